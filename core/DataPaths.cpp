@@ -1,0 +1,246 @@
+#include "core/DataPaths.h"
+
+#include "core/FileError.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ensureDirectory(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return;
+    // Parents first, each private to the owner: this tree holds tokens and transcripts.
+    fs::path partial;
+    for (const auto& component : dir) {
+        partial /= component;
+        if (!fs::exists(partial, ec))
+            ::mkdir(partial.c_str(), 0700);
+    }
+}
+
+std::mutex& writeLockFor(const fs::path& file) {
+    static std::mutex tableLock;
+    static std::map<fs::path, std::mutex> locks;
+    std::lock_guard guard(tableLock);
+    return locks[file];
+}
+
+bool isHorizontalSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isHorizontalSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isHorizontalSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char lead = text[i];
+        std::size_t extra;
+        if (lead < 0x80)
+            extra = 0;
+        else if ((lead >> 5) == 0x6)
+            extra = 1;
+        else if ((lead >> 4) == 0xE)
+            extra = 2;
+        else if ((lead >> 3) == 0x1E)
+            extra = 3;
+        else
+            return false;
+        if (i + extra >= text.size() && extra > 0)
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+constexpr std::array<std::string_view, 10> kLocalEnvKeys = {
+    "KELVRA_LOCAL_AI_ENABLED", "KELVRA_LOCAL_AI_PROVIDER", "KELVRA_LOCAL_AI_MODEL",
+    "KELVRA_LOCAL_AI_ALLOW_EMPTY_KEY", "OPENAI_API_KEY", "OPENAI_BASE_URL", "OPENAI_MODEL",
+    "ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL", "ANTHROPIC_MODEL",
+};
+
+bool hasQuotePair(std::string_view value, char quote) {
+    return value.size() >= 2 && value.front() == quote && value.back() == quote;
+}
+
+} // namespace
+
+std::optional<std::string> DataPaths::activeProfile() {
+    const char* value = std::getenv("KELVRA_DATA_PROFILE");
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+fs::path DataPaths::homeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home);
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return fs::path(entry->pw_dir);
+    return fs::path("/");
+}
+
+fs::path DataPaths::configDirectory() {
+    const auto profile = activeProfile();
+    fs::path dir = homeDirectory() / (profile ? ".kelvra-ide-" + *profile : std::string(".kelvra-ide"));
+    ensureDirectory(dir);
+    return dir;
+}
+
+fs::path DataPaths::subdirectory(const char* name) {
+    fs::path dir = configDirectory() / name;
+    ensureDirectory(dir);
+    return dir;
+}
+
+fs::path DataPaths::inspectorDirectory() { return subdirectory("inspector"); }
+fs::path DataPaths::checkpointsDirectory() { return subdirectory("checkpoints"); }
+fs::path DataPaths::sessionsDirectory() { return subdirectory("sessions"); }
+fs::path DataPaths::usageDirectory() { return subdirectory("usage"); }
+
+std::optional<std::string> DataPaths::readBounded(const fs::path& file, std::uint64_t maxBytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<std::string> result;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && std::uint64_t(info.st_size) <= maxBytes) {
+        std::string data(std::size_t(info.st_size), '\0');
+        std::size_t done = 0;
+        bool ok = true;
+        while (done < data.size()) {
+            const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0; // the file shrank while we read it: keep what is there
+                break;
+            }
+            done += std::size_t(n);
+        }
+        data.resize(done);
+        if (ok)
+            result = std::move(data);
+    }
+    ::close(fd);
+    return result;
+}
+
+void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
+    std::lock_guard guard(writeLockFor(file));
+    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
+
+    // Created owner-only before any byte lands, so no other user can ever read a partial file.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw FileError("write", temporary, errno);
+    auto failWith = [&](const char* operation, int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw FileError(operation, temporary, error);
+    };
+    if (::fchmod(fd, 0600) != 0)
+        failWith("set permissions of", errno);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            failWith("write", errno);
+        done += std::size_t(n);
+    }
+    if (::fsync(fd) != 0)
+        failWith("write", errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        throw FileError("write", temporary, error);
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0)
+        throw FileError("replace", file, errno);
+}
+
+std::optional<fs::path> DataPaths::setAside(const fs::path& file, Date now) {
+    fs::path target = file;
+    target += ".unreadable-" + std::to_string(IsoDate::unixSeconds(now));
+    if (::rename(file.c_str(), target.c_str()) != 0)
+        return std::nullopt;
+    return target;
+}
+
+void DataPaths::loadLocalEnvFile() {
+    std::ifstream in(configDirectory() / ".env.local", std::ios::binary);
+    if (!in)
+        return;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !isValidUtf8(text))
+        return;
+
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+
+        if (line.empty() || line.front() == '#')
+            continue;
+        if (line.starts_with("export "))
+            line.remove_prefix(7);
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        const std::string key(trimmed(line.substr(0, equals)));
+        bool allowed = false;
+        for (auto candidate : kLocalEnvKeys)
+            allowed = allowed || candidate == key;
+        if (!allowed || std::getenv(key.c_str()) != nullptr)
+            continue;
+        std::string_view value = trimmed(line.substr(equals + 1));
+        if (hasQuotePair(value, '"'))
+            value = value.substr(1, value.size() - 2);
+        if (hasQuotePair(value, '\''))
+            value = value.substr(1, value.size() - 2);
+        ::setenv(key.c_str(), std::string(value).c_str(), 0);
+    }
+}
+
+std::string DataPaths::abbreviatingHome(const std::string& path) {
+    std::string home = homeDirectory().string();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.empty() || home == "/" || !path.starts_with(home))
+        return path;
+    if (path.size() == home.size())
+        return "~";
+    if (path[home.size()] != '/')
+        return path;
+    return "~" + path.substr(home.size());
+}
+
+} // namespace kelvra

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/IsoDate.h"
+
+namespace kelvra {
+
+// The data directory (~/.kelvra-ide, or ~/.kelvra-ide-<profile> under KELVRA_DATA_PROFILE), its
+// fixed subdirectories, and the file helpers every store goes through. Stateless: every call
+// reads the environment anew.
+class DataPaths final {
+public:
+    DataPaths() = delete;
+
+    // KELVRA_DATA_PROFILE when set and not empty, exactly as given.
+    static std::optional<std::string> activeProfile();
+    // $HOME, or the passwd entry's home when HOME is unset.
+    static std::filesystem::path homeDirectory();
+
+    // Each accessor creates its directory (mode 0700) when missing; a failure to create shows
+    // up later as a failed read or write.
+    static std::filesystem::path configDirectory();
+    static std::filesystem::path inspectorDirectory();
+    static std::filesystem::path checkpointsDirectory();
+    static std::filesystem::path sessionsDirectory();
+    static std::filesystem::path usageDirectory();
+
+    // The whole file, or none when it is missing, unreadable, not a regular file or larger
+    // than maxBytes (checked before reading).
+    static std::optional<std::string> readBounded(const std::filesystem::path& file, std::uint64_t maxBytes);
+
+    // Writes through "<dir>/.<name>.tmp" created 0600, then renames it over the destination.
+    // Throws FileError; after a failure the destination is as it was. Writes of one path from
+    // this process are serialised.
+    static void writeAtomically(std::string_view data, const std::filesystem::path& file);
+
+    // Moves an unreadable store file out of the way as "<name>.unreadable-<unix seconds>" so the
+    // next save cannot overwrite it. Returns the new path, or none when the rename failed.
+    static std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, Date now);
+
+    // Copies the allow-listed KEY=VALUE lines of .env.local into the environment without
+    // replacing variables already set. Silent on every failure.
+    static void loadLocalEnvFile();
+
+    // The path with the home directory shown as "~", at a path-component boundary only.
+    static std::string abbreviatingHome(const std::string& path);
+
+private:
+    static std::filesystem::path subdirectory(const char* name);
+};
+
+} // namespace kelvra

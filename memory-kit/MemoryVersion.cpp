@@ -1,0 +1,1 @@
+#include "memory-kit/MemoryVersion.h"
