@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,6 +82,7 @@ struct StyledLine final {
 
     StyledLine() = default;
     explicit StyledLine(std::vector<StyledRun> lineRuns) : runs(std::move(lineRuns)) {}
+    StyledLine(std::initializer_list<StyledRun> lineRuns) : runs(lineRuns) {}
 
     std::string plainText() const;
     bool isEmpty() const;
