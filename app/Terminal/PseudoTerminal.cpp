@@ -1,0 +1,362 @@
+#include "Terminal/PseudoTerminal.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kelvra {
+
+namespace {
+
+// A drain at exit stops after this much, so a background job that keeps the terminal open and
+// writes without end cannot hold up the exit report.
+constexpr int maxDrainReads = 256;
+
+int openPidFD(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    return fd < 0 ? -1 : int(fd);
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// True once the child has exited (still unreaped); waits at most timeout.
+bool waitForExit(pid_t pid, int pidFD, std::chrono::milliseconds timeout) {
+    if (pidFD >= 0) {
+        pollfd entry{pidFD, POLLIN, 0};
+        int result;
+        do
+            result = ::poll(&entry, 1, int(timeout.count()));
+        while (result < 0 && errno == EINTR);
+        return result > 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool hasExited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Finishes a child whose terminal object is gone: kill after the grace period, then reap. Runs
+// on its own thread so that closing a pane never blocks the interface.
+void reapDetached(pid_t pid, int pidFD, std::chrono::milliseconds grace) {
+    std::thread([pid, pidFD, grace] {
+        if (!waitForExit(pid, pidFD, grace)) {
+            ::killpg(pid, SIGKILL);
+            ::kill(pid, SIGKILL);
+        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        if (pidFD >= 0)
+            ::close(pidFD);
+    }).detach();
+}
+
+int statusFromWait(int waitStatus) {
+    if (WIFSIGNALED(waitStatus))
+        return 128 + WTERMSIG(waitStatus);
+    return WEXITSTATUS(waitStatus);
+}
+
+std::vector<char*> cStringVector(const std::vector<std::string>& strings) {
+    std::vector<char*> result;
+    result.reserve(strings.size() + 1);
+    for (const std::string& text : strings)
+        result.push_back(const_cast<char*>(text.c_str()));
+    result.push_back(nullptr);
+    return result;
+}
+
+// Everything in here runs between fork and exec and must stay async-signal-safe.
+[[noreturn]] void execChild(const char* executable, char* const* argv, char* const* envp,
+                            const char* workingDirectory, int tableSize) {
+    // The application ignores SIGPIPE and may block signals on its threads; a shell must start
+    // from the defaults, or pipelines such as `yes | head -n1` never end.
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &defaultAction, nullptr);
+    sigset_t empty;
+    sigemptyset(&empty);
+    ::sigprocmask(SIG_SETMASK, &empty, nullptr);
+
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+        for (int fd = 3; fd < tableSize; ++fd)
+            ::close(fd);
+
+    if (workingDirectory && ::chdir(workingDirectory) != 0) {
+        // Stays in the inherited directory.
+    }
+    ::execve(executable, argv, envp);
+    ::_exit(127);
+}
+
+} // namespace
+
+PseudoTerminalError::PseudoTerminalError(int errorNumber)
+    : std::runtime_error("forkFailed(" + std::to_string(errorNumber) + ")"), m_errorNumber(errorNumber) {}
+
+PseudoTerminal::PseudoTerminal(QObject* parent) : QObject(parent) {}
+
+PseudoTerminal::~PseudoTerminal() {
+    m_killTimer.reset();
+    m_exitPoll.reset();
+    m_exitNotifier.reset();
+    if (m_running) {
+        if (!m_hungUp)
+            killChildGroup(SIGHUP);
+        stopReading();
+        reapDetached(m_childPID, m_pidFD, m_grace);
+        m_pidFD = -1;
+    } else {
+        stopReading();
+    }
+    if (m_pidFD >= 0)
+        ::close(m_pidFD);
+}
+
+void PseudoTerminal::start(const std::string& executable, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment,
+                           const std::optional<std::string>& workingDirectory, std::uint16_t initialColumns,
+                           std::uint16_t initialRows) {
+    if (m_childPID > 0)
+        return;
+
+    std::vector<std::string> argumentStrings;
+    argumentStrings.reserve(arguments.size() + 1);
+    argumentStrings.push_back(executable);
+    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environmentStrings;
+    environmentStrings.reserve(environment.size());
+    for (const auto& [name, value] : environment)
+        environmentStrings.push_back(name + "=" + value);
+    const std::vector<char*> argv = cStringVector(argumentStrings);
+    const std::vector<char*> envp = cStringVector(environmentStrings);
+    const char* directory = workingDirectory ? workingDirectory->c_str() : nullptr;
+    const int tableSize = ::getdtablesize();
+
+    winsize size{};
+    size.ws_row = initialRows;
+    size.ws_col = initialColumns;
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0)
+        throw PseudoTerminalError(errno);
+    if (pid == 0)
+        execChild(executable.c_str(), argv.data(), envp.data(), directory, tableSize);
+
+    // Other children of the application (git, helpers, other panes) must not inherit the master.
+    ::fcntl(master, F_SETFD, ::fcntl(master, F_GETFD) | FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    m_masterFD = master;
+    m_childPID = pid;
+    m_running = true;
+
+    std::signal(SIGPIPE, SIG_IGN);
+
+    m_readNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Read);
+    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleReadable);
+    m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
+    watchChildExit();
+}
+
+void PseudoTerminal::watchChildExit() {
+    m_pidFD = openPidFD(m_childPID);
+    if (m_pidFD >= 0) {
+        m_exitNotifier = std::make_unique<QSocketNotifier>(m_pidFD, QSocketNotifier::Read);
+        connect(m_exitNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleChildExit);
+        return;
+    }
+    // Kernels without process descriptors: look for the exit without reaping, so the id cannot
+    // be reused while this object may still signal it.
+    m_exitPoll = std::make_unique<QTimer>();
+    m_exitPoll->setInterval(50);
+    connect(m_exitPoll.get(), &QTimer::timeout, this, [this] {
+        if (hasExited(m_childPID))
+            handleChildExit();
+    });
+    m_exitPoll->start();
+}
+
+PseudoTerminal::ReadResult PseudoTerminal::readChunk(QByteArray& chunk) {
+    if (m_masterFD < 0)
+        return ReadResult::ended;
+    chunk.resize(readChunkSize);
+    for (;;) {
+        const ssize_t count = ::read(m_masterFD, chunk.data(), readChunkSize);
+        if (count > 0) {
+            chunk.resize(count);
+            return ReadResult::data;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return ReadResult::again;
+        // End of file, or EIO once no process holds the terminal's other side any more.
+        return ReadResult::ended;
+    }
+}
+
+bool PseudoTerminal::deliver(const QByteArray& chunk) {
+    QPointer<PseudoTerminal> self(this);
+    if (auto callback = onData)
+        callback(chunk);
+    return !self.isNull();
+}
+
+void PseudoTerminal::handleReadable() {
+    QByteArray chunk;
+    switch (readChunk(chunk)) {
+    case ReadResult::data:
+        deliver(chunk);
+        break;
+    case ReadResult::again:
+        break;
+    case ReadResult::ended:
+        stopReading();
+        break;
+    }
+}
+
+void PseudoTerminal::write(std::string_view text) {
+    write(QByteArray(text.data(), qsizetype(text.size())));
+}
+
+void PseudoTerminal::write(const QByteArray& bytes) {
+    if (m_masterFD < 0 || bytes.isEmpty())
+        return;
+    m_pending.append(bytes);
+    // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
+    if (!m_writeNotifier || !m_writeNotifier->isEnabled())
+        flushPending();
+}
+
+void PseudoTerminal::flushPending() {
+    while (m_masterFD >= 0 && m_pendingOffset < m_pending.size()) {
+        const ssize_t count = ::write(m_masterFD, m_pending.constData() + m_pendingOffset,
+                                      size_t(m_pending.size() - m_pendingOffset));
+        if (count > 0) {
+            m_pendingOffset += count;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (m_writeNotifier)
+                m_writeNotifier->setEnabled(true);
+            return;
+        }
+        // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
+        break;
+    }
+    m_pending.clear();
+    m_pendingOffset = 0;
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(false);
+}
+
+void PseudoTerminal::handleChildExit() {
+    int waitStatus = 0;
+    pid_t reaped;
+    do
+        reaped = ::waitpid(m_childPID, &waitStatus, WNOHANG);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped == 0)
+        return;
+
+    m_running = false;
+    m_exitNotifier.reset();
+    m_exitPoll.reset();
+    m_killTimer.reset();
+    if (m_pidFD >= 0) {
+        ::close(m_pidFD);
+        m_pidFD = -1;
+    }
+    // -1: someone else reaped the child and its status is unknown.
+    const int status = reaped < 0 ? -1 : statusFromWait(waitStatus);
+
+    // The last output (often the final prompt) can still sit in the terminal.
+    QByteArray chunk;
+    for (int reads = 0; reads < maxDrainReads && readChunk(chunk) == ReadResult::data; ++reads)
+        if (!deliver(chunk))
+            return;
+    stopReading();
+
+    if (auto callback = onExit)
+        callback(status);
+}
+
+void PseudoTerminal::terminate() {
+    if (m_running && !m_hungUp) {
+        m_hungUp = true;
+        killChildGroup(SIGHUP);
+        m_killTimer = std::make_unique<QTimer>();
+        m_killTimer->setSingleShot(true);
+        connect(m_killTimer.get(), &QTimer::timeout, this, [this] {
+            if (m_running && !hasExited(m_childPID))
+                killChildGroup(SIGKILL);
+        });
+        m_killTimer->start(m_grace);
+    }
+    stopReading();
+}
+
+void PseudoTerminal::killChildGroup(int signal) const {
+    // Only an unreaped child: its id, and so its group id, cannot have been reused.
+    if (m_childPID <= 0 || !m_running)
+        return;
+    ::killpg(m_childPID, signal);
+    if (signal == SIGKILL)
+        ::kill(m_childPID, SIGKILL); // also when it moved itself into another group
+}
+
+void PseudoTerminal::stopReading() {
+    m_readNotifier.reset();
+    m_writeNotifier.reset();
+    m_pending.clear();
+    m_pendingOffset = 0;
+    if (m_masterFD >= 0) {
+        ::close(m_masterFD);
+        m_masterFD = -1;
+    }
+}
+
+bool PseudoTerminal::setWindowSize(std::uint16_t columns, std::uint16_t rows) {
+    if (m_masterFD < 0)
+        return false;
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    return ::ioctl(m_masterFD, TIOCSWINSZ, &size) == 0;
+}
+
+} // namespace kelvra

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace kelvra {
+
+// The fork of a pseudo-terminal failed; carries errno. Shown as "forkFailed(<errno>)".
+class PseudoTerminalError final : public std::runtime_error {
+public:
+    explicit PseudoTerminalError(int errorNumber);
+    int errorNumber() const { return m_errorNumber; }
+
+private:
+    int m_errorNumber;
+};
+
+// The operating-system end of one terminal pane: a child started in a new pseudo-terminal, its
+// output handed out as raw chunks, typed bytes written to it in call order, its exit status
+// reported, and its process group hung up (then killed) when the pane closes. Knows nothing of
+// escape sequences. Owned by the pane's TerminalSession; lives on the main thread, where every
+// callback is delivered.
+class PseudoTerminal final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int readChunkSize = 65536;
+    static constexpr std::chrono::milliseconds defaultHangUpGracePeriod{3000};
+
+    explicit PseudoTerminal(QObject* parent = nullptr);
+    // A child still running is hung up and handed to a reaper that kills its group after the
+    // grace period and reaps it, so no zombie outlives the pane.
+    ~PseudoTerminal() override;
+
+    // Set by the owner before start. A callback may destroy this object.
+    std::function<void(const QByteArray&)> onData; // each chunk of output, in order
+    std::function<void(int)> onExit; // once: the exit code, or 128 + the signal that ended the child
+
+    // Starts executable (absolute, no PATH search) with exactly this environment. The child gets
+    // default signal dispositions, an empty signal mask and no descriptor beyond 0, 1 and 2; an
+    // exec failure shows up as exit status 127. Throws PseudoTerminalError when the fork fails.
+    void start(const std::string& executable, const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment,
+               const std::optional<std::string>& workingDirectory, std::uint16_t initialColumns,
+               std::uint16_t initialRows);
+
+    // Queues bytes for the child and returns at once. Nothing is lost while the terminal is
+    // open: what the terminal cannot take yet waits and is written when it becomes writable.
+    void write(const QByteArray& bytes);
+    void write(std::string_view text);
+
+    // Hangs up the child's process group and stops reading; after the grace period the group
+    // is killed. The exit is still reported through onExit.
+    void terminate();
+
+    // TIOCSWINSZ on the master: rows, columns, zero pixel sizes. False when no terminal is open.
+    bool setWindowSize(std::uint16_t columns, std::uint16_t rows);
+
+    int masterFD() const { return m_masterFD; }
+    pid_t childPID() const { return m_childPID; }
+    bool isRunning() const { return m_running; }
+
+    void setHangUpGracePeriod(std::chrono::milliseconds grace) { m_grace = grace; }
+    // Bytes accepted by write() that the terminal has not taken yet.
+    qsizetype pendingWriteSize() const { return m_pending.size() - m_pendingOffset; }
+
+private:
+    enum class ReadResult { data, again, ended };
+
+    ReadResult readChunk(QByteArray& chunk);
+    void handleReadable();
+    void flushPending();
+    void handleChildExit();
+    void stopReading();
+    void watchChildExit();
+    void killChildGroup(int signal) const;
+    bool deliver(const QByteArray& chunk);
+
+    int m_masterFD = -1;
+    pid_t m_childPID = -1;
+    int m_pidFD = -1;
+    bool m_running = false;
+    bool m_hungUp = false;
+    QByteArray m_pending;
+    qsizetype m_pendingOffset = 0;
+    std::chrono::milliseconds m_grace = defaultHangUpGracePeriod;
+    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    std::unique_ptr<QSocketNotifier> m_writeNotifier;
+    std::unique_ptr<QSocketNotifier> m_exitNotifier;
+    std::unique_ptr<QTimer> m_exitPoll;
+    std::unique_ptr<QTimer> m_killTimer;
+};
+
+} // namespace kelvra
