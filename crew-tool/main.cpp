@@ -1,14 +1,15 @@
-#include "crew-kit/CrewVersion.h"
+#include <csignal>
+#include <iostream>
 
-#include <cstdio>
-#include <cstring>
+#include "crew-kit/CrewSocketPaths.h"
+#include "crew-kit/CrewToolEntry.h"
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (!std::strcmp(argv[1], "--version") || !std::strcmp(argv[1], "-v") ||
-                     !std::strcmp(argv[1], "version"))) {
-        std::printf("%s %s\n", kelvra::crew::kToolName, kelvra::crew::kToolVersion);
-        return 0;
-    }
-    std::fprintf(stderr, "usage: kelvra-crew --version\n");
-    return 64;
+    // A client that goes away mid-reply must not kill the MCP server with a signal; the failed
+    // write is simply dropped.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return kelvra::crew::CrewToolEntry::run(arguments, kelvra::crew::CrewSocketPaths::processEnvironment(), std::cin,
+                                            std::cout, std::cerr);
 }
