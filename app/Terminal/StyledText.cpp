@@ -24,25 +24,86 @@ std::optional<Color> TermColor::resolve(const Theme& theme, bool isForeground) c
     return std::nullopt;
 }
 
-void TextStyle::applySGR(std::span<const std::int64_t> params) {
+namespace {
+
+std::uint8_t colorChannel(std::int64_t v) { return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255)); }
+
+// One ":" group such as 38:2:r:g:b. The group is one parameter, so whatever it holds never
+// spills into the codes that follow it.
+void applySGRGroup(TextStyle& style, std::span<const std::int64_t> group) {
+    const std::int64_t code = group[0];
+    if (code == 4) {
+        // 4:0 is "no underline"; 4:1 to 4:5 are single, double, curly, dotted and dashed, all
+        // drawn as the one underline this model has.
+        if (group.size() >= 2 && group[1] == 0)
+            style.underline = false;
+        else if (group.size() >= 2 && group[1] >= 1 && group[1] <= 5)
+            style.underline = true;
+        return;
+    }
+    if (code != 38 && code != 48 && code != 58)
+        return;
+    std::optional<TermColor> color;
+    if (group.size() >= 3 && group[1] == 5) {
+        color = TermColor::ansi(group[2]);
+    } else if (group.size() >= 3 && group[1] == 2) {
+        // 38:2:cs:r:g:b carries a colour-space id before the channels; 38:2:r:g:b does not.
+        const std::size_t first = group.size() >= 6 ? 3 : 2;
+        if (group.size() >= first + 3)
+            color = TermColor::rgb(colorChannel(group[first]), colorChannel(group[first + 1]), colorChannel(group[first + 2]));
+    }
+    if (!color)
+        return;
+    if (code == 38)
+        style.foreground = *color;
+    else if (code == 48)
+        style.background = *color;
+    // 58 colours the underline, which this model does not draw: the group is consumed.
+}
+
+} // namespace
+
+void TextStyle::applySGR(std::span<const std::int64_t> params) { applySGR(params, {}); }
+
+void TextStyle::applySGR(std::span<const std::int64_t> params, CsiSubParameters groups) {
     static constexpr std::int64_t reset[] = {0};
     if (params.empty())
         params = reset;
+    const bool hasGroups = !groups.counts.empty() && groups.counts.size() == params.size();
+    std::size_t groupOffset = 0;
+    auto groupSize = [&](std::size_t i) -> std::size_t { return hasGroups ? groups.counts[i] : 0; };
+    // A following parameter counts toward a 38;5;n form only when it is a plain number.
+    auto plainFollowers = [&](std::size_t i) {
+        std::size_t n = 0;
+        for (std::size_t j = i + 1; j < params.size() && groupSize(j) == 0; ++j)
+            ++n;
+        return n;
+    };
 
     for (std::size_t i = 0; i < params.size(); ++i) {
+        if (const std::size_t size = groupSize(i)) {
+            if (groupOffset + size <= groups.values.size())
+                applySGRGroup(*this, groups.values.subspan(groupOffset, size));
+            groupOffset += size;
+            continue;
+        }
         const std::int64_t code = params[i];
-        if (code == 38 || code == 48) {
-            TermColor& target = code == 38 ? foreground : background;
-            const std::size_t left = params.size() - i - 1;
+        if (code == 38 || code == 48 || code == 58) {
+            const std::size_t left = plainFollowers(i);
+            std::optional<TermColor> color;
             if (left >= 2 && params[i + 1] == 5) {
-                target = TermColor::ansi(params[i + 2]);
+                color = TermColor::ansi(params[i + 2]);
                 i += 2;
             } else if (left >= 4 && params[i + 1] == 2) {
-                auto channel = [](std::int64_t v) { return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255)); };
-                target = TermColor::rgb(channel(params[i + 2]), channel(params[i + 3]), channel(params[i + 4]));
+                color = TermColor::rgb(colorChannel(params[i + 2]), colorChannel(params[i + 3]), colorChannel(params[i + 4]));
                 i += 4;
             }
-            // Otherwise only the 38/48 itself is consumed; what follows reads as ordinary codes.
+            // Otherwise only the introducer itself is consumed; what follows reads as ordinary
+            // codes. 58 (underline colour) is consumed whole but has nothing to set.
+            if (color && code == 38)
+                foreground = *color;
+            else if (color && code == 48)
+                background = *color;
             continue;
         }
         switch (code) {

@@ -45,6 +45,14 @@ private:
     std::int64_t m_value = 0;
 };
 
+// The ":"-separated groups of a control sequence's parameters ("38:2:255:0:0"). `counts` is empty
+// when the sequence had no group, else holds one entry per parameter: how many of `values` (taken
+// in order) belong to it, 0 for a plain parameter.
+struct CsiSubParameters final {
+    std::span<const std::uint8_t> counts;
+    std::span<const std::int64_t> values;
+};
+
 // Colours and flags of a run of text. A plain value copied into every recorded cell.
 struct TextStyle final {
     TermColor foreground;
@@ -60,6 +68,10 @@ struct TextStyle final {
 
     // Applies the parameters of one SGR sequence (CSI ... m) in place.
     void applySGR(std::span<const std::int64_t> params);
+    // The same, where a parameter that came as a ":" group (38:2:r:g:b, 38:2:cs:r:g:b, 38:5:n,
+    // the 48 and 58 forms, 4:n) sets what it names instead of reading as 0, which would reset
+    // the style. A group this does not know changes nothing.
+    void applySGR(std::span<const std::int64_t> params, CsiSubParameters groups);
 
     // The colour to paint behind a cell, or none for the default background.
     std::optional<Color> resolvedBackground(const Theme& theme) const;

@@ -150,3 +150,68 @@ TEST(StyledLine, PlainTextAndEmptiness) {
     EXPECT_TRUE(StyledLine({{"", {}}, {"", {}}}).isEmpty());
     EXPECT_FALSE(StyledLine({{"", {}}, {" ", {}}}).isEmpty());
 }
+
+namespace {
+
+// One SGR sequence given as its ";"-separated pieces, each either a plain number or a ":" group.
+struct SgrGroupCase {
+    const char* name;
+    std::vector<std::vector<std::int64_t>> pieces; // a piece of one value is plain; more is a group
+    TextStyle start;
+    TextStyle expected;
+};
+
+class ApplySGRGroups : public ::testing::TestWithParam<SgrGroupCase> {};
+
+} // namespace
+
+TEST_P(ApplySGRGroups, Table) {
+    std::vector<std::int64_t> params;
+    std::vector<std::uint8_t> counts;
+    std::vector<std::int64_t> values;
+    for (const auto& piece : GetParam().pieces) {
+        const bool group = piece.size() > 1;
+        params.push_back(group ? 0 : piece[0]);
+        counts.push_back(group ? std::uint8_t(piece.size()) : 0);
+        if (group)
+            values.insert(values.end(), piece.begin(), piece.end());
+    }
+    TextStyle style = GetParam().start;
+    style.applySGR(params, CsiSubParameters{counts, values});
+    EXPECT_EQ(style, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ColonForms, ApplySGRGroups,
+    ::testing::Values(
+        SgrGroupCase{"TruecolorWithoutColourSpace", {{38, 2, 255, 0, 128}}, {},
+                     styled([](TextStyle& s) { s.foreground = TermColor::rgb(255, 0, 128); })},
+        SgrGroupCase{"TruecolorWithColourSpace", {{48, 2, 0, 1, 2, 300}}, {},
+                     styled([](TextStyle& s) { s.background = TermColor::rgb(1, 2, 255); })},
+        SgrGroupCase{"PaletteGroup", {{38, 5, 196}}, {}, styled([](TextStyle& s) { s.foreground = TermColor::ansi(196); })},
+        SgrGroupCase{"CurlyUnderline", {{4, 3}}, {}, styled([](TextStyle& s) { s.underline = true; })},
+        SgrGroupCase{"UnderlineOff", {{4, 0}}, kBusy, styled([](TextStyle& s) {
+                         s = kBusy;
+                         s.underline = false;
+                     })},
+        SgrGroupCase{"UnderlineColourKeepsStyle", {{58, 2, 0, 255, 0, 0}}, kBusy, kBusy},
+        SgrGroupCase{"UnknownGroupKeepsStyle", {{99, 1}}, kBusy, kBusy},
+        SgrGroupCase{"ShortGroupKeepsStyle", {{38, 2, 1}}, kBusy, kBusy},
+        SgrGroupCase{"GroupNeverFeedsPlainForm", {{38}, {5, 1}, {1}}, {}, styled([](TextStyle& s) { s.bold = true; })},
+        SgrGroupCase{"GroupsBesidePlainCodes", {{1}, {38, 2, 10, 20, 30}, {4}}, {}, styled([](TextStyle& s) {
+                         s.bold = s.underline = true;
+                         s.foreground = TermColor::rgb(10, 20, 30);
+                     })}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ApplySGR, SemicolonUnderlineColourIsConsumedWhole) {
+    // 58;2;255;0;0 must not read its 2 as dim and its 0 as a reset.
+    TextStyle style = kBusy;
+    const std::vector<std::int64_t> rgb{58, 2, 255, 0, 0};
+    style.applySGR(rgb);
+    EXPECT_EQ(style, kBusy);
+    const std::vector<std::int64_t> palette{58, 5, 0, 1};
+    style = TextStyle::plain();
+    style.applySGR(palette);
+    EXPECT_EQ(style, styled([](TextStyle& s) { s.bold = true; }));
+}
