@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvra::memory {
+
+// The Unicode text rules the memory tool and the application must apply identically: case
+// mapping, white space, letters and "characters" as a reader counts them (grapheme clusters).
+// All texts are UTF-8; invalid sequences are treated as U+FFFD and never split.
+namespace MemoryText {
+
+bool isValidUtf8(std::string_view text);
+
+// Full Unicode lower-casing without locale tailoring (the Kelvin sign becomes "k").
+std::string lowercased(std::string_view text);
+
+// Trims White_Space characters (spaces, tabs, line ends and the other Unicode blanks).
+std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
+// Trims tabs and Unicode space separators only; line ends stay.
+std::string_view trimmedSpacesAndTabs(std::string_view text);
+
+// Number of user-perceived characters.
+std::size_t characterCount(std::string_view text);
+// The first / last `count` user-perceived characters (the whole text when it is shorter).
+std::string_view prefixCharacters(std::string_view text, std::size_t count);
+std::string_view suffixCharacters(std::string_view text, std::size_t count);
+
+// Runs of letters, marks and numbers (general categories L, M, N); everything else separates.
+std::vector<std::string> wordsOfLettersMarksNumbers(std::string_view text);
+
+// Decodes one scalar at `offset`, advancing it; invalid bytes give U+FFFD and advance by one.
+char32_t decodeScalar(std::string_view text, std::size_t& offset);
+
+} // namespace MemoryText
+} // namespace kelvra::memory

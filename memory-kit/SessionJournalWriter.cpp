@@ -1,0 +1,138 @@
+#include "memory-kit/SessionJournalWriter.h"
+
+#include "core/DataPaths.h"
+#include "core/FileError.h"
+#include "memory-kit/MemoryNote.h"
+#include "memory-kit/MemoryText.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvra::memory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSizeCapMarker = "\n[\u2026older journal content dropped to stay within the size cap]\n";
+
+void createFolders(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || fs::is_directory(folder, ec))
+        return;
+    fs::path partial;
+    for (const auto& component : folder) {
+        partial /= component;
+        if (fs::is_directory(partial, ec))
+            continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(partial, ec)))
+            throw FileError("create folder", partial, errno);
+    }
+}
+
+} // namespace
+
+SessionJournalWriter::SessionJournalWriter(fs::path fileURL, const SessionJournalHeader& header)
+    : m_fileURL(std::move(fileURL)) {
+    createFolders(m_fileURL.parent_path());
+    const std::string text = "=== Kelvra session journal v1\npane: " + header.paneTitle +
+                             "\nagent: " + header.agentName + "\nrepo: " + header.repoRoot +
+                             "\nstarted: " + MemoryNote::isoString(header.startedAt) + "\n===\n";
+    DataPaths::writeAtomically(text, m_fileURL);
+    ::chmod(m_fileURL.c_str(), 0600);
+}
+
+void SessionJournalWriter::observe(std::string_view frameText, Date at) {
+    if (m_sealed)
+        return;
+    auto frame = SessionFrameDiff::frameLines(frameText);
+    if (frame.empty() || frame == m_pendingFrame)
+        return;
+    if (!m_pendingFrame.empty() &&
+        SessionFrameDiff::similarity(m_pendingFrame, frame) < archiveSimilarityThreshold)
+        archive(m_pendingFrame, at);
+    m_pendingFrame = std::move(frame);
+}
+
+void SessionJournalWriter::checkpoint(Date at) {
+    if (!m_sealed && !m_pendingFrame.empty())
+        archive(m_pendingFrame, at);
+}
+
+void SessionJournalWriter::seal(const std::optional<std::string>& finalFrameText, Date at) {
+    if (m_sealed)
+        return;
+    if (finalFrameText)
+        observe(*finalFrameText, at);
+    if (!m_pendingFrame.empty())
+        archive(m_pendingFrame, at);
+    append("\n=== sealed " + MemoryNote::isoString(at) + " ===\n");
+    m_sealed = true;
+}
+
+void SessionJournalWriter::archive(const SessionFrameDiff::Frame& frame, Date at) {
+    auto trimmed = SessionFrameDiff::overlapTrim(m_lastArchivedFrame, frame);
+    m_lastArchivedFrame = frame;
+    if (trimmed.empty())
+        return;
+    std::string entry = "\n[" + MemoryNote::isoString(at) + "]\n";
+    for (const auto& line : trimmed) {
+        entry += line;
+        entry += '\n';
+    }
+    append(entry);
+    enforceSizeCap();
+}
+
+void SessionJournalWriter::append(std::string_view text) {
+    // No O_CREAT: a journal removed behind our back stays removed.
+    const int fd = ::open(m_fileURL.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    ::close(fd);
+}
+
+void SessionJournalWriter::enforceSizeCap() {
+    struct stat info {};
+    if (::stat(m_fileURL.c_str(), &info) != 0 || std::uint64_t(info.st_size) <= maxJournalBytes)
+        return;
+    // Room for a journal that grew a little past the cap since the size was read.
+    const auto text = DataPaths::readBounded(m_fileURL, maxJournalBytes * 4);
+    if (!text || !MemoryText::isValidUtf8(*text))
+        return;
+    const std::string_view all = *text;
+    const auto headerEnd = all.find("\n===\n");
+    const std::size_t split = headerEnd == std::string_view::npos ? 0 : headerEnd + 5;
+    const std::string_view body = all.substr(split);
+
+    std::size_t scalars = 0;
+    for (unsigned char c : body)
+        scalars += (c & 0xC0) != 0x80;
+    std::size_t dropScalars = scalars - scalars / 2;
+    std::size_t cut = 0;
+    while (cut < body.size() && dropScalars > 0) {
+        MemoryText::decodeScalar(body, cut);
+        --dropScalars;
+    }
+    std::string rewritten(all.substr(0, split));
+    rewritten += kSizeCapMarker;
+    rewritten += body.substr(cut);
+    try {
+        // Goes through a temporary file created 0600, so the journal is never readable by others.
+        DataPaths::writeAtomically(rewritten, m_fileURL);
+    } catch (const FileError&) {
+    }
+}
+
+} // namespace kelvra::memory
