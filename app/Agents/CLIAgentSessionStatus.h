@@ -12,7 +12,9 @@ struct CLIAgentSessionStatus final {
     enum class Kind { blocked, inProgress, success };
 
     Kind kind = Kind::inProgress;
-    std::optional<QString> message; // only ever set for blocked
+    // Only ever set for blocked. It may come from a hook event in the terminal stream: show it as
+    // plain text, never as markup.
+    std::optional<QString> message;
 
     static CLIAgentSessionStatus blocked(std::optional<QString> message = std::nullopt) {
         return {Kind::blocked, std::move(message)};

@@ -1,5 +1,6 @@
 #include "Agents/CLIAgentSessionTracker.h"
 
+#include "Agents/AgentCommandLines.h"
 #include "Crew/AgentPaneNames.h"
 
 #include <QTextBoundaryFinder>
@@ -26,7 +27,7 @@ const std::array<QString, 14>& permissionPhrases() {
     return phrases;
 }
 
-const QString codexTitlePrefix = QStringLiteral("codex | ");
+const QString codexTitlePrefix = QString::fromUtf8(AgentCommandLines::Codex::titlePrefix);
 
 std::optional<QString> toQString(const std::optional<std::string>& text) {
     if (!text)
@@ -359,18 +360,13 @@ void CLIAgentSessionTracker::systemNotificationReceived() {
 bool CLIAgentSessionTracker::terminalTitleReceived(const QString& title) {
     if (m_agent != CLIAgent::codex || m_isEventDriven || !title.startsWith(codexTitlePrefix))
         return false;
-    static const std::array<std::pair<QString, CodexRunState>, 5> states{{
-        {QStringLiteral("Starting"), CodexRunState::starting},
-        {QStringLiteral("Ready"), CodexRunState::ready},
-        {QStringLiteral("Working"), CodexRunState::working},
-        {QStringLiteral("Thinking"), CodexRunState::thinking},
-        {QStringLiteral("Waiting"), CodexRunState::waiting},
-    }};
-    const QStringView rest = QStringView(title).mid(codexTitlePrefix.size());
+    // The run states in the order of CodexRunState.
+    const QString rest = title.mid(codexTitlePrefix.size());
     std::optional<CodexRunState> state;
-    for (const auto& [raw, candidate] : states) {
-        if (rest == raw)
-            state = candidate;
+    const auto& runStates = AgentCommandLines::Codex::runStates;
+    for (std::size_t i = 0; i < runStates.size(); ++i) {
+        if (rest == QLatin1String(runStates[i].data(), static_cast<qsizetype>(runStates[i].size())))
+            state = static_cast<CodexRunState>(i);
     }
     if (!state)
         return false;

@@ -1,6 +1,8 @@
 #include "Agents/ClaudePasteExpansion.h"
 
 #include <QChar>
+#include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -13,65 +15,10 @@ constexpr std::int64_t collapseLength = 200;
 constexpr std::u32string_view placeholderStart = U"[Pastedtext#";
 constexpr std::u32string_view linesWord = U"lines";
 
-// Decodes UTF-8 into scalars; an invalid or truncated sequence becomes U+FFFD.
+// The text's Unicode scalars; an invalid UTF-8 sequence reads as U+FFFD.
 std::u32string scalars(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = text[i];
-        int extra = 0;
-        char32_t value = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            out += lead;
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, value = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, value = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, value = lead & 0x07, minimum = 0x10000;
-        } else {
-            out += U'\uFFFD';
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        for (; j <= i + extra && j < text.size(); ++j) {
-            const unsigned char next = text[j];
-            if ((next & 0xC0) != 0x80)
-                break;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (j != i + extra + 1 || value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-            out += U'\uFFFD';
-            i = j > i + 1 ? j : i + 1;
-            continue;
-        }
-        out += value;
-        i = j;
-    }
-    return out;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    const QList<uint> ucs4 = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUcs4();
+    return std::u32string(ucs4.begin(), ucs4.end());
 }
 
 // White space and line separators: categories Zs, Zl, Zp, the controls U+0009–U+000D and NEL.
@@ -223,10 +170,8 @@ bool isWorthWatching(std::string_view text) {
 }
 
 std::string squashed(std::string_view text) {
-    std::string out;
-    for (const char32_t c : squashScalars(text))
-        appendUtf8(out, c);
-    return out;
+    const std::u32string kept = squashScalars(text);
+    return QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size())).toStdString();
 }
 
 } // namespace kelvra::ClaudePasteExpansion
