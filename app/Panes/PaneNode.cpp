@@ -121,18 +121,22 @@ PaneNode PaneNode::updatingLeaf(const Uuid& id, const std::function<void(PaneLea
     });
 }
 
+PaneNode PaneNode::pairedWith(const PaneLeaf& newLeaf, SplitDirection direction) const {
+    PaneBranch branch{Uuid::random(), axisOf(direction), {}};
+    if (insertsAfter(direction))
+        branch.children = {{1.0, *this}, {1.0, PaneNode(newLeaf)}};
+    else
+        branch.children = {{1.0, PaneNode(newLeaf)}, {1.0, *this}};
+    return PaneNode(std::move(branch));
+}
+
 PaneNode PaneNode::insertSplit(const Uuid& target, SplitDirection direction, const PaneLeaf& newLeaf) const {
     const SplitAxis axis = axisOf(direction);
     const bool after = insertsAfter(direction);
     if (const PaneLeaf* leaf = asLeaf()) {
         if (leaf->id != target)
             return *this;
-        PaneBranch branch{Uuid::random(), axis, {}};
-        if (after)
-            branch.children = {{1.0, *this}, {1.0, PaneNode(newLeaf)}};
-        else
-            branch.children = {{1.0, PaneNode(newLeaf)}, {1.0, *this}};
-        return PaneNode(std::move(branch));
+        return pairedWith(newLeaf, direction);
     }
     const PaneBranch& branch = *asBranch();
     if (branch.axis == axis) {
@@ -167,12 +171,7 @@ PaneNode PaneNode::dockingAtRoot(SplitDirection direction, const PaneLeaf& newLe
                               PaneBranch::Child{1.0, PaneNode(newLeaf)});
         return PaneNode(std::move(grown)).equalized();
     }
-    PaneBranch root{Uuid::random(), axis, {}};
-    if (after)
-        root.children = {{1.0, *this}, {1.0, PaneNode(newLeaf)}};
-    else
-        root.children = {{1.0, PaneNode(newLeaf)}, {1.0, *this}};
-    return PaneNode(std::move(root));
+    return pairedWith(newLeaf, direction);
 }
 
 PaneNode PaneNode::moving(const Uuid& leafId, const Uuid& onto, SplitDirection direction) const {

@@ -77,6 +77,8 @@ public:
     static constexpr double alignmentTolerance = 0.001;
 
 private:
+    // A new branch holding this node and the new leaf, the leaf on the given side, both weighted 1.0.
+    PaneNode pairedWith(const PaneLeaf& newLeaf, SplitDirection direction) const;
     PaneNode insertSplit(const Uuid& target, SplitDirection direction, const PaneLeaf& newLeaf) const;
     PaneNode dockingAtRoot(SplitDirection direction, const PaneLeaf& newLeaf) const;
     PaneNode mapLeaves(const std::function<PaneLeaf(const PaneLeaf&)>& transform) const;

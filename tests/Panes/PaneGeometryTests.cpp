@@ -78,10 +78,7 @@ class DividerDrag : public testing::TestWithParam<ResizeCase> {};
 TEST_P(DividerDrag, MovesWeightOrRefuses) {
     const ResizeCase& row = GetParam();
     const PaneNode before = tree(row.tree);
-    const PaneNode* node = &before;
-    for (int index : row.branchPath)
-        node = &node->asBranch()->children.at(std::size_t(index)).node;
-    const Uuid branchId = node->id();
+    const Uuid branchId = test::nodeAt(before, row.branchPath).id();
     const PaneNode after = row.aligned ? before.resizingAligned(branchId, row.divider, row.delta, row.length)
                                        : before.resizing(branchId, row.divider, row.delta, row.length);
     EXPECT_EQ(describe(after), row.after);
@@ -165,10 +162,8 @@ class LocalizeDivider : public testing::TestWithParam<LocalizeCase> {};
 TEST_P(LocalizeDivider, TransposesAlignedFlanks) {
     const LocalizeCase& row = GetParam();
     const PaneNode before = tree(row.tree);
-    const PaneNode* node = &before;
-    for (int index : row.branchPath)
-        node = &node->asBranch()->children.at(std::size_t(index)).node;
-    EXPECT_EQ(describe(before.localizingDivider(node->id(), row.divider)), row.after);
+    EXPECT_EQ(describe(before.localizingDivider(test::nodeAt(before, row.branchPath).id(), row.divider)),
+              row.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -111,13 +111,21 @@ std::string describe(const std::optional<PaneNode>& node) {
     return node ? describe(*node) : "nothing";
 }
 
-const PaneBranch& branchAt(const PaneNode& root, std::initializer_list<int> path) {
+const PaneNode& nodeAt(const PaneNode& root, const std::vector<int>& path) {
     const PaneNode* node = &root;
-    for (int index : path)
+    for (int index : path) {
+        if (!node->isBranch())
+            throw std::invalid_argument("path runs through a leaf");
         node = &node->asBranch()->children.at(std::size_t(index)).node;
-    if (!node->isBranch())
+    }
+    return *node;
+}
+
+const PaneBranch& branchAt(const PaneNode& root, const std::vector<int>& path) {
+    const PaneNode& node = nodeAt(root, path);
+    if (!node.isBranch())
         throw std::invalid_argument("path does not reach a branch");
-    return *node->asBranch();
+    return *node.asBranch();
 }
 
 } // namespace kelvra::test

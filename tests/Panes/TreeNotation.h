@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Panes/PaneNode.h"
 
@@ -18,7 +19,8 @@ std::string describe(const std::optional<PaneNode>& node); // "nothing" for none
 
 Uuid letterId(char letter);
 
-// The branch reached from the root by child indexes, e.g. {1, 0}.
-const PaneBranch& branchAt(const PaneNode& root, std::initializer_list<int> path);
+// The node, or the branch, reached from the root by child indexes, e.g. {1, 0}.
+const PaneNode& nodeAt(const PaneNode& root, const std::vector<int>& path);
+const PaneBranch& branchAt(const PaneNode& root, const std::vector<int>& path);
 
 } // namespace kelvra::test
