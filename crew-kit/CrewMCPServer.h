@@ -12,6 +12,7 @@
 #include "crew-kit/CrewRequest.h"
 #include "crew-kit/CrewResponse.h"
 #include "crew-kit/CrewSocketPaths.h"
+#include "crew-kit/CrewVersion.h"
 
 namespace kelvra::crew {
 
@@ -26,8 +27,8 @@ public:
     // None means the application could not be reached.
     using Backend = std::function<std::optional<CrewResponse>(CrewOp, const CrewArgs&)>;
 
-    static constexpr const char* serverName = "kelvra-crew";
-    static constexpr const char* serverVersion = "1.1.0";
+    static constexpr const char* serverName = kToolName;
+    static constexpr const char* serverVersion = kToolVersion;
     static constexpr const char* defaultProtocolVersion = "2025-06-18";
 
     CrewMCPServer(bool isInsideKelvra, Backend backend);

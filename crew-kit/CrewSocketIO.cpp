@@ -11,6 +11,17 @@
 
 namespace kelvra::crew::CrewSocketIO {
 
+namespace {
+
+// A failed read or write: an expired time-out, or a connection that is no use any more.
+[[noreturn]] void throwTransferFailure(int error) {
+    if (error == EAGAIN || error == EWOULDBLOCK)
+        throw CrewSocketError(CrewSocketError::Kind::timedOut);
+    throw CrewSocketError(CrewSocketError::Kind::closed);
+}
+
+} // namespace
+
 std::optional<sockaddr_un> address(std::string_view path) {
     if (path.empty() || path.size() > CrewSocketPaths::maxPathBytes)
         return std::nullopt;
@@ -34,13 +45,10 @@ void setTimeouts(int fd, double seconds) {
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                throw CrewSocketError(CrewSocketError::Kind::timedOut);
-            throw CrewSocketError(CrewSocketError::Kind::closed);
-        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throwTransferFailure(errno);
         if (count == 0)
             throw CrewSocketError(CrewSocketError::Kind::closed);
         bytes.remove_prefix(static_cast<std::size_t>(count));
@@ -52,13 +60,10 @@ std::string readLine(int fd, std::size_t maxBytes) {
     std::string gathered;
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                throw CrewSocketError(CrewSocketError::Kind::timedOut);
-            throw CrewSocketError(CrewSocketError::Kind::closed);
-        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throwTransferFailure(errno);
         if (count == 0) {
             if (gathered.empty())
                 throw CrewSocketError(CrewSocketError::Kind::closed);

@@ -1,9 +1,6 @@
 #include "crew-kit/CrewSocketPaths.h"
 
 #include <algorithm>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace kelvra::crew::CrewSocketPaths {
 
@@ -34,19 +31,6 @@ std::vector<std::string> candidates(const CrewEnvironment& environment, const st
             result.push_back(std::move(path));
     }
     return result;
-}
-
-CrewEnvironment processEnvironment() {
-    CrewEnvironment environment;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        const auto equals = text.find('=');
-        if (equals == std::string_view::npos)
-            continue;
-        // The first definition wins, as getenv does.
-        environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-    }
-    return environment;
 }
 
 } // namespace kelvra::crew::CrewSocketPaths

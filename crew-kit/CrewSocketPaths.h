@@ -29,8 +29,5 @@ std::string socketPath(const std::filesystem::path& dataDirectory);
 // in the home folder (".kelvra-ide", ".kelvra-ide-*", sorted) where such a file exists.
 std::vector<std::string> candidates(const CrewEnvironment& environment, const std::filesystem::path& home);
 
-// The calling process's environment.
-CrewEnvironment processEnvironment();
-
 } // namespace CrewSocketPaths
 } // namespace kelvra::crew

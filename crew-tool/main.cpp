@@ -1,7 +1,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "crew-kit/CrewSocketPaths.h"
+#include "core/ProcessEnvironment.h"
 #include "crew-kit/CrewToolEntry.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kelvra::crew::CrewToolEntry::run(arguments, kelvra::crew::CrewSocketPaths::processEnvironment(), std::cin,
-                                            std::cout, std::cerr);
+    return kelvra::crew::CrewToolEntry::run(arguments, kelvra::currentProcessEnvironment(), std::cin, std::cout,
+                                            std::cerr);
 }

@@ -186,6 +186,25 @@ TEST_F(CrewSocketListenerTest, SlowHandlerDoesNotDelayAnotherClient) {
     EXPECT_EQ(slowAnswer, "slow done");
 }
 
+TEST_F(CrewSocketListenerTest, SixtyFourConcurrentClientsAreAllAnswered) {
+    CrewTestApp app(socketPath());
+    app.listener().start();
+    std::atomic<int> answered{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 64; ++i)
+        clients.emplace_back([&, i] {
+            const auto op = "op" + std::to_string(i);
+            try {
+                if (CrewSocketClient::send(CrewRequest(op), socketPath(), 30).text == "did " + op)
+                    ++answered;
+            } catch (const CrewSocketError&) {
+            }
+        });
+    for (auto& client : clients)
+        client.join();
+    EXPECT_EQ(answered.load(), 64);
+}
+
 TEST_F(CrewSocketListenerTest, HungHandlerIsClosedUnansweredAtItsDeadline) {
     CrewTestApp app(socketPath());
     app.setAnswer([](const CrewRequest&, CrewSocketListener::Reply) {});

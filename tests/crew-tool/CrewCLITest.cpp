@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "crew-kit/CrewCLI.h"
+#include "crew-kit/CrewVersion.h"
 
 namespace kelvra::crew {
 namespace {
@@ -80,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"Dismiss", {"dismiss", "Bo"}, Command::operation(CrewOp::dismiss, {{"name", "Bo"}})},
         ParseRow{"DismissNoName", {"dismiss"}, usage("usage: kelvra-crew dismiss <name>")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CrewCLI, VersionLineNamesTheToolVersion) {
+    EXPECT_EQ(std::string(CrewCLI::version), std::string(kToolName) + " " + kToolVersion);
+}
 
 TEST(CrewCLI, HelpTextAlignsDescriptionsAtColumn44) {
     std::istringstream lines(CrewCLI::helpText);
