@@ -27,12 +27,42 @@ std::string serialise(const json& value) {
     return out;
 }
 
+// Writing and freeing parsed JSON recurse once per nesting level, so a hostile line of a few
+// hundred thousand brackets would overflow the stack. No MCP message comes near this depth.
+constexpr int kMaxNestingDepth = 256;
+
+bool nestsTooDeeply(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNestingDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 MemoryMCPServer::MemoryMCPServer(Config config)
     : m_config(std::move(config)), m_clock([] { return std::chrono::system_clock::now(); }) {}
 
 std::optional<std::string> MemoryMCPServer::handle(std::string_view message) {
+    if (nestsTooDeeply(message))
+        return encodeError(nullptr, -32700, "Parse error");
     json request = json::parse(message.begin(), message.end(), nullptr, false);
     if (request.is_discarded() || !(request.is_object() || request.is_array()))
         return encodeError(nullptr, -32700, "Parse error");

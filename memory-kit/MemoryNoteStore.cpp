@@ -5,6 +5,7 @@
 #include "core/SecureRandom.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
+#include "memory-kit/PrivateFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -138,19 +139,7 @@ MemoryNoteStore::MemoryNoteStore(const fs::path& root) {
     m_root = fs::path(MemoryPaths::standardizedPath((ec ? root : absolute).string()));
 }
 
-void MemoryNoteStore::ensureRoot() const {
-    std::error_code ec;
-    if (fs::is_directory(m_root, ec))
-        return;
-    fs::path partial;
-    for (const auto& component : m_root) {
-        partial /= component;
-        if (fs::is_directory(partial, ec))
-            continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(partial, ec)))
-            throw FileError("create folder", partial, errno);
-    }
-}
+void MemoryNoteStore::ensureRoot() const { createPrivateFolders(m_root); }
 
 std::optional<fs::path> MemoryNoteStore::noteURL(std::string_view name) const {
     if (!MemoryPaths::isValidSlug(name))

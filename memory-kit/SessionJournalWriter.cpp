@@ -4,6 +4,7 @@
 #include "core/FileError.h"
 #include "memory-kit/MemoryNote.h"
 #include "memory-kit/MemoryText.h"
+#include "memory-kit/PrivateFolders.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,25 +19,11 @@ namespace {
 
 constexpr std::string_view kSizeCapMarker = "\n[\u2026older journal content dropped to stay within the size cap]\n";
 
-void createFolders(const fs::path& folder) {
-    std::error_code ec;
-    if (folder.empty() || fs::is_directory(folder, ec))
-        return;
-    fs::path partial;
-    for (const auto& component : folder) {
-        partial /= component;
-        if (fs::is_directory(partial, ec))
-            continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(partial, ec)))
-            throw FileError("create folder", partial, errno);
-    }
-}
-
 } // namespace
 
 SessionJournalWriter::SessionJournalWriter(fs::path fileURL, const SessionJournalHeader& header)
     : m_fileURL(std::move(fileURL)) {
-    createFolders(m_fileURL.parent_path());
+    createPrivateFolders(m_fileURL.parent_path());
     const std::string text = "=== Kelvra session journal v1\npane: " + header.paneTitle +
                              "\nagent: " + header.agentName + "\nrepo: " + header.repoRoot +
                              "\nstarted: " + MemoryNote::isoString(header.startedAt) + "\n===\n";

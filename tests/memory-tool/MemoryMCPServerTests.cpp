@@ -110,6 +110,13 @@ INSTANTIATE_TEST_SUITE_P(MemoryMCPServer, VersionTable,
                                            VersionCase{"ParamsNotAnObject", "\"x\"", "2025-06-18"}),
                          [](const auto& info) { return info.param.name; });
 
+TEST_F(ServerTest, AbsurdNestingIsAParseErrorNotACrash) {
+    const std::string deep = "{\"id\":" + std::string(200000, '[') + std::string(200000, ']') + ",\"method\":\"ping\"}";
+    EXPECT_EQ(server.handle(deep), R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})");
+    const std::string bracketsInString = "{\"id\":\"" + std::string(1000, '[') + "\",\"method\":\"ping\"}";
+    EXPECT_NE(server.handle(bracketsInString)->find("\"result\":{}"), std::string::npos);
+}
+
 TEST_F(ServerTest, ToolsListHasTheSixToolsInOrder) {
     const json tools = json::parse(*server.handle(R"({"id":1,"method":"tools/list"})"))["result"]["tools"];
     std::vector<std::string> names;
