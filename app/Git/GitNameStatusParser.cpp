@@ -1,0 +1,44 @@
+#include "Git/GitNameStatusParser.h"
+
+#include "Git/GitText.h"
+
+namespace kelvra::GitNameStatusParser {
+
+std::vector<GitCommitFile> parse(std::string_view text) {
+    std::vector<GitCommitFile> files;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        auto end = text.find('\n', position);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(position, end - position);
+        position = end + 1;
+        if (line.empty())
+            continue;
+        std::vector<std::string_view> pieces;
+        while (true) {
+            const auto tab = line.find('\t');
+            pieces.push_back(line.substr(0, tab));
+            if (tab == std::string_view::npos)
+                break;
+            line.remove_prefix(tab + 1);
+        }
+        if (pieces.size() < 2 || pieces[0].empty())
+            continue;
+        const char letter = pieces[0][0];
+        const auto path = [&](std::size_t i) { return GitText::unquotedPath(pieces[i]); };
+        if (letter == 'A') {
+            files.push_back({path(1), GitFileStatus::added()});
+        } else if (letter == 'D') {
+            files.push_back({path(1), GitFileStatus::deleted()});
+        } else if ((letter == 'R' || letter == 'C') && pieces.size() >= 3) {
+            files.push_back(
+                {path(2), letter == 'R' ? GitFileStatus::renamed(path(1)) : GitFileStatus::copied(path(1))});
+        } else {
+            files.push_back({path(1), GitFileStatus::modified()});
+        }
+    }
+    return files;
+}
+
+} // namespace kelvra::GitNameStatusParser
