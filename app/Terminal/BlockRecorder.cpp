@@ -1,0 +1,246 @@
+#include "Terminal/BlockRecorder.h"
+
+#include <algorithm>
+
+namespace kelvra {
+
+namespace {
+
+std::int64_t firstParam(const AnsiToken& token, std::int64_t fallback) {
+    return token.params.empty() ? fallback : token.params[0];
+}
+
+} // namespace
+
+BlockRecorder::BlockRecorder(std::int64_t maxLines) : m_maxLines(std::max<std::int64_t>(maxLines, 1)) {
+    m_lines.emplace_back();
+}
+
+std::uint32_t BlockRecorder::currentStyleId() {
+    if (!m_styleId)
+        m_styleId = m_table.styleId(m_style);
+    return *m_styleId;
+}
+
+void BlockRecorder::handle(const AnsiToken& token) {
+    if (token.kind == AnsiToken::Kind::text) {
+        writeText(token.text);
+        return;
+    }
+    m_lastWritten.reset();
+    switch (token.kind) {
+    case AnsiToken::Kind::control:
+        switch (token.control) {
+        case 8:
+            if (m_cursorCol > 0)
+                --m_cursorCol;
+            break;
+        case 9: {
+            const std::int64_t stop = (m_cursorCol / 8 + 1) * 8;
+            const PackedCell space{' ', currentStyleId()};
+            for (MutableLine& line = current(); m_cursorCol < stop; ++m_cursorCol)
+                write(line, space, m_cursorCol);
+            break;
+        }
+        case 10:
+            lineFeed();
+            break;
+        case 13:
+            m_cursorCol = 0;
+            break;
+        default:
+            break;
+        }
+        break;
+    case AnsiToken::Kind::csi:
+        if (!token.isPrivate && token.intermediates.empty())
+            handleCsi(token);
+        break;
+    default:
+        break;
+    }
+}
+
+void BlockRecorder::writeText(std::string_view text) {
+    const std::uint32_t style = currentStyleId();
+    if (const std::size_t extension = TerminalCellTable::leadingExtensionLength(text); extension > 0 && m_lastWritten) {
+        const auto [row, col] = *m_lastWritten;
+        MutableLine& line = m_lines[std::size_t(row)];
+        PackedCell& cell = line.cells[std::size_t(col)];
+        cell.glyph = m_table.extendedGlyph(cell.glyph, text.substr(0, extension));
+        line.cached.reset();
+        text.remove_prefix(extension);
+    }
+    MutableLine& line = current();
+    m_table.forEachGlyph(text, [&](std::uint32_t glyph) {
+        write(line, {glyph, style}, m_cursorCol);
+        m_lastWritten = {m_cursorRow, m_cursorCol};
+        ++m_cursorCol;
+    });
+    compactIfNeeded();
+}
+
+void BlockRecorder::compactIfNeeded() {
+    if (!m_table.wantsCompaction())
+        return;
+    m_table.compact([this](auto&& visit) {
+        for (MutableLine& line : m_lines)
+            for (PackedCell& cell : line.cells)
+                visit(cell);
+    });
+    m_styleId.reset();
+}
+
+void BlockRecorder::write(MutableLine& line, PackedCell cell, std::int64_t column) {
+    line.cached.reset();
+    line.emptiedByErase = false;
+    const auto col = std::size_t(column);
+    if (col < line.cells.size()) {
+        line.cells[col] = cell;
+        return;
+    }
+    line.cells.resize(col, PackedCell{' ', TerminalCellTable::kPlainStyle});
+    line.cells.push_back(cell);
+}
+
+void BlockRecorder::truncate(MutableLine& line, std::int64_t column) {
+    if (std::size_t(column) >= line.cells.size())
+        return;
+    line.cached.reset();
+    line.cells.resize(std::size_t(column));
+    if (line.cells.empty())
+        line.emptiedByErase = true;
+}
+
+void BlockRecorder::blank(MutableLine& line, std::int64_t column) {
+    if (line.cells.empty())
+        return;
+    line.cached.reset();
+    const std::size_t end = std::min(line.cells.size(), std::size_t(column) + 1);
+    std::fill_n(line.cells.begin(), end, PackedCell{' ', TerminalCellTable::kPlainStyle});
+}
+
+void BlockRecorder::clear(MutableLine& line) {
+    line.cached.reset();
+    if (!line.cells.empty())
+        line.emptiedByErase = true;
+    line.cells.clear();
+}
+
+void BlockRecorder::lineFeed() {
+    ++m_cursorRow;
+    if (m_cursorRow == std::int64_t(m_lines.size()))
+        m_lines.emplace_back();
+    const std::int64_t excess = std::int64_t(m_lines.size()) - m_maxLines;
+    if (excess > 0) {
+        m_lines.erase(m_lines.begin(), m_lines.begin() + excess);
+        m_truncatedLineCount += excess;
+        m_cursorRow -= excess;
+    }
+    m_cursorCol = 0;
+}
+
+void BlockRecorder::handleCsi(const AnsiToken& token) {
+    const std::int64_t first = firstParam(token, 0);
+    const std::int64_t n = first >= 1 ? first : 1;
+    switch (token.final) {
+    case 'm':
+        m_style.applySGR(token.params, token.subParameters);
+        m_styleId.reset();
+        break;
+    case 'K':
+        if (first == 0)
+            truncate(current(), m_cursorCol);
+        else if (first == 1)
+            blank(current(), m_cursorCol);
+        else if (first == 2)
+            clear(current());
+        break;
+    case 'J':
+        if (first == 2) {
+            m_lines.clear();
+            m_lines.emplace_back();
+            m_cursorRow = 0;
+            m_cursorCol = 0;
+        } else if (first == 0) {
+            truncate(current(), m_cursorCol);
+            m_lines.erase(m_lines.begin() + m_cursorRow + 1, m_lines.end());
+        }
+        break;
+    case 'A':
+        m_cursorRow = std::max<std::int64_t>(0, m_cursorRow - n);
+        break;
+    case 'B': {
+        // Lines added by cursor-down stay within the line cap.
+        const std::int64_t room = std::max<std::int64_t>(std::max<std::int64_t>(m_maxLines, lineCount()) - 1 - m_cursorRow, 0);
+        const std::int64_t down = std::min(n, room);
+        while (m_cursorRow + down >= lineCount())
+            m_lines.emplace_back();
+        m_cursorRow += down;
+        break;
+    }
+    case 'C':
+        if (m_cursorCol < kMaxMoveColumn)
+            m_cursorCol = std::min(m_cursorCol + std::min(n, kMaxMoveColumn), kMaxMoveColumn);
+        break;
+    case 'D':
+        m_cursorCol = std::max<std::int64_t>(0, m_cursorCol - n);
+        break;
+    case 'G':
+    {
+        const std::int64_t p = token.params.empty() ? 1 : token.params[0];
+        m_cursorCol = p <= 1 ? 0 : std::min(p - 1, kMaxMoveColumn);
+        break;
+    }
+    case 'H':
+    case 'f': {
+        const std::int64_t row = token.params.empty() ? 0 : std::max<std::int64_t>(1, token.params[0]) - 1;
+        const std::int64_t col = token.params.size() < 2 ? 0 : std::max<std::int64_t>(1, token.params[1]) - 1;
+        m_cursorRow = std::min(row, lineCount() - 1);
+        m_cursorCol = std::min(col, kMaxMoveColumn);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+const StyledLine& BlockRecorder::styledLine(MutableLine& line) {
+    if (line.cached)
+        return *line.cached;
+    StyledLine styled;
+    for (std::size_t i = 0; i < line.cells.size(); ++i) {
+        const PackedCell cell = line.cells[i];
+        if (i == 0 || cell.style != line.cells[i - 1].style)
+            styled.runs.push_back({{}, m_table.style(cell.style)});
+        m_table.appendUtf8(styled.runs.back().text, cell.glyph);
+    }
+    line.cached = std::move(styled);
+    return *line.cached;
+}
+
+std::vector<StyledLine> BlockRecorder::snapshot() {
+    std::vector<StyledLine> lines;
+    lines.reserve(m_lines.size());
+    for (MutableLine& line : m_lines)
+        lines.push_back(styledLine(line));
+    if (!lines.empty() && lines.back().isEmpty() && !m_lines.back().emptiedByErase)
+        lines.pop_back();
+    return lines;
+}
+
+std::vector<StyledLine> BlockRecorder::finalSnapshot() {
+    std::vector<StyledLine> lines;
+    lines.reserve(m_lines.size());
+    for (MutableLine& line : m_lines)
+        lines.push_back(styledLine(line));
+    std::size_t kept = lines.size();
+    while (kept > 0 && lines[kept - 1].isEmpty() && m_lines[kept - 1].emptiedByErase)
+        --kept;
+    if (kept > 0 && lines[kept - 1].isEmpty())
+        --kept;
+    lines.resize(kept);
+    return lines;
+}
+
+} // namespace kelvra

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "Terminal/AnsiToken.h"
+#include "Terminal/StyledText.h"
+#include "Terminal/TerminalCellTable.h"
+
+namespace kelvra {
+
+// Turns the token stream of one running command into the block's output lines. Not a screen:
+// no width, no wrapping; it keeps every printed line up to a line cap and honours only what
+// line-oriented programs use to draw progress lines and colours (CR, BS, HT, LF, erase in line
+// and display, cursor moves, SGR). The session creates one per block, feeds it every token
+// while the block runs outside the alternate screen, and takes snapshots of it.
+class BlockRecorder final {
+public:
+    static constexpr std::int64_t kDefaultMaxLines = 10'000;
+    // Cursor moves from the stream (CUF, CHA, CUP) stop at this column, so one sequence cannot
+    // pad a line with billions of spaces. Printed text still grows a line past it.
+    static constexpr std::int64_t kMaxMoveColumn = 4096;
+
+    explicit BlockRecorder(std::int64_t maxLines = kDefaultMaxLines);
+
+    void handle(const AnsiToken& token);
+
+    // The live output: every line, less an empty last line unless an erase just emptied it
+    // (a progress line being redrawn stays visible).
+    std::vector<StyledLine> snapshot();
+    // The output kept when the block ends: trailing lines emptied by an erase and then at most
+    // one more empty line are left out.
+    std::vector<StyledLine> finalSnapshot();
+
+    std::int64_t truncatedLineCount() const { return m_truncatedLineCount; }
+    std::int64_t cursorRow() const { return m_cursorRow; }
+    std::int64_t cursorCol() const { return m_cursorCol; }
+    std::int64_t lineCount() const { return std::int64_t(m_lines.size()); }
+
+private:
+    struct MutableLine {
+        std::vector<PackedCell> cells;
+        std::optional<StyledLine> cached;
+        bool emptiedByErase = false;
+    };
+
+    MutableLine& current() { return m_lines[std::size_t(m_cursorRow)]; }
+    void writeText(std::string_view text);
+    void write(MutableLine& line, PackedCell cell, std::int64_t column);
+    static void truncate(MutableLine& line, std::int64_t column);
+    static void blank(MutableLine& line, std::int64_t column);
+    static void clear(MutableLine& line);
+    const StyledLine& styledLine(MutableLine& line);
+    void lineFeed();
+    void handleCsi(const AnsiToken& token);
+    std::uint32_t currentStyleId();
+    void compactIfNeeded();
+
+    std::deque<MutableLine> m_lines;
+    std::int64_t m_cursorRow = 0;
+    std::int64_t m_cursorCol = 0;
+    TextStyle m_style;
+    std::optional<std::uint32_t> m_styleId;
+    std::int64_t m_maxLines;
+    std::int64_t m_truncatedLineCount = 0;
+    TerminalCellTable m_table;
+    // The cell the last text token ended on, while nothing else came after it: a combining mark
+    // cut off into the next token joins it.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_lastWritten;
+};
+
+} // namespace kelvra

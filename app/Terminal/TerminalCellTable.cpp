@@ -1,0 +1,131 @@
+#include "Terminal/TerminalCellTable.h"
+
+#include <algorithm>
+
+#include "Terminal/Grapheme.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr std::uint32_t kUnmapped = 0xFFFF'FFFFu;
+
+std::size_t mix(std::size_t seed, std::uint64_t value) {
+    return seed ^ (std::hash<std::uint64_t>()(value) + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+}
+
+std::uint64_t colorKey(const TermColor& color) {
+    return std::uint64_t(color.kind()) << 56 ^ std::uint64_t(color.index());
+}
+
+} // namespace
+
+std::size_t TerminalCellTable::StyleHash::operator()(const TextStyle& s) const noexcept {
+    const std::uint64_t flags = std::uint64_t(s.bold) | std::uint64_t(s.dim) << 1 | std::uint64_t(s.italic) << 2 |
+                                std::uint64_t(s.underline) << 3 | std::uint64_t(s.strikethrough) << 4 |
+                                std::uint64_t(s.inverse) << 5;
+    return mix(mix(flags, colorKey(s.foreground)), colorKey(s.background));
+}
+
+TerminalCellTable::TerminalCellTable() {
+    m_styles.push_back(TextStyle::plain());
+    m_styleIds.emplace(TextStyle::plain(), kPlainStyle);
+}
+
+std::uint32_t TerminalCellTable::styleId(const TextStyle& style) {
+    if (style == TextStyle::plain())
+        return kPlainStyle;
+    const auto [it, inserted] = m_styleIds.try_emplace(style, std::uint32_t(m_styles.size()));
+    if (inserted)
+        m_styles.push_back(style);
+    return it->second;
+}
+
+std::uint32_t TerminalCellTable::glyph(std::string_view cluster) {
+    if (cluster.size() > kMaxClusterBytes) {
+        // An endless run of combining marks must not grow one cell without bound.
+        std::size_t cut = kMaxClusterBytes;
+        while (cut > 0 && (static_cast<unsigned char>(cluster[cut]) & 0xC0) == 0x80)
+            --cut;
+        cluster = cluster.substr(0, cut);
+    }
+    std::size_t length = 0;
+    const char32_t first = Grapheme::decode(cluster, 0, length);
+    if (length == cluster.size())
+        return first;
+    const auto [it, inserted] = m_clusterIds.try_emplace(std::string(cluster), std::uint32_t(m_clusters.size()));
+    if (inserted)
+        m_clusters.emplace_back(cluster);
+    return it->second | kClusterBit;
+}
+
+std::uint32_t TerminalCellTable::extendedGlyph(std::uint32_t base, std::string_view extension) {
+    std::string cluster;
+    appendUtf8(cluster, base);
+    cluster += extension;
+    return glyph(cluster);
+}
+
+void TerminalCellTable::appendUtf8(std::string& out, std::uint32_t glyph) const {
+    if (glyph & kClusterBit)
+        out += m_clusters[glyph & ~kClusterBit];
+    else
+        Grapheme::appendUtf8(out, char32_t(glyph));
+}
+
+std::size_t TerminalCellTable::leadingExtensionLength(std::string_view text) {
+    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80)
+        return 0;
+    std::size_t length = 0;
+    if (!Grapheme::extendsPrevious(Grapheme::decode(text, 0, length)))
+        return 0;
+    return Grapheme::clusterEnd(text, 0);
+}
+
+bool TerminalCellTable::wantsCompaction() const {
+    return m_styles.size() > m_compactAt || m_clusters.size() > m_compactAt;
+}
+
+void TerminalCellTable::beginCompaction() {
+    m_styleMap.assign(m_styles.size(), kUnmapped);
+    m_clusterMap.assign(m_clusters.size(), kUnmapped);
+    m_newStyles = {TextStyle::plain()};
+    m_styleMap[kPlainStyle] = kPlainStyle;
+    m_newClusters.clear();
+}
+
+void TerminalCellTable::remap(PackedCell& cell) {
+    std::uint32_t& style = m_styleMap[cell.style];
+    if (style == kUnmapped) {
+        style = std::uint32_t(m_newStyles.size());
+        m_newStyles.push_back(m_styles[cell.style]);
+    }
+    cell.style = style;
+    if (cell.glyph & kClusterBit) {
+        std::uint32_t& cluster = m_clusterMap[cell.glyph & ~kClusterBit];
+        if (cluster == kUnmapped) {
+            cluster = std::uint32_t(m_newClusters.size());
+            m_newClusters.push_back(m_clusters[cell.glyph & ~kClusterBit]);
+        }
+        cell.glyph = cluster | kClusterBit;
+    }
+}
+
+void TerminalCellTable::endCompaction() {
+    m_styles = std::move(m_newStyles);
+    m_clusters = std::move(m_newClusters);
+    m_styleIds.clear();
+    for (std::uint32_t i = 0; i < m_styles.size(); ++i)
+        m_styleIds.emplace(m_styles[i], i);
+    m_clusterIds.clear();
+    for (std::uint32_t i = 0; i < m_clusters.size(); ++i)
+        m_clusterIds.emplace(m_clusters[i], i);
+    // Grow the threshold with what is really in use, so compaction stays rare.
+    m_compactAt = std::max<std::size_t>(4096, 2 * std::max(m_styles.size(), m_clusters.size()));
+    m_styleMap = {};
+    m_clusterMap = {};
+    m_newStyles = {};
+    m_newClusters = {};
+}
+
+} // namespace kelvra
