@@ -17,6 +17,11 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
+# The MCP servers are tested with the official client under node; any node 18+ will do.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
+
 if ((${#missing[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
