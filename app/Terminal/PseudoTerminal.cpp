@@ -24,6 +24,12 @@ namespace {
 // writes without end cannot hold up the exit report.
 constexpr int maxDrainReads = 256;
 
+// At most this much input is written per turn of the event loop; before the next slice the
+// output is read. A terminal whose reader falls behind drops echoed characters, so a large paste
+// into a program with echo on must never outrun the reading.
+constexpr qsizetype writeSliceSize = 4096;
+constexpr int maxReadsBeforeWrite = 16;
+
 int openPidFD(pid_t pid) {
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
@@ -185,7 +191,7 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleReadable);
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleWritable);
     watchChildExit();
 }
 
@@ -242,7 +248,13 @@ void PseudoTerminal::handleReadable() {
     case ReadResult::again:
         break;
     case ReadResult::ended:
-        stopReading();
+        // The child closed its side of the terminal, usually because it is exiting. Closing the
+        // master now would hang up a child that is still running down (and change its exit
+        // status to SIGHUP), so the master stays open until the exit is seen.
+        if (m_running)
+            m_readNotifier.reset();
+        else
+            stopReading();
         break;
     }
 }
@@ -254,18 +266,40 @@ void PseudoTerminal::write(std::string_view text) {
 void PseudoTerminal::write(const QByteArray& bytes) {
     if (m_masterFD < 0 || bytes.isEmpty())
         return;
+    if (m_pendingOffset > 0 && m_pendingOffset >= m_pending.size() / 2) {
+        m_pending.remove(0, m_pendingOffset);
+        m_pendingOffset = 0;
+    }
     m_pending.append(bytes);
     // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
     if (!m_writeNotifier || !m_writeNotifier->isEnabled())
         flushPending();
 }
 
+void PseudoTerminal::handleWritable() {
+    QByteArray chunk;
+    for (int reads = 0; reads < maxReadsBeforeWrite && m_readNotifier; ++reads) {
+        const ReadResult result = readChunk(chunk);
+        if (result != ReadResult::data)
+            break;
+        if (!deliver(chunk))
+            return;
+    }
+    flushPending();
+}
+
 void PseudoTerminal::flushPending() {
+    qsizetype budget = writeSliceSize;
     while (m_masterFD >= 0 && m_pendingOffset < m_pending.size()) {
+        if (budget <= 0) {
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
         const ssize_t count = ::write(m_masterFD, m_pending.constData() + m_pendingOffset,
-                                      size_t(m_pending.size() - m_pendingOffset));
+                                      size_t(std::min(budget, m_pending.size() - m_pendingOffset)));
         if (count > 0) {
             m_pendingOffset += count;
+            budget -= count;
             continue;
         }
         if (count < 0 && errno == EINTR)

@@ -84,6 +84,7 @@ private:
 
     ReadResult readChunk(QByteArray& chunk);
     void handleReadable();
+    void handleWritable();
     void flushPending();
     void handleChildExit();
     void stopReading();

@@ -1,0 +1,265 @@
+#include "PtyTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace kelvra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PtyRun;
+using test::helperPath;
+
+std::map<std::string, std::string> plainEnvironment() {
+    return test::environmentWith({{"TERM", "xterm-256color"}});
+}
+
+// A process counts as ended once it is gone or only a zombie waiting for another reaper.
+bool processEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    if (!stat)
+        return true;
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+bool processGone(pid_t pid) {
+    return ::access(("/proc/" + std::to_string(pid)).c_str(), F_OK) != 0;
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool missingExecutable;
+    int expected;
+};
+
+class PseudoTerminalExitStatus : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(PseudoTerminalExitStatus, ReportsCodeOrSignal) {
+    const ExitCase& row = GetParam();
+    PtyRun run;
+    const std::string executable = row.missingExecutable ? "/nonexistent/kelvra-shell" : helperPath();
+    ASSERT_NO_THROW(run.start(executable, row.arguments, plainEnvironment()));
+    EXPECT_TRUE(run.pty->isRunning());
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(*run.exitStatus, row.expected);
+    EXPECT_FALSE(run.pty->isRunning());
+    EXPECT_LT(run.pty->masterFD(), 0);
+    EXPECT_TRUE(processGone(run.pty->childPID())) << "the child must be reaped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Children, PseudoTerminalExitStatus,
+    ::testing::Values(ExitCase{"ExitThree", {"exit", "3"}, false, 3},
+                      ExitCase{"KilledBySigkill", {"raise", std::to_string(SIGKILL)}, false, 137},
+                      ExitCase{"EndedBySighup", {"raise", std::to_string(SIGHUP)}, false, 129},
+                      ExitCase{"MissingExecutable", {}, true, 127}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PseudoTerminal, ChildSeesOnlyTheTerminalDescriptors) {
+    // A descriptor the application opened without close-on-exec must not reach the shell.
+    const int leaked = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    PtyRun run;
+    run.start(helperPath(), {"fds"}, plainEnvironment());
+    ASSERT_TRUE(run.waitForExit());
+    ::close(leaked);
+    EXPECT_TRUE(run.output.contains("FDS 0 1 2\r\n")) << run.output.toStdString();
+}
+
+TEST(PseudoTerminal, ChildStartsWithDefaultSignalsAndEmptyMask) {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigaddset(&block, SIGCHLD);
+    sigset_t previous;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &previous), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    PtyRun run;
+    run.start(helperPath(), {"signals"}, plainEnvironment());
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(run.output.contains("BLOCKED none PIPE default")) << run.output.toStdString();
+}
+
+TEST(PseudoTerminal, PipelineEndsByBrokenPipeAfterAnEarlierStart) {
+    PtyRun first;
+    first.start(helperPath(), {"exit", "0"}, plainEnvironment());
+    ASSERT_TRUE(first.waitForExit());
+    // The application now ignores SIGPIPE; `yes` in a later pane must still die of it.
+    PtyRun run;
+    run.start("/bin/bash", {"-c", "yes | head -n1 >/dev/null; echo \"status=${PIPESTATUS[0]}\""},
+              plainEnvironment());
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(run.output.contains("status=141")) << run.output.toStdString();
+}
+
+TEST(PseudoTerminal, EnvironmentIsExactlyTheGivenMap) {
+    const std::map<std::string, std::string> environment{
+        {"KELVRA_A", "one"}, {"KELVRA_EQUALS", "a=b=c"}, {"KELVRA_EMPTY", ""}, {"PATH", "/usr/bin:/bin"}};
+    PtyRun run;
+    run.start("/usr/bin/env", {}, environment);
+    ASSERT_TRUE(run.waitForExit());
+    std::map<std::string, std::string> seen;
+    for (const QByteArray& line : run.output.split('\n')) {
+        const QByteArray entry = line.endsWith('\r') ? line.chopped(1) : line;
+        if (entry.isEmpty())
+            continue;
+        const auto equals = entry.indexOf('=');
+        seen[entry.left(equals).toStdString()] = entry.mid(equals + 1).toStdString();
+    }
+    EXPECT_EQ(seen, environment);
+}
+
+TEST(PseudoTerminal, InitialWindowSizeAndResizeReachTheChild) {
+    PtyRun sized;
+    sized.start(helperPath(), {"winsize"}, plainEnvironment(), std::nullopt, 101, 33);
+    ASSERT_TRUE(sized.waitForExit());
+    EXPECT_TRUE(sized.output.contains("SIZE 33 101 0 0")) << sized.output.toStdString();
+
+    PtyRun resized;
+    resized.start("/bin/sh", {"-c", "echo ready; read line; stty size"}, plainEnvironment());
+    ASSERT_TRUE(resized.waitForOutput("ready"));
+    ASSERT_TRUE(resized.pty->setWindowSize(120, 40));
+    resized.pty->write(std::string_view("\n"));
+    ASSERT_TRUE(resized.waitForExit());
+    EXPECT_TRUE(resized.output.contains("40 120")) << resized.output.toStdString();
+}
+
+TEST(PseudoTerminal, WorkingDirectoryIsEnteredAndAMissingOneIgnored) {
+    test::TempDir directory;
+    PtyRun run;
+    run.start("/bin/pwd", {}, plainEnvironment(), directory.path().string());
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(run.output.contains(QByteArray::fromStdString(directory.path().string() + "\r\n")));
+
+    PtyRun missing;
+    missing.start("/bin/pwd", {}, plainEnvironment(), (directory.path() / "gone").string());
+    ASSERT_TRUE(missing.waitForExit());
+    EXPECT_EQ(*missing.exitStatus, 0);
+}
+
+TEST(PseudoTerminal, LargeOutputArrivesCompleteAndInOrderBeforeTheExit) {
+    constexpr long long size = 10 * 1024 * 1024;
+    PtyRun run;
+    run.start(helperPath(), {"flood", std::to_string(size)}, plainEnvironment());
+    ASSERT_TRUE(run.waitForExit());
+    QByteArray expected;
+    expected.reserve(size + size / 10 + 16);
+    char line[16];
+    for (long long number = 0; number < size / 10; ++number) {
+        std::snprintf(line, sizeof line, "%09lld\r\n", number);
+        expected.append(line);
+    }
+    EXPECT_EQ(run.outputAtExit, expected.size()) << "the tail must be delivered before the exit";
+    EXPECT_TRUE(run.output == expected);
+    EXPECT_EQ(*run.exitStatus, 0);
+}
+
+TEST(PseudoTerminal, LargeInputIntoCatWithEchoComesBackWhole) {
+    PtyRun run;
+    run.start("/bin/cat", {}, plainEnvironment());
+    constexpr int lines = 131072; // 8 bytes each: 1 MiB
+    QByteArray input;
+    char line[16];
+    for (int number = 0; number < lines; ++number) {
+        std::snprintf(line, sizeof line, "%07d\n", number);
+        input.append(line);
+    }
+    // In several writes, the first far larger than the terminal's buffer.
+    run.pty->write(input.left(700000));
+    run.pty->write(input.mid(700000));
+    const qsizetype whole = 2 * (input.size() + lines);
+    ASSERT_TRUE(test::waitUntil([&] { return run.output.size() >= whole; }, std::chrono::seconds(20)))
+        << run.output.size() << " of " << whole;
+    run.pty->write(std::string_view("\x04"));
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(*run.exitStatus, 0);
+    // The echo and cat's copy interleave at any byte, so compare what arrived byte value by byte
+    // value: every byte twice, each line end as CR LF.
+    std::array<qsizetype, 256> expected{};
+    for (char c : input) {
+        if (c == '\n')
+            expected[std::size_t('\r')] += 2;
+        expected[std::size_t(static_cast<unsigned char>(c))] += 2;
+    }
+    std::array<qsizetype, 256> received{};
+    for (char c : run.output)
+        ++received[std::size_t(static_cast<unsigned char>(c))];
+    EXPECT_EQ(received, expected);
+}
+
+TEST(PseudoTerminal, WritesBeforeStartAndAfterCloseAreDropped) {
+    PseudoTerminal idle;
+    idle.write(std::string_view("nobody reads this"));
+    EXPECT_EQ(idle.pendingWriteSize(), 0);
+
+    PtyRun run;
+    run.start(helperPath(), {"exit", "0"}, plainEnvironment());
+    ASSERT_TRUE(run.waitForExit());
+    run.pty->write(std::string_view("too late"));
+    EXPECT_EQ(run.pty->pendingWriteSize(), 0);
+}
+
+TEST(PseudoTerminal, TerminateKillsAGroupThatIgnoresTheHangUp) {
+    PtyRun run;
+    run.start(helperPath(), {"ignore-hup"}, plainEnvironment());
+    ASSERT_TRUE(run.waitForOutput("\r\n"));
+    const auto ready = run.output.indexOf("READY ");
+    ASSERT_GE(ready, 0);
+    const pid_t grandchild = run.output.mid(ready + 6).trimmed().toInt();
+    ASSERT_GT(grandchild, 0);
+    run.pty->setHangUpGracePeriod(200ms);
+    run.pty->terminate();
+    EXPECT_LT(run.pty->masterFD(), 0);
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(*run.exitStatus, 128 + SIGKILL);
+    EXPECT_TRUE(test::waitUntil([&] { return processEnded(grandchild); }))
+        << "every process of the group must end";
+}
+
+TEST(PseudoTerminal, HangUpEndsAShellAndIsReported) {
+    PtyRun run;
+    run.start("/bin/bash", {"--norc", "-i"}, plainEnvironment());
+    run.pty->write(std::string_view("echo started\n"));
+    ASSERT_TRUE(run.waitForOutput("started\r\n"));
+    const pid_t shell = run.pty->childPID();
+    run.pty->terminate();
+    // bash either dies of the hang-up or exits on the closed terminal first; both are an exit.
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(processGone(shell));
+}
+
+TEST(PseudoTerminal, ChildOfADestroyedTerminalIsKilledAndReaped) {
+    pid_t child = -1;
+    {
+        PtyRun run;
+        run.start(helperPath(), {"ignore-hup"}, plainEnvironment());
+        ASSERT_TRUE(run.waitForOutput("READY"));
+        run.pty->setHangUpGracePeriod(200ms);
+        child = run.pty->childPID();
+        bool exitReported = false;
+        run.pty->onExit = [&](int) { exitReported = true; };
+        run.pty.reset();
+        EXPECT_FALSE(exitReported);
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return processGone(child); })) << "no zombie may be left behind";
+}
+
+TEST(PseudoTerminal, ForkFailureTextNamesTheCaseAndErrno) {
+    EXPECT_STREQ(PseudoTerminalError(11).what(), "forkFailed(11)");
+}
+
+} // namespace
+} // namespace kelvra
