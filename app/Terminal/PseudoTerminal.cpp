@@ -27,7 +27,7 @@ constexpr int maxDrainReads = 256;
 // At most this much input is written per turn of the event loop; before the next slice the
 // output is read. A terminal whose reader falls behind drops echoed characters, so a large paste
 // into a program with echo on must never outrun the reading.
-constexpr qsizetype writeSliceSize = 4096;
+constexpr qsizetype writeSliceSize = 1024;
 constexpr int maxReadsBeforeWrite = 16;
 
 int openPidFD(pid_t pid) {
@@ -278,7 +278,9 @@ void PseudoTerminal::write(const QByteArray& bytes) {
 
 void PseudoTerminal::handleWritable() {
     QByteArray chunk;
-    for (int reads = 0; reads < maxReadsBeforeWrite && m_readNotifier; ++reads) {
+    for (int reads = 0; m_readNotifier; ++reads) {
+        if (reads == maxReadsBeforeWrite)
+            return; // still behind: write on a later turn
         const ReadResult result = readChunk(chunk);
         if (result != ReadResult::data)
             break;
