@@ -1,0 +1,333 @@
+// Differential test: the same bytes go to the built-in grid emulator and to libvterm, and the
+// visible text and colours of the final screens are compared.
+//
+// Documented mask: where the built-in emulator deliberately differs from a full terminal, the
+// comparison does not look.
+//  1. Dim is not compared: libvterm has no dim attribute.
+//  2. The style of blank cells is not compared: the built-in emulator erases to plain blanks
+//     (no background-colour erase), libvterm erases with the current background.
+//  3. A wide character takes one cell in the built-in emulator and two in libvterm; rows are
+//     compared as sequences of characters, skipping libvterm's continuation cells, and the
+//     cursor column is not compared on a row holding a wide character.
+//  4. The built-in emulator has no alternate screen: the session resets it when a program
+//     enters one and shows command blocks again when it leaves. So entering (CSI ? 1049 h)
+//     resets the built-in emulator, and the screens are compared just before each exit
+//     (CSI ? 1049 l, ? 1047 l, ? 47 l) and not again until the next entry.
+//  5. Generated streams follow a scroll-region change with an explicit cursor position: the
+//     built-in emulator puts the cursor at the region's top, libvterm at the home position.
+#include <vterm.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "Terminal/AnsiParser.h"
+#include "Terminal/Grapheme.h"
+#include "Terminal/TerminalGridModel.h"
+
+using namespace kelvra;
+
+namespace {
+
+struct CellView {
+    std::string text;
+    TextStyle style;
+    bool wide = false;
+
+    bool blank() const { return text == " " || text.empty(); }
+};
+
+using Row = std::vector<CellView>;
+
+TermColor fromVterm(const VTermColor& color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return TermColor::standard();
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return TermColor::ansi(color.indexed.idx);
+    return TermColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+class ReferenceTerminal final {
+public:
+    ReferenceTerminal(int columns, int rows) : m_vt(vterm_new(rows, columns)), m_columns(columns), m_rows(rows) {
+        vterm_set_utf8(m_vt, 1);
+        m_screen = vterm_obtain_screen(m_vt);
+        vterm_screen_enable_altscreen(m_screen, 1);
+        vterm_screen_reset(m_screen, 1);
+    }
+    ~ReferenceTerminal() { vterm_free(m_vt); }
+    ReferenceTerminal(const ReferenceTerminal&) = delete;
+    ReferenceTerminal& operator=(const ReferenceTerminal&) = delete;
+
+    void write(std::string_view bytes) { vterm_input_write(m_vt, bytes.data(), bytes.size()); }
+
+    std::vector<Row> screen() const {
+        std::vector<Row> rows;
+        for (int r = 0; r < m_rows; ++r) {
+            Row row;
+            for (int c = 0; c < m_columns; ++c) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(m_screen, VTermPos{r, c}, &cell);
+                CellView view;
+                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+                    Grapheme::appendUtf8(view.text, cell.chars[i]);
+                if (view.text.empty())
+                    view.text = " ";
+                view.style.foreground = fromVterm(cell.fg, true);
+                view.style.background = fromVterm(cell.bg, false);
+                view.style.bold = cell.attrs.bold;
+                view.style.italic = cell.attrs.italic;
+                view.style.underline = cell.attrs.underline != 0;
+                view.style.inverse = cell.attrs.reverse;
+                view.style.strikethrough = cell.attrs.strike;
+                view.wide = cell.width > 1;
+                row.push_back(view);
+                if (cell.width > 1)
+                    c += cell.width - 1;
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    GridCursorPosition cursor() const {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
+        return {pos.row, pos.col};
+    }
+
+private:
+    VTerm* m_vt;
+    VTermScreen* m_screen = nullptr;
+    int m_columns;
+    int m_rows;
+};
+
+std::vector<Row> screenOf(TerminalGridModel& grid) {
+    std::vector<Row> rows;
+    for (const StyledLine& line : grid.styledLines()) {
+        Row row;
+        for (const StyledRun& run : line.runs)
+            for (std::size_t i = 0; i < run.text.size();) {
+                const std::size_t end = Grapheme::clusterEnd(run.text, i);
+                row.push_back({run.text.substr(i, end - i), run.style});
+                i = end;
+            }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string rowText(const Row& row) {
+    std::string text;
+    for (const auto& cell : row)
+        text += cell.text;
+    return text;
+}
+
+// Compares two screens under the documented mask; returns a description of every difference and
+// adds the number of non-blank cells compared to `compared`.
+std::string differences(const std::vector<Row>& ours, const std::vector<Row>& reference, std::size_t& compared) {
+    std::ostringstream out;
+    for (std::size_t r = 0; r < ours.size() && r < reference.size(); ++r) {
+        Row a = ours[r], b = reference[r];
+        while (!a.empty() && a.back().blank())
+            a.pop_back();
+        while (!b.empty() && b.back().blank())
+            b.pop_back();
+        if (rowText(a) != rowText(b)) {
+            out << "row " << r << " text\n  ours: [" << rowText(a) << "]\n  vterm: [" << rowText(b) << "]\n";
+            continue;
+        }
+        for (std::size_t c = 0; c < a.size(); ++c) {
+            if (a[c].blank())
+                continue;
+            ++compared;
+            TextStyle x = a[c].style, y = b[c].style;
+            x.dim = y.dim = false;
+            if (!(x == y)) {
+                out << "row " << r << " cell " << c << " [" << a[c].text << "] style differs: fg " << int(x.foreground.kind())
+                    << "/" << x.foreground.index() << " vs " << int(y.foreground.kind()) << "/" << y.foreground.index() << ", bg "
+                    << int(x.background.kind()) << "/" << x.background.index() << " vs " << int(y.background.kind()) << "/"
+                    << y.background.index() << ", bold " << x.bold << "/" << y.bold << ", inverse " << x.inverse << "/"
+                    << y.inverse << ", underline " << x.underline << "/" << y.underline << "\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+// Feeds a stream to both emulators the way the session feeds the built-in one, comparing the
+// screens before every alternate-screen exit and at the end.
+class DifferentialRun final {
+public:
+    DifferentialRun(int columns, int rows) : m_grid(columns, rows), m_reference(columns, rows) {}
+
+    std::string run(std::string_view stream) {
+        std::string report;
+        std::size_t start = 0;
+        while (start < stream.size()) {
+            const std::size_t exit = nextAlternateExit(stream, start);
+            feed(stream.substr(start, exit - start));
+            if (m_comparable)
+                report += differences(screenOf(m_grid), m_reference.screen(), m_compared);
+            if (exit == stream.size())
+                break;
+            m_comparable = false;
+            start = exit;
+            const std::size_t end = stream.find('l', exit);
+            feed(stream.substr(exit, end + 1 - exit));
+            start = end + 1;
+        }
+        return report;
+    }
+
+    bool comparable() const { return m_comparable; }
+    std::size_t comparedCells() const { return m_compared; }
+    TerminalGridModel& grid() { return m_grid; }
+    ReferenceTerminal& reference() { return m_reference; }
+
+private:
+    static std::size_t nextAlternateExit(std::string_view stream, std::size_t from) {
+        std::size_t best = stream.size();
+        for (std::string_view exit : {"\x1B[?1049l", "\x1B[?1047l", "\x1B[?47l"})
+            best = std::min(best, std::min(stream.find(exit, from), stream.size()));
+        return best;
+    }
+
+    void feed(std::string_view bytes) {
+        m_reference.write(bytes);
+        m_parser.feed(bytes, [&](const AnsiToken& token) {
+            if (token.kind == AnsiToken::Kind::csi && token.isPrivate && token.intermediates.empty() &&
+                !token.params.empty() && (token.params[0] == 1049 || token.params[0] == 1047 || token.params[0] == 47)) {
+                if (token.final == 'h') {
+                    m_grid.reset();
+                    m_comparable = true;
+                }
+                return;
+            }
+            m_grid.handle(token);
+        });
+    }
+
+    AnsiParser m_parser;
+    TerminalGridModel m_grid;
+    ReferenceTerminal m_reference;
+    bool m_comparable = true;
+    std::size_t m_compared = 0;
+};
+
+struct StreamCase {
+    const char* name;
+    std::string stream;
+};
+
+class GeneratedStreams : public ::testing::TestWithParam<StreamCase> {};
+
+std::string lines(int count, const std::string& prefix) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += prefix + std::to_string(i) + "\r\n";
+    return out;
+}
+
+} // namespace
+
+TEST_P(GeneratedStreams, SameScreenAsReference) {
+    DifferentialRun run(40, 12);
+    EXPECT_EQ(run.run(GetParam().stream), "");
+    if (run.comparable()) {
+        const auto cursor = run.reference().cursor();
+        EXPECT_EQ(run.grid().cursorRow(), cursor.row);
+        const auto reference = run.reference().screen();
+        const bool wideOnRow = std::any_of(reference[std::size_t(cursor.row)].begin(), reference[std::size_t(cursor.row)].end(),
+                                           [](const CellView& c) { return c.wide; });
+        if (!wideOnRow)
+            EXPECT_EQ(run.grid().cursorCol(), cursor.col);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reference, GeneratedStreams,
+    ::testing::Values(
+        StreamCase{"PlainText", "hello world\r\nsecond line\r\n" + lines(20, "scrolled ")},
+        StreamCase{"LongLinesWrap", std::string(100, 'a') + "\r\n" + std::string(39, 'b') + "\r\nc"},
+        StreamCase{"WideCharacters", "\xE4\xB8\xAD\xE6\x96\x87 text\r\n\xF0\x9F\x98\x80 ok\r\nplain"},
+        StreamCase{"CombiningCharacters", "e\xCC\x81t\xC3\xA9 cafe\xCC\x81\r\nn\xCC\x83o"},
+        StreamCase{"SgrRuns", "\x1B[1;31mbold red\x1B[0m \x1B[4;32munder\x1B[24m green\x1B[m \x1B[7minv\x1B[27m"
+                              "\x1B[9mstrike\x1B[29m\x1B[3mital\x1B[23m\x1B[38;5;200mpal\x1B[48;2;1;2;3mrgb\x1B[39;49m\x1B[95mbright"
+                              "\x1B[105mbg\x1B[0m"},
+        StreamCase{"ColonSgr", "\x1B[38:5:33mpal\x1B[38:2:10:20:30mrgb\x1B[4:3mcurl\x1B[4:0mnone\x1B[m"},
+        StreamCase{"CharsetAndSgr0", "a\x1B(B\x1B[mb\x1B(0lqqk\r\nx  x\r\nmqqj\x1B(B done"},
+        StreamCase{"CursorMotion", "\x1B[5;10Hat\x1B[2Aup\x1B[3Bdown\x1B[4Cfwd\x1B[20Dback\x1B[1Gcol\x1B[8dvpa\x1B[Hhome"},
+        StreamCase{"CursorClamps", "\x1B[99;99Hx\x1B[99Ay\x1B[99Dz\x1B[0;0Hw"},
+        StreamCase{"ScrollRegion", lines(12, "row ") + "\x1B[3;8r\x1B[8;1H" + lines(4, "in ") + "\x1B[3;1H\x1BM\x1BMrev\x1B[r\x1B[12;1H"},
+        StreamCase{"ScrollUpDown", lines(11, "r") + "\x1B[2S\x1B[1T\x1B[1;1H"},
+        StreamCase{"EraseInDisplayAndLine", lines(11, "xxxxxxxxxxxxxxxxxxxx") + "\x1B[5;5H\x1B[J\x1B[3;3H\x1B[1J\x1B[6;1Hpartial\x1B[4G\x1B[K"
+                                             "\x1B[7;1Habcdef\x1B[3G\x1B[1K\x1B[8;1Hwhole\x1B[2K"},
+        StreamCase{"InsertDeleteLines", lines(11, "line ") + "\x1B[3;1H\x1B[2L\x1B[6;1H\x1B[3M\x1B[2;10r\x1B[9;1H\x1B[20L\x1B[r\x1B[1;1H"},
+        StreamCase{"InsertDeleteCharacters", "abcdefghij\x1B[1;3H\x1B[2@\x1B[2;1H0123456789\x1B[2;2H\x1B[3P\x1B[3;1Hqwertyuiop\x1B[3;4H\x1B[2X"},
+        StreamCase{"Tabs", "a\tb\tc\r\n\t\t\t\t\tx\r\n1234567\tz"},
+        StreamCase{"BackspaceAndReturn", "abc\b\bX\rY\r\n\bq"},
+        StreamCase{"AlternateScreen", "primary\r\n\x1B[?1049h\x1B[Halt screen\x1B[?1049lback\r\n\x1B[?1049h\x1B[H\x1B[2Jagain"},
+        StreamCase{"SaveRestoreCursor", "\x1B[3;5H\x1B" "7\x1B[10;1Hfar\x1B" "8near"},
+        StreamCase{"IndexAndNextLine", "\x1B[12;1Hbottom\x1B" "Dindex\x1B" "Enext"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DifferentialStreams, RandomCursorAddressedRedraws) {
+    // Seeded random redraws from the vocabulary full-screen programs use.
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 40; ++round) {
+        std::string stream;
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        for (int op = 0; op < 200; ++op) {
+            switch (pick(9)) {
+            case 0: stream += "\x1B[" + std::to_string(pick(14)) + ";" + std::to_string(pick(44)) + "H"; break;
+            case 1: stream += "\x1B[" + std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m"; break;
+            case 2: stream += "\x1B[m"; break;
+            case 3: stream += std::string(std::size_t(pick(12)), char('a' + pick(26))); break;
+            case 4: stream += "\x1B[" + std::to_string(pick(3)) + "K"; break;
+            case 5: stream += "\r\n"; break;
+            case 6: stream += "\x1B[" + std::to_string(pick(4)) + "P"; break;
+            case 7: stream += "\x1B[" + std::to_string(pick(4)) + "@"; break;
+            default: stream += "\x1B[38;5;" + std::to_string(pick(256)) + "mx"; break;
+            }
+        }
+        DifferentialRun run(40, 12);
+        ASSERT_EQ(run.run(stream), "") << "round " << round;
+    }
+}
+
+namespace {
+
+class ProgramCaptures : public ::testing::TestWithParam<const char*> {};
+
+std::string fixture(const std::string& name) {
+    std::ifstream file(std::string(KELVRA_TERMINAL_FIXTURES) + "/" + name + ".bin", std::ios::binary);
+    std::ostringstream out;
+    out << file.rdbuf();
+    return out.str();
+}
+
+} // namespace
+
+TEST_P(ProgramCaptures, SameScreenAsReference) {
+    const std::string stream = fixture(GetParam());
+    ASSERT_FALSE(stream.empty());
+    DifferentialRun run(80, 24);
+    EXPECT_EQ(run.run(stream), "");
+    EXPECT_GT(run.comparedCells(), 200u); // the capture really drew something that was compared
+}
+
+TEST(DifferentialStreams, HarnessReportsADifference) {
+    // Mask 5 in action: unmasked, the region's cursor placement differs, and the harness says so.
+    DifferentialRun run(40, 12);
+    EXPECT_NE(run.run("\x1B[3;8rX"), "");
+}
+
+// Recorded at 80 x 24 with TERM=xterm-256color under script(1).
+INSTANTIATE_TEST_SUITE_P(Reference, ProgramCaptures, ::testing::Values("vim", "less", "htop", "gitlog", "ls"),
+                         [](const auto& info) { return std::string(info.param); });
