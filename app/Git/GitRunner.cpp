@@ -168,7 +168,9 @@ public:
     posix_spawnattr_t attributes;
 };
 
-QThreadPool& workerPool() {
+} // namespace
+
+QThreadPool& GitRunner::workerPool() {
     // Each call holds a thread for the child's whole life; a pool of its own keeps long git
     // commands from starving the application's other background work.
     static QThreadPool* pool = [] {
@@ -179,8 +181,6 @@ QThreadPool& workerPool() {
     }();
     return *pool;
 }
-
-} // namespace
 
 std::vector<std::string> GitRunner::childEnvironment(const Environment& extraEnvironment) {
     Environment fixed{

@@ -9,6 +9,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QThreadPool;
+
 namespace kelvra {
 
 // The one way the application runs git and gh. Each call starts the executable directly (no
@@ -74,6 +76,10 @@ public:
     // The gh executable: the first executable file named gh in the tool search directories
     // (the inherited PATH first). None when gh is not installed.
     static std::optional<std::string> ghExecutable();
+
+    // The threads that hold running children. Blocking work that runs several git commands in a
+    // row (a snapshot load) goes here too.
+    static QThreadPool& workerPool();
 
     // The environment a child gets: the current process environment with the fixed variables
     // and then the extra ones applied.

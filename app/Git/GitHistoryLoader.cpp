@@ -1,0 +1,50 @@
+#include "Git/GitHistoryLoader.h"
+
+#include "Git/GitLogParser.h"
+#include "Git/GitNameStatusParser.h"
+#include "Git/GitRunner.h"
+
+namespace kelvra::GitHistoryLoader {
+
+History load(const std::string& repo) {
+    const auto window = std::to_string(kWindow + 1);
+    const auto log = GitRunner::gitBlocking(
+        {"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e", "--topo-order", "-n", window, "HEAD"},
+        repo);
+    const auto unpushed = GitRunner::gitBlocking({"rev-list", "@{upstream}..HEAD", "-n", window}, repo);
+
+    History history;
+    if (log.succeeded())
+        history.commits = GitLogParser::parse(log.standardOutput);
+    history.hasMoreCommits = history.commits.size() > kWindow;
+    if (history.hasMoreCommits)
+        history.commits.resize(kWindow);
+
+    if (unpushed.succeeded()) {
+        std::set<std::string> shas;
+        std::string_view rest = unpushed.standardOutput;
+        while (!rest.empty()) {
+            const auto newline = rest.find('\n');
+            std::string_view line = rest.substr(0, newline);
+            rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
+            if (line.empty())
+                continue;
+            const auto first = line.find_first_not_of(" \t\v\f");
+            const auto last = line.find_last_not_of(" \t\v\f");
+            if (first != std::string_view::npos)
+                shas.emplace(line.substr(first, last - first + 1));
+        }
+        history.unpushedSHAs = std::move(shas);
+    }
+    return history;
+}
+
+std::vector<GitCommitFile> loadCommitFiles(const std::string& repo, const std::string& sha) {
+    const auto output =
+        GitRunner::gitBlocking({"show", "--name-status", "--format=", "--end-of-options", sha}, repo);
+    if (!output.succeeded())
+        return {};
+    return GitNameStatusParser::parse(output.standardOutput);
+}
+
+} // namespace kelvra::GitHistoryLoader
