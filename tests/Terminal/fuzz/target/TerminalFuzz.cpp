@@ -1,0 +1,59 @@
+// Any byte stream, cut into arbitrary chunks, through the parser into the block recorder and the
+// built-in grid (resized now and then): no crash, no undefined behaviour, bounded memory, and the
+// invariants the views rely on.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "Terminal/AnsiParser.h"
+#include "Terminal/BlockRecorder.h"
+#include "Terminal/TerminalGridModel.h"
+
+using namespace kelvra;
+
+namespace {
+
+void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+void checkGrid(TerminalGridModel& grid) {
+    require(grid.cursorRow() >= 0 && grid.cursorRow() < grid.rows());
+    require(grid.cursorCol() >= 0 && grid.cursorCol() < grid.columns());
+    require(grid.scrollTop() >= 0 && grid.scrollTop() <= grid.scrollBottom() && grid.scrollBottom() < grid.rows());
+    const auto& lines = grid.styledLines();
+    require(std::int64_t(lines.size()) == grid.rows());
+    for (const auto& line : lines)
+        require(!line.runs.empty() && !line.plainText().empty());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3)
+        return 0;
+    TerminalGridModel grid(data[0] % 120, data[1] % 50);
+    BlockRecorder recorder(1 + data[2] % 200);
+    AnsiParser parser;
+    std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+    unsigned salt = data[2];
+    while (!rest.empty()) {
+        const std::size_t length = std::min<std::size_t>(rest.size(), 1 + (salt * 2654435761u >> 7) % 301);
+        parser.feed(rest.substr(0, length), [&](const AnsiToken& token) {
+            recorder.handle(token);
+            grid.handle(token);
+            require(recorder.cursorRow() >= 0 && recorder.cursorRow() < recorder.lineCount());
+            require(recorder.cursorCol() >= 0);
+        });
+        rest.remove_prefix(length);
+        if (++salt % 7 == 0)
+            grid.resize(std::int64_t(salt % 90) - 3, std::int64_t(salt % 31) - 2);
+        if (salt % 5 == 0)
+            recorder.snapshot();
+        checkGrid(grid);
+    }
+    recorder.finalSnapshot();
+    TerminalGridFrame::fromGrid(grid);
+    return 0;
+}
