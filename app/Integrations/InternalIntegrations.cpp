@@ -1,8 +1,6 @@
 #include "Integrations/InternalIntegrations.h"
 
-#include <cstring>
-
-extern char** environ;
+#include "core/ProcessEnvironment.h"
 
 namespace kelvra::InternalIntegrations {
 
@@ -23,16 +21,6 @@ bool resolve(const std::optional<std::string>& bundleIdentifier,
 
 namespace {
 
-std::map<std::string, std::string> processEnvironment() {
-    std::map<std::string, std::string> result;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const char* equals = std::strchr(*entry, '=');
-        if (equals)
-            result.emplace(std::string(*entry, std::size_t(equals - *entry)), std::string(equals + 1));
-    }
-    return result;
-}
-
 std::optional<std::string> buildIdentifier() {
 #ifdef KELVRA_BUNDLE_IDENTIFIER
     return std::string(KELVRA_BUNDLE_IDENTIFIER);
@@ -45,7 +33,7 @@ std::optional<std::string> buildIdentifier() {
 
 bool quennmark() {
     static const bool value = [] {
-        const auto environment = processEnvironment();
+        const auto environment = currentProcessEnvironment();
         const auto testRun = environment.find("KELVRA_TEST_RUN");
         return resolve(buildIdentifier(), environment,
                        testRun != environment.end() && testRun->second == "1");
