@@ -3,6 +3,7 @@
 #include "Git/GitLogParser.h"
 #include "Git/GitNameStatusParser.h"
 #include "Git/GitRunner.h"
+#include "Git/GitText.h"
 
 namespace kelvra::GitHistoryLoader {
 
@@ -22,18 +23,8 @@ History load(const std::string& repo) {
 
     if (unpushed.succeeded()) {
         std::set<std::string> shas;
-        std::string_view rest = unpushed.standardOutput;
-        while (!rest.empty()) {
-            const auto newline = rest.find('\n');
-            std::string_view line = rest.substr(0, newline);
-            rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
-            if (line.empty())
-                continue;
-            const auto first = line.find_first_not_of(" \t\v\f");
-            const auto last = line.find_last_not_of(" \t\v\f");
-            if (first != std::string_view::npos)
-                shas.emplace(line.substr(first, last - first + 1));
-        }
+        for (const auto line : GitText::split(unpushed.standardOutput, "\n", false))
+            shas.emplace(GitText::trimmedHorizontal(line));
         history.unpushedSHAs = std::move(shas);
     }
     return history;

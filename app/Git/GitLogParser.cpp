@@ -1,5 +1,7 @@
 #include "Git/GitLogParser.h"
 
+#include "Git/GitText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,37 +10,6 @@
 namespace kelvra::GitLogParser {
 
 namespace {
-
-bool isTrimmable(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isHorizontalSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text, bool (*trim)(char)) {
-    while (!text.empty() && trim(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && trim(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separator, bool keepEmpty) {
-    std::vector<std::string_view> pieces;
-    std::size_t position = 0;
-    while (true) {
-        const auto end = text.find(separator, position);
-        const auto piece =
-            text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
-        if (keepEmpty || !piece.empty())
-            pieces.push_back(piece);
-        if (end == std::string_view::npos)
-            break;
-        position = end + separator.size();
-    }
-    return pieces;
-}
 
 Date dateFromSeconds(std::string_view text) {
     double seconds = 0;
@@ -68,15 +39,15 @@ int rank(GitRef::Category category) {
 
 std::vector<GitCommit> parse(std::string_view text) {
     std::vector<GitCommit> commits;
-    for (const auto record : split(text, kRecordSeparator, false)) {
-        const auto fields = split(trimmed(record, isTrimmable), kFieldSeparator, true);
+    for (const auto record : GitText::split(text, kRecordSeparator, false)) {
+        const auto fields = GitText::split(GitText::trimmed(record), kFieldSeparator, true);
         if (fields.size() < 6 || fields[0].size() < 7)
             continue;
         GitCommit commit;
         commit.id = std::string(fields[0]);
         commit.author = std::string(fields[1]);
         commit.authorDate = dateFromSeconds(fields[2]);
-        for (const auto parent : split(fields[3], " ", false))
+        for (const auto parent : GitText::split(fields[3], " ", false))
             commit.parents.emplace_back(parent);
         commit.refs = parseDecorations(fields[4]);
         commit.subject = std::string(fields[5]);
@@ -91,8 +62,8 @@ std::vector<GitRef> parseDecorations(std::string_view text) {
         return refs;
     constexpr std::string_view headArrow = "HEAD -> ";
     constexpr std::string_view tagPrefix = "tag: ";
-    for (const auto raw : split(text, ", ", true)) {
-        const auto piece = trimmed(raw, isHorizontalSpace);
+    for (const auto raw : GitText::split(text, ", ", true)) {
+        const auto piece = GitText::trimmedHorizontal(raw);
         if (piece.empty())
             continue;
         if (const auto arrow = piece.find(headArrow); arrow != std::string_view::npos) {

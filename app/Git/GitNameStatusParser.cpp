@@ -6,23 +6,8 @@ namespace kelvra::GitNameStatusParser {
 
 std::vector<GitCommitFile> parse(std::string_view text) {
     std::vector<GitCommitFile> files;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        auto end = text.find('\n', position);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(position, end - position);
-        position = end + 1;
-        if (line.empty())
-            continue;
-        std::vector<std::string_view> pieces;
-        while (true) {
-            const auto tab = line.find('\t');
-            pieces.push_back(line.substr(0, tab));
-            if (tab == std::string_view::npos)
-                break;
-            line.remove_prefix(tab + 1);
-        }
+    for (const auto line : GitText::split(text, "\n", false)) {
+        const auto pieces = GitText::split(line, "\t", true);
         if (pieces.size() < 2 || pieces[0].empty())
             continue;
         const char letter = pieces[0][0];

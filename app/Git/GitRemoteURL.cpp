@@ -1,12 +1,10 @@
 #include "Git/GitRemoteURL.h"
 
+#include "Git/GitText.h"
+
 namespace kelvra::GitRemoteURL {
 
 namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -15,11 +13,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 } // namespace
 
 std::optional<std::string> web(std::string_view remote) {
-    std::string_view text = remote;
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
+    std::string_view text = GitText::trimmed(remote);
     if (text.empty())
         return std::nullopt;
     if (text.size() >= 4 && text.substr(text.size() - 4) == ".git")

@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "Agents/AgentInstallScanner.h"
 #include "Git/GitSearchPath.h"
 #include "core/Utf8.h"
 
@@ -389,11 +390,9 @@ GitRunner::Output GitRunner::gitBlocking(std::vector<std::string> arguments, std
 }
 
 std::optional<std::string> GitRunner::ghExecutable() {
-    for (const auto& directory : GitSearchPath::binarySearchPaths()) {
+    for (const auto& directory : AgentInstallScanner::binarySearchPaths()) {
         const std::string candidate = directory + "/gh";
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
+        if (AgentInstallScanner::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;

@@ -19,24 +19,13 @@ namespace kelvra::GitSnapshotLoader {
 namespace {
 
 std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r\v\f");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\n\r\v\f");
-    return std::string(text.substr(first, last - first + 1));
+    return std::string(GitText::trimmed(text));
 }
 
 std::vector<std::string> lines(std::string_view text) {
     std::vector<std::string> result;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        auto end = text.find('\n', position);
-        if (end == std::string_view::npos)
-            end = text.size();
-        if (end > position)
-            result.emplace_back(text.substr(position, end - position));
-        position = end + 1;
-    }
+    for (const auto line : GitText::split(text, "\n", false))
+        result.emplace_back(line);
     return result;
 }
 
@@ -168,16 +157,7 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
         snapshot.upstreamName = trimmed(upstream.standardOutput);
         const auto counted =
             trimmed(git(repo, {"rev-list", "--left-right", "--count", "@{upstream}...HEAD"}).standardOutput);
-        std::vector<std::string_view> pieces;
-        std::string_view rest = counted;
-        while (!rest.empty()) {
-            const auto tab = rest.find('\t');
-            if (const auto piece = rest.substr(0, tab); !piece.empty())
-                pieces.push_back(piece);
-            if (tab == std::string_view::npos)
-                break;
-            rest.remove_prefix(tab + 1);
-        }
+        const auto pieces = GitText::split(counted, "\t", false);
         if (pieces.size() == 2) {
             snapshot.behind = std::max<std::int64_t>(0, GitText::decimalInteger(pieces[0]).value_or(0));
             snapshot.unpushedCommits =

@@ -92,6 +92,41 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 
 namespace {
 
+std::string_view trimmedOf(std::string_view text, const char* characters) {
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(characters) - first + 1);
+}
+
+} // namespace
+
+std::string_view trimmed(std::string_view text) {
+    return trimmedOf(text, " \t\n\r\v\f");
+}
+
+std::string_view trimmedHorizontal(std::string_view text) {
+    return trimmedOf(text, " \t\v\f");
+}
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator, bool keepEmpty) {
+    std::vector<std::string_view> pieces;
+    std::size_t position = 0;
+    while (true) {
+        const auto end = text.find(separator, position);
+        const auto piece =
+            text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position);
+        if (keepEmpty || !piece.empty())
+            pieces.push_back(piece);
+        if (end == std::string_view::npos)
+            break;
+        position = end + separator.size();
+    }
+    return pieces;
+}
+
+namespace {
+
 // Decodes one code point at text[i] (input is expected to be valid UTF-8; a stray byte counts as
 // one code point of its own) and advances i.
 char32_t nextCodePoint(std::string_view text, std::size_t& i) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvra::GitText {
 
@@ -22,5 +23,13 @@ std::optional<std::string_view> cutToCharacters(std::string_view text, std::size
 
 // A decimal integer: an optional sign and digits only, fitting in 64 bits; none otherwise.
 std::optional<std::int64_t> decimalInteger(std::string_view text);
+
+// Without white space and line breaks at both ends.
+std::string_view trimmed(std::string_view text);
+// Without spaces, tabs and other horizontal white space at both ends (line breaks stay).
+std::string_view trimmedHorizontal(std::string_view text);
+
+// The pieces between separators, empty ones kept or dropped.
+std::vector<std::string_view> split(std::string_view text, std::string_view separator, bool keepEmpty);
 
 } // namespace kelvra::GitText

@@ -1,14 +1,8 @@
 #include "Git/SourceControlStatus.h"
 
+#include "Git/GitText.h"
+
 namespace kelvra {
-
-namespace {
-
-bool isBlank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
-}
-
-} // namespace
 
 SourceControlStatus SourceControlStatus::from(const Inputs& inputs) {
     SourceControlStatus status;
@@ -25,7 +19,7 @@ SourceControlStatus SourceControlStatus::from(const Inputs& inputs) {
                 ++status.unstagedCount;
         }
     }
-    status.hasMessage = !isBlank(inputs.commitMessage);
+    status.hasMessage = !GitText::trimmed(inputs.commitMessage).empty();
     status.hasBranch = inputs.branch && *inputs.branch != "HEAD";
     status.hasUpstream = inputs.hasUpstream;
     status.upstreamKnown = inputs.upstreamKnown;

@@ -136,15 +136,6 @@ TEST(GitRunner, FixedEnvironmentThenExtras) {
     EXPECT_EQ(overridden.at("EXTRA"), "a=b");
 }
 
-TEST(GitRunner, SearchPathStartsWithInheritedPathWithoutDuplicates) {
-    test::ScopedEnv path("PATH", "/usr/bin::/custom");
-    const auto paths = GitSearchPath::binarySearchPaths();
-    ASSERT_GE(paths.size(), 3u);
-    EXPECT_EQ(paths[0], "/usr/bin");
-    EXPECT_EQ(paths[1], "/custom");
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/usr/bin"), 1);
-}
-
 TEST(GitRunner, GitRunsWithFixedConfiguration) {
     test::GitRepoFixture repo;
     const auto output = QCoro::waitFor(GitRunner::git(
