@@ -53,8 +53,19 @@ std::filesystem::path AppSettings::filePath() {
 }
 
 AppSettings AppSettings::load(SettingsSecretStore* secrets) {
-    const auto result = StoreFile::load<AppSettings>(
-        filePath(), maxFileBytes, [](const std::string& bytes) { return fromJson(StoreFile::parse(bytes)); });
+    const std::filesystem::path path = filePath();
+    StoreFile::LoadResult<AppSettings> result;
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        // Opening a FIFO or a device to read it could block start-up; such a file is never
+        // settings.
+        result.status = StoreFile::LoadStatus::setAside;
+        result.setAsidePath = DataPaths::setAside(path, std::chrono::system_clock::now());
+    } else {
+        result = StoreFile::load<AppSettings>(
+            path, maxFileBytes, [](const std::string& bytes) { return fromJson(StoreFile::parse(bytes)); });
+    }
     if (result.status == StoreFile::LoadStatus::setAside)
         qWarning().noquote() << "AppSettings: settings.json could not be used and was set aside as"
                              << QString::fromStdString(result.setAsidePath ? result.setAsidePath->string()

@@ -240,6 +240,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 "{\"themeName\":\"" + std::string(1048577 - 16, 'x') + "\"}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A FIFO left at the settings path must not block start-up waiting for a writer.
+TEST_F(SettingsStoreTest, FifoAtThePathGivesDefaults) {
+    fs::create_directories(file().parent_path());
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    EXPECT_EQ(AppSettings::load(), AppSettings{});
+    AppSettings{}.save();
+    EXPECT_TRUE(fs::is_regular_file(file()));
+}
+
 TEST_F(SettingsStoreTest, FileAtTheLimitIsRead) {
     const std::string bytes = "{\"themeName\":\"" + std::string(1048576 - 16, 'x') + "\"}";
     ASSERT_EQ(bytes.size(), 1048576u);
