@@ -1,0 +1,52 @@
+#include "Theme/IconButtonStyle.h"
+
+#include <QPainter>
+
+#include "Theme/ButtonLabelPainter.h"
+#include "Theme/DesignPaint.h"
+
+namespace kelvra {
+
+using namespace DesignPaint;
+
+IconButtonLook IconButtonStyle::look(const ButtonState& state) const {
+    const double h = state.enabled ? state.hover : 0.0;
+    IconButtonLook look;
+    look.glyph = withOpacity(theme.foreground, lerp(0.55, 1.0, h));
+    QColor clear = hoverFill(theme);
+    clear.setAlphaF(0);
+    look.fill = lerp(clear, hoverFill(theme), h);
+    look.scale = lerp(1.0, 0.9, state.press);
+    look.opacity = state.enabled ? 1.0 : 0.35;
+    return look;
+}
+
+void IconButtonStyle::paint(QPainter& painter, const QRectF& frame, const ButtonLabel& label,
+                            const ButtonState& state) const {
+    const IconButtonLook l = look(state);
+    painter.save();
+    painter.setOpacity(painter.opacity() * l.opacity);
+    scaleAbout(painter, frame, l.scale);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(l.fill);
+    painter.drawRoundedRect(frame, cornerRadius, cornerRadius);
+    ButtonLabelPainter::paint(painter, frame, label, font(fontPoints, QFont::Medium), l.glyph);
+    painter.restore();
+}
+
+IconButtonBody::IconButtonBody(IconButtonStyle style, const QString& symbolName, QWidget* parent)
+    : ButtonBody(true, parent), m_style(std::move(style)) {
+    setSymbol(symbolName);
+}
+
+void IconButtonBody::setStyle(IconButtonStyle style) {
+    m_style = std::move(style);
+    updateGeometry();
+    update();
+}
+
+void IconButtonBody::paintButton(QPainter& painter, const QRectF& frame) const {
+    m_style.paint(painter, frame, label(), state());
+}
+
+} // namespace kelvra
