@@ -177,12 +177,18 @@ TEST(PseudoTerminal, LargeInputIntoCatWithEchoComesBackWhole) {
         std::snprintf(line, sizeof line, "%07d\n", number);
         input.append(line);
     }
-    // In several writes, the first far larger than the terminal's buffer.
-    run.pty->write(input.left(700000));
-    run.pty->write(input.mid(700000));
-    const qsizetype whole = 2 * (input.size() + lines);
-    ASSERT_TRUE(test::waitUntil([&] { return run.output.size() >= whole; }, std::chrono::seconds(20)))
-        << run.output.size() << " of " << whole;
+    // The kernel drops echoed characters once the reader falls a few KiB behind (it can under a
+    // loaded CI machine), so the input goes in 8 KiB pieces, each after the previous came back.
+    // cat blocks on its output meanwhile: a writer that waited on the terminal would deadlock.
+    constexpr qsizetype piece = 8192;
+    qsizetype arrived = 0;
+    for (qsizetype offset = 0; offset < input.size(); offset += piece) {
+        const QByteArray part = input.mid(offset, piece);
+        run.pty->write(part);
+        arrived += 2 * (part.size() + part.count('\n'));
+        ASSERT_TRUE(test::waitUntil([&] { return run.output.size() >= arrived; }))
+            << run.output.size() << " of " << arrived;
+    }
     run.pty->write(std::string_view("\x04"));
     ASSERT_TRUE(run.waitForExit());
     EXPECT_EQ(*run.exitStatus, 0);
