@@ -1,9 +1,11 @@
 #include "Git/GitRunner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -268,8 +270,8 @@ GitRunner::Output GitRunner::runBlocking(const Request& request) {
     }
 
     std::string outBytes, errBytes;
-    const auto timeout = std::chrono::duration_cast<Clock::duration>(
-        std::max(request.timeout, std::chrono::duration<double>::zero()));
+    const auto timeout = std::chrono::duration_cast<Clock::duration>(std::clamp(
+        request.timeout, std::chrono::duration<double>::zero(), std::chrono::duration<double>(1e8)));
     const auto deadline = Clock::now() + timeout;
     std::optional<Clock::time_point> terminatedAt;
     bool killed = false;
@@ -315,8 +317,13 @@ GitRunner::Output GitRunner::runBlocking(const Request& request) {
             wait = std::chrono::milliseconds(5);
 
         const int ready = ::poll(fds, count, static_cast<int>(std::min<std::int64_t>(wait.count(), 1 << 30)));
-        if (ready < 0 && errno != EINTR)
-            break;
+        if (ready < 0) {
+            // Never leave the loop while the child runs: that would block in waitpid without
+            // the time-out. Look again shortly.
+            if (errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         for (nfds_t i = 0; ready > 0 && i < count; ++i) {
             if (fds[i].revents == 0)
                 continue;
