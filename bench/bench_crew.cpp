@@ -1,0 +1,255 @@
+// The crew socket and kelvra-crew against their targets, each beside `socat` measured in the
+// same run:
+//   one request/response over the socket (p50 < 1 ms, p99 < 5 ms)  beside a socat echo server
+//   64 concurrent clients without an error                          beside the same socat echo
+//   one `kelvra-crew list` run, process start included (< 15 ms)    beside a socat client process
+//                                                                   doing one exchange
+#include "BenchProcess.h"
+#include "crew-kit/CrewSocketClient.h"
+#include "crew-kit/CrewSocketError.h"
+#include "crew-kit/CrewSocketListener.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <barrier>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvra;
+using namespace kelvra::crew;
+using kelvra::bench::BenchProcess;
+using kelvra::bench::BenchTempDir;
+
+constexpr const char* rosterText = "Ada (worker, claude) — idle\nBo (orchestrator, codex) — working";
+constexpr int latencySamples = 2000;
+constexpr int concurrentClients = 64;
+constexpr int requestsPerClient = 16;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The application's end of the socket as the crew tool meets it: "hello" recognises the pane,
+// every other request gets the roster.
+class StandIn final {
+public:
+    StandIn()
+        : m_dir("kbc"), m_listener((m_dir.path() / "crew.sock").string(), [](CrewRequest request, auto, auto reply) {
+              if (request.op == "hello")
+                  reply(CrewResponse{true, "You are Ada, a worker.", true, "Ada", "worker", "Crew briefing."});
+              else
+                  reply(CrewResponse::success(rosterText));
+          }) {
+        m_listener.start();
+    }
+    const std::string& path() const { return m_listener.path(); }
+
+private:
+    BenchTempDir m_dir;
+    CrewSocketListener m_listener;
+};
+
+// socat serving a Unix socket that echoes whatever a client writes, one forked child per
+// connection.
+class SocatEcho final {
+public:
+    SocatEcho() : m_dir("kbs"), m_path((m_dir.path() / "echo.sock").string()) {
+        m_process = std::make_unique<BenchProcess>(
+            std::vector<std::string>{"socat", "UNIX-LISTEN:" + m_path + ",fork,mode=600", "PIPE"},
+            bench::currentEnvironment());
+        struct stat info {};
+        for (int i = 0; i < 500 && ::stat(m_path.c_str(), &info) != 0; ++i)
+            ::usleep(2000);
+        if (::stat(m_path.c_str(), &info) != 0)
+            throw std::runtime_error("socat did not start listening");
+    }
+    ~SocatEcho() { m_process->terminate(); }
+    const std::string& path() const { return m_path; }
+
+private:
+    BenchTempDir m_dir;
+    std::string m_path;
+    std::unique_ptr<BenchProcess> m_process;
+};
+
+// One exchange as the crew client makes it, without its ownership checks: connect, write a
+// line, read a line back, close. Throws on any failure.
+std::string rawExchange(const std::string& path, const std::string& line) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error(std::string("connect failed: ") + std::strerror(errno));
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+        throw std::runtime_error("send failed");
+    std::string answer;
+    char buffer[4096];
+    while (answer.find('\n') == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            throw std::runtime_error("no answer");
+        answer.append(buffer, std::size_t(n));
+    }
+    return answer;
+}
+
+const CrewRequest listRequest("list", {}, "P1", "T1", "cli");
+const std::string listLine = R"({"v":1,"op":"list","pane":"P1","token":"T1","client":"cli"})"
+                             "\n";
+
+template <typename Exchange>
+void timeLatency(benchmark::State& state, Exchange exchange) {
+    std::vector<double> samples;
+    samples.reserve(latencySamples);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            exchange();
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+        const double seconds = secondsSince(start);
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1e6);
+    }
+    state.counters["p50_us"] = bench::percentile(samples, 50);
+    state.counters["p99_us"] = bench::percentile(samples, 99);
+    state.counters["max_us"] = samples.empty() ? 0 : samples.back();
+}
+
+void BM_CrewRequestLatency(benchmark::State& state) {
+    StandIn app;
+    timeLatency(state, [&] {
+        if (CrewSocketClient::send(listRequest, app.path(), 5).text != rosterText)
+            throw std::runtime_error("wrong answer");
+    });
+}
+BENCHMARK(BM_CrewRequestLatency)->UseManualTime()->Iterations(latencySamples)->Unit(benchmark::kMicrosecond);
+
+void BM_PeerSocatEchoLatency(benchmark::State& state) {
+    if (!bench::hasProgram("socat")) {
+        state.SkipWithError("socat is not installed: apt-get install socat");
+        return;
+    }
+    SocatEcho echo;
+    timeLatency(state, [&] {
+        if (rawExchange(echo.path(), listLine) != listLine)
+            throw std::runtime_error("wrong echo");
+    });
+}
+// socat forks a child per connection, so fewer samples keep the run short.
+BENCHMARK(BM_PeerSocatEchoLatency)->UseManualTime()->Iterations(latencySamples / 4)->Unit(benchmark::kMicrosecond);
+
+// 64 clients start together and each makes its exchanges one after another; one iteration is
+// the whole burst. Every failed or wrong exchange counts as an error.
+template <typename Exchange>
+void timeBurst(benchmark::State& state, Exchange exchange) {
+    std::atomic<int> errors = 0;
+    for (auto _ : state) {
+        std::barrier start(concurrentClients + 1);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < concurrentClients; ++c)
+            clients.emplace_back([&] {
+                start.arrive_and_wait();
+                for (int r = 0; r < requestsPerClient; ++r) {
+                    try {
+                        if (!exchange())
+                            ++errors;
+                    } catch (const std::exception&) {
+                        ++errors;
+                    }
+                }
+            });
+        const auto began = std::chrono::steady_clock::now();
+        start.arrive_and_wait();
+        for (auto& client : clients)
+            client.join();
+        state.SetIterationTime(secondsSince(began));
+    }
+    state.counters["errors"] = errors.load();
+    state.counters["exchanges"] = double(state.iterations()) * concurrentClients * requestsPerClient;
+}
+
+void BM_Crew64ConcurrentClients(benchmark::State& state) {
+    StandIn app;
+    timeBurst(state, [&] { return CrewSocketClient::send(listRequest, app.path(), 5).text == rosterText; });
+}
+BENCHMARK(BM_Crew64ConcurrentClients)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_PeerSocatEcho64ConcurrentClients(benchmark::State& state) {
+    if (!bench::hasProgram("socat")) {
+        state.SkipWithError("socat is not installed: apt-get install socat");
+        return;
+    }
+    SocatEcho echo;
+    timeBurst(state, [&] { return rawExchange(echo.path(), listLine) == listLine; });
+}
+BENCHMARK(BM_PeerSocatEcho64ConcurrentClients)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The whole command as an agent's shell runs it: process start, the "hello" handshake, the
+// "list" exchange, printing and exit.
+void BM_CrewCliListRun(benchmark::State& state) {
+    StandIn app;
+    BenchTempDir home("kelvra-bench-home");
+    const std::vector<std::string> environment{"HOME=" + home.path().string(), "KELVRA_CREW_SOCKET=" + app.path(),
+                                               "KELVRA_CREW_PANE=P1", "KELVRA_CREW_TOKEN=T1"};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string output;
+        const int status = bench::runProgram({KELVRA_CREW_BINARY, "list"}, environment, &output);
+        state.SetIterationTime(secondsSince(start));
+        if (status != 0 || output != std::string(rosterText) + "\n") {
+            state.SkipWithError(("kelvra-crew list failed: " + output).c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_CrewCliListRun)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// The peer: a socat process started to make one exchange with the echo server.
+void BM_PeerSocatClientRun(benchmark::State& state) {
+    if (!bench::hasProgram("socat")) {
+        state.SkipWithError("socat is not installed: apt-get install socat");
+        return;
+    }
+    SocatEcho echo;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            BenchProcess client({"socat", "-", "UNIX-CONNECT:" + echo.path()}, bench::currentEnvironment());
+            client.write(listLine);
+            if (client.readLine() != listLine)
+                throw std::runtime_error("wrong echo");
+            state.SetIterationTime(secondsSince(start));
+            // socat lingers half a second after its input ends; ending it is not part of the figure.
+            client.terminate();
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PeerSocatClientRun)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+} // namespace
