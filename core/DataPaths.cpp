@@ -122,7 +122,9 @@ fs::path DataPaths::sessionsDirectory() { return subdirectory("sessions"); }
 fs::path DataPaths::usageDirectory() { return subdirectory("usage"); }
 
 std::optional<std::string> DataPaths::readBounded(const fs::path& file, std::uint64_t maxBytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a FIFO or device at a store path cannot hang the caller; it is refused
+    // below as not a regular file.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     std::optional<std::string> result;

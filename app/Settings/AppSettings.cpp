@@ -52,7 +52,19 @@ std::filesystem::path AppSettings::filePath() {
     return DataPaths::configDirectory() / "settings.json";
 }
 
+namespace {
+
+// The secret store used when the caller names none: the keyring, or the private file.
+SettingsSecretStore& defaultSecretStore() {
+    static const std::unique_ptr<SecretStore> store = SecretStore::system();
+    return *store;
+}
+
+} // namespace
+
 AppSettings AppSettings::load(SettingsSecretStore* secrets) {
+    if (!secrets)
+        secrets = &defaultSecretStore();
     const std::filesystem::path path = filePath();
     StoreFile::LoadResult<AppSettings> result;
     std::error_code error;
@@ -71,20 +83,19 @@ AppSettings AppSettings::load(SettingsSecretStore* secrets) {
                              << QString::fromStdString(result.setAsidePath ? result.setAsidePath->string()
                                                                            : std::string("(rename failed)"));
     AppSettings settings = result.value.value_or(AppSettings{});
-    if (secrets) {
-        // A secret still in an older file wins; the next save moves it to the store.
-        for (std::string_view key : secretKeys) {
-            std::string& field = settings.secret(key);
-            if (field.empty())
-                field = secrets->read(key).value_or(std::string());
-        }
+    // A secret still in an older file wins; the next save moves it to the store.
+    for (std::string_view key : secretKeys) {
+        std::string& field = settings.secret(key);
+        if (field.empty())
+            field = secrets->read(key).value_or(std::string());
     }
     return settings;
 }
 
 void AppSettings::save(SettingsSecretStore* secrets) const {
-    if (secrets)
-        for (std::string_view key : secretKeys)
+    if (!secrets)
+        secrets = &defaultSecretStore();
+    for (std::string_view key : secretKeys)
             if (!secrets->write(key, secret(key)))
                 qWarning().noquote() << "AppSettings: could not store the secret" << QByteArrayView(key);
     try {

@@ -20,7 +20,8 @@
 
 namespace kelvra {
 
-class SettingsSecretStore;
+class SecretStore;
+using SettingsSecretStore = SecretStore;
 
 // Every user setting of the application in one value, kept as settings.json in the data
 // directory. The application model holds the current value and saves the whole file after each
@@ -142,9 +143,10 @@ struct AppSettings final {
     // The stored settings, or the defaults when there is no usable file. A file that exists but
     // cannot be used (too large, unreadable, undecodable) is set aside first, so the next save
     // does not overwrite it. Secrets come from `secrets` unless the file still holds them (an
-    // older file); without a store they are empty. Never fails.
+    // older file); without a store named, the system's secret store is used. Never fails.
     static AppSettings load(SettingsSecretStore* secrets = nullptr);
-    // Writes settings.json (without secrets) and hands the secrets to `secrets`. Failures are
+    // Writes settings.json (without secrets) and hands the secrets to `secrets` (the system's
+    // secret store when none is named). Failures are
     // ignored: the value in memory stays current and the next save tries again.
     void save(SettingsSecretStore* secrets = nullptr) const;
 

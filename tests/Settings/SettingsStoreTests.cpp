@@ -21,6 +21,7 @@ using namespace ModifierFlag;
 // Stands in for the system keyring.
 class MemorySecretStore final : public SettingsSecretStore {
 public:
+    std::string locationDescription() const override { return "memory"; }
     std::optional<std::string> read(std::string_view name) override {
         const auto it = secrets.find(std::string(name));
         if (it == secrets.end())

@@ -122,3 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatingHome,
                                            HomeCase{"SiblingWithSamePrefix", "/home/alice", "/home/alice"},
                                            HomeCase{"TrailingSlash", "/home/al/", "~/"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataPaths, ReadBoundedRefusesAFifoWithoutBlocking) {
+    TempDir dir;
+    const auto fifo = dir.path() / "settings.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(DataPaths::readBounded(fifo, 1 << 20));
+}

@@ -30,6 +30,8 @@ void isolateProcessEnvironment() {
     ::setenv("XDG_CACHE_HOME", (g_home / ".cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (g_home / ".local/state").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // No test may reach the developer's session bus (keyring, notifications).
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvra-test-bus", 1);
     for (const char* name : {"KELVRA_DATA_PROFILE", "KELVRA_LOCAL_AI_ENABLED", "KELVRA_LOCAL_AI_PROVIDER",
                              "KELVRA_LOCAL_AI_MODEL", "KELVRA_LOCAL_AI_ALLOW_EMPTY_KEY", "OPENAI_API_KEY",
                              "OPENAI_BASE_URL", "OPENAI_MODEL", "ANTHROPIC_API_KEY", "ANTHROPIC_BASE_URL",
