@@ -10,21 +10,9 @@
 
 namespace kelvra::test {
 
-// The design controls need a QApplication; this suite's program is shared with plain tests,
-// so the fixture brings one up for the process the first time it is needed.
+// Painting fixture for the design controls (the test main provides the QApplication).
 class DesignTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            static int argc = 1;
-            static char name[] = "theme_tests";
-            static char* argv[] = {name, nullptr};
-            // Never destroyed: tearing Qt down from a static destructor races its own globals.
-            new QApplication(argc, argv);
-        }
-    }
-
     static QImage canvas(int width, int height, QColor fill = Qt::transparent) {
         QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
         image.fill(fill);
