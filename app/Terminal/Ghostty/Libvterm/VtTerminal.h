@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+
+#include <vterm.h>
+
+#include "Terminal/Ghostty/Libvterm/VtCell.h"
+
+namespace kelvra::ghosttyvt {
+
+// The terminal behind a GhosttyTerminal handle in our own implementation of the libghostty-vt
+// calls: libvterm's screen layer (parser, primary and alternate screens, modes, wide characters,
+// line drawing, background-colour erase) plus what libvterm leaves to its host: the scrollback,
+// collected from the rows libvterm pushes off the top of the primary screen, and a viewport over
+// scrollback and screen. Replies to the program's queries are discarded: the session answers
+// them. Created by ghostty_terminal_new, freed by ghostty_terminal_free.
+class VtTerminal final {
+public:
+    enum class CursorShape { block, underline, bar };
+
+    struct Scrollbar {
+        std::uint64_t total = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+
+    VtTerminal(int columns, int rows, std::size_t maxScrollback);
+    ~VtTerminal();
+    VtTerminal(const VtTerminal&) = delete;
+    VtTerminal& operator=(const VtTerminal&) = delete;
+
+    void write(std::string_view bytes);
+    void resize(int columns, int rows);
+    // Full reset: blank screens, no scrollback, default modes and cursor.
+    void reset();
+
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+    int cursorRow() const;
+    int cursorCol() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    bool cursorBlinking() const { return m_cursorBlinking; }
+    CursorShape cursorShape() const { return m_cursorShape; }
+    bool alternateScreen() const { return m_alternate; }
+    std::size_t scrollbackRows() const { return m_scrollback.size(); }
+
+    Scrollbar scrollbar() const;
+    void scrollToTop();
+    void scrollToBottom();
+    void scrollBy(std::int64_t delta);
+
+    // Row `viewportRow` of the viewport, exactly `columns()` cells.
+    void readViewportRow(int viewportRow, VtRow& out) const;
+
+private:
+    static int pushLine(int cols, const VTermScreenCell* cells, void* user);
+    static int popLine(int cols, VTermScreenCell* cells, void* user);
+    static int setTermProp(VTermProp prop, VTermValue* value, void* user);
+
+    std::uint64_t viewportTop() const;
+    void writeToLibrary(std::string_view bytes);
+    void clearScrollback();
+    void readScreenRow(int row, VtRow& out) const;
+
+    VTerm* m_vt = nullptr;
+    VTermScreen* m_screen = nullptr;
+    int m_columns;
+    int m_rows;
+    std::size_t m_maxScrollback;
+    std::deque<VtRow> m_scrollback; // oldest first
+    // The viewport follows the live bottom unless the user scrolled away; then it stays on the
+    // same rows while output arrives.
+    bool m_followBottom = true;
+    std::uint64_t m_viewportTop = 0;
+    bool m_cursorVisible = true;
+    bool m_cursorBlinking = true;
+    CursorShape m_cursorShape = CursorShape::block;
+    bool m_alternate = false;
+    // How much of an erase-scrollback sequence (CSI 3 J) the last write ended with.
+    std::size_t m_partialErase = 0;
+};
+
+} // namespace kelvra::ghosttyvt
