@@ -5,6 +5,8 @@
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kelvra::memory::MemoryText {
@@ -20,10 +22,30 @@ bool isAsciiWithoutCarriageReturn(std::string_view text) {
     return true;
 }
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
+// Lower-cases ASCII text in place eight bytes at a time; false, with `text` partly changed, when
+// a byte is not ASCII. Searching lower-cases every stored note, so this loop is hot.
+bool lowercaseAsciiInPlace(std::string& text) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highBits = 0x80 * ones;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & highBits)
+            return false;
+        // Per byte, no carries: the high bit is set from 'A' on, and from past 'Z' on.
+        const std::uint64_t fromA = word + (0x80 - 'A') * ones;
+        const std::uint64_t pastZ = word + (0x80 - 'Z' - 1) * ones;
+        word |= ((fromA ^ pastZ) & highBits) >> 2;
+        std::memcpy(text.data() + i, &word, 8);
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80)
             return false;
+        if (c >= 'A' && c <= 'Z')
+            text[i] = char(c + ('a' - 'A'));
+    }
     return true;
 }
 
@@ -158,6 +180,11 @@ char32_t decodeScalar(std::string_view text, std::size_t& offset) {
 bool isValidUtf8(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {
+        // Every note file is read whole through here, and most of one is ASCII.
+        if (static_cast<unsigned char>(text[offset]) < 0x80) {
+            ++offset;
+            continue;
+        }
         const std::size_t start = offset;
         const char32_t c = decodeScalar(text, offset);
         // A genuine U+FFFD takes three bytes; the error marker advances by one.
@@ -168,13 +195,8 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-    if (isAscii(text)) {
-        std::string result(text);
-        for (char& c : result)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
+    if (std::string result(text); lowercaseAsciiInPlace(result))
         return result;
-    }
     UErrorCode status = U_ZERO_ERROR;
     std::int32_t utf16Length = 0;
     u_strFromUTF8WithSub(nullptr, 0, &utf16Length, text.data(), std::int32_t(text.size()), kReplacement, nullptr,
