@@ -1,0 +1,255 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "AgentAccounts/AgentAccountLaunchEnvironment.h"
+#include "Agents/CLIAgentEvent.h"
+#include "Isolation/IsolationSpec.h"
+#include "Terminal/AnsiParser.h"
+#include "Terminal/Block.h"
+#include "Terminal/BlockRecorder.h"
+#include "Terminal/GridEngine.h"
+#include "Terminal/NativeCommandCapture.h"
+#include "Terminal/TerminalAIChat.h"
+#include "Terminal/TerminalOutputText.h"
+#include "Terminal/TerminalSessionScheduler.h"
+#include "Theme/Color.h"
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+class PseudoTerminal;
+
+// The object behind one terminal pane. The application model creates one per terminal pane
+// (keyed by the pane's id), sets its hooks, seeds the pane's scrollback and starts it; views
+// observe its published fields (one signal each) and call its operations; the model destroys it
+// when the pane closes. It owns the pane's pseudo-terminal, the escape-sequence parser, the grid
+// engine and, while a command runs, the block recorder: it cuts the output into command blocks
+// from the shell integration's reports, switches to the grid for full-screen programs, answers
+// terminal queries and OSC commands, and writes commands and keys to the child.
+//
+// Main thread only. Hooks are called synchronously at the moment described; every hook may be
+// left unset.
+class TerminalSession final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the pane shows: command blocks, or the grid (a full-screen program, a native terminal).
+    enum class ScreenMode { blocks, alternate };
+    enum class MouseReportAction { press, drag, release, motion };
+
+    // Launch command typed anyway when no prompt report came in this long.
+    static constexpr std::chrono::milliseconds kLaunchFallbackDelay{5000};
+    // An open synchronized-output frame is shown after this long without its end mark.
+    static constexpr std::chrono::milliseconds kSynchronizedOutputLimit{250};
+    static constexpr std::int64_t kBlockMaxLines = 10'000;
+    static constexpr std::string_view kStartFailurePrefix = "Failed to start shell: ";
+    static constexpr std::string_view kAIChatCommand = "Kelvra AI";
+
+    TerminalSession(const Uuid& id, const std::optional<std::string>& workingDirectory,
+                    TerminalEnginePreference enginePreference, bool nativeTerminal,
+                    const std::optional<IsolationSpec>& isolation, QObject* parent = nullptr);
+    ~TerminalSession() override;
+
+    // Published state.
+    const Uuid& id() const { return m_id; }
+    const std::vector<Block>& blocks() const { return m_blocks; }
+    const std::optional<Block>& currentBlock() const { return m_currentBlock; }
+    ScreenMode screenMode() const { return m_screenMode; }
+    const std::string& workingDirectory() const { return m_workingDirectory; }
+    const std::optional<std::string>& gitBranch() const { return m_gitBranch; }
+    const std::optional<std::string>& applicationTitle() const { return m_applicationTitle; }
+    bool isShellRunning() const { return m_isShellRunning; }
+    std::uint64_t gridGeneration() const { return m_gridGeneration; }
+    std::uint64_t outputGeneration() const { return m_outputGeneration; }
+    const std::shared_ptr<TerminalAIChat>& aiChat() const { return m_aiChat; }
+    // The AI feature clears it (nullptr) from the chat's exit hook.
+    void setAIChat(std::shared_ptr<TerminalAIChat> chat);
+
+    GridEngine& grid() { return *m_grid; }
+    const TerminalGridFrame& gridFrame() const { return m_gridFrame; }
+    bool isNativeTerminal() const { return m_isNativeTerminal; }
+    const std::optional<IsolationSpec>& isolation() const { return m_isolation; }
+    // Others only read its master descriptor and child id (the foreground test).
+    const PseudoTerminal& pty() const { return *m_pty; }
+    int columns() const { return m_columns; }
+    int rows() const { return m_rows; }
+
+    // Input modes the program asked for.
+    bool bracketedPasteEnabled() const { return m_bracketedPasteEnabled; }
+    std::optional<int> mouseTrackingMode() const { return m_mouseTrackingMode; }
+    bool mouseSGRCoordinates() const { return m_mouseSGRCoordinates; }
+    bool alternateScrollEnabled() const { return m_alternateScrollEnabled; }
+    bool declaredAlternateScreen() const { return m_declaredAlternateScreen; }
+
+    // The working directory on this computer (inside an isolated workspace: the host folder
+    // behind the container path).
+    std::string hostWorkingDirectory() const;
+    // The working directory with the home folder shown as "~".
+    std::string displayWorkingDirectory() const;
+    // Blocks at the front of `blocks` read back from the scrollback file.
+    std::int64_t restoredBlockCount() const;
+
+    // Hooks (set by the application model).
+    std::function<void(const std::string&)> onCommandSubmitted;
+    std::function<void()> onShellExited;
+    std::function<void(const Block&)> onCommandFinished;
+    std::function<void(const std::string&)> onNativeCommandEntered;
+    std::function<void(std::int32_t)> onNativeCommandExited;
+    // Every text token of a running command's output, and of the grid.
+    std::function<void(std::string_view)> onRawOutput;
+    // The title as received (possibly empty; capped in length; plain text).
+    std::function<void(const std::string&)> onApplicationTitle;
+    std::function<void(const CLIAgentEvent&)> onAgentEvent;
+    // A notification body (capped in length; plain text).
+    std::function<void(const std::string&)> onPlainNotification;
+    std::function<void(const std::string&)> onWorkingDirectoryChanged;
+    // (foreground, background) of the pane's theme, for colour queries.
+    std::function<std::pair<Color, Color>()> queryColorProvider;
+    std::function<void(const std::string&)> onQueryReply;
+    // Never empty; the default puts the text on the system clipboard.
+    std::function<void(const std::string&)> clipboardWriter;
+    std::function<void(const std::string&)> onRawInput;
+
+    // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
+    // worker thread; the default runs git).
+    void setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler);
+    std::function<std::optional<std::string>(const std::string& directory)> branchLookup;
+
+    // Starts the shell (with integration unless native) and, when given, types the launch
+    // command at the first prompt (at once in a native terminal). A start failure shows as a
+    // block; it is never thrown.
+    void start(const std::optional<std::string>& command, const AgentAccountLaunchEnvironment& accountEnvironment,
+               const std::map<std::string, std::string>& extraEnvironment);
+    void relocateBeforeStart(const std::string& path);
+    void seedRestoredBlocks(std::vector<Block> restored);
+    void terminate();
+    void resize(int columns, int rows);
+    void publishGridIfChanged();
+
+    // One chunk of terminal output: the child's, or text the inline AI chat draws with.
+    void consume(std::string_view bytes);
+    void consume(const QByteArray& bytes) { consume(std::string_view(bytes.constData(), std::size_t(bytes.size()))); }
+
+    void beginAIChat(std::shared_ptr<TerminalAIChat> chat);
+    void closeAIChatBlockIfNeeded();
+    // Sends Ctrl-C at once and marks the running block cancelled.
+    void cancelCurrentCommand();
+    void toggleBookmark(const Uuid& blockID);
+
+    // A command line or prompt, typed and entered ("clear" at a prompt empties the block list).
+    void submit(const std::string& command);
+    // Text written as typed, without Return.
+    void sendRaw(const std::string& text);
+
+    // Plain text of the output: the grid of a native terminal, else every block's output lines.
+    std::string copyOutputText(std::optional<std::int64_t> lastLines = std::nullopt);
+    // The screen of a full-screen program without trailing spaces; none when none shows.
+    std::optional<std::string> fullScreenProgramText(std::optional<std::int64_t> lastLines = std::nullopt);
+    // What the program shows now: the grid, else the running block's last lines.
+    std::string programScreenText() const;
+    std::string gridSelectionText(const GridSelection& selection);
+
+signals:
+    void blocksChanged();
+    void currentBlockChanged();
+    void screenModeChanged();
+    void workingDirectoryChanged();
+    void gitBranchChanged();
+    void applicationTitleChanged();
+    void isShellRunningChanged();
+    void gridGenerationChanged();
+    void outputGenerationChanged();
+    void aiChatChanged();
+
+private:
+    enum class IntegrationPhase { idle, prompt, input, running };
+
+    void handleExit(int status);
+    void handleToken(const AnsiToken& token);
+    void handlePrivateMode(const AnsiToken& token, bool& consumed);
+    void route(const AnsiToken& token);
+    void finishBatch();
+    void syncCurrentBlockOutput();
+    void exitAlternateScreen();
+    void beginSynchronizedFrame();
+    void releaseSynchronizedFrame();
+    void endSynchronizedFrame();
+    void handleSemanticPrompt(std::string_view argument);
+    void finishBlock();
+    void startBlock();
+    void resetMouseModes();
+
+    bool respondToTerminalQuery(const AnsiToken& token);
+    void writeReply(const std::string& reply);
+    void handleOSC(std::string_view payload);
+    void handleWorkingDirectoryReport(std::string_view argument);
+    void handleNativePromptMark(std::string_view argument);
+    void postNotification(const std::string& body);
+    void refreshGitBranch();
+
+    void noteNativeInput(std::string_view text);
+    void setNativeInputAnchorFromScreen();
+    std::vector<std::string> nativeScreenRows(GridCursorPosition& cursor);
+
+    void setScreenMode(ScreenMode mode);
+    void setWorkingDirectory(const std::string& directory);
+    void setApplicationTitle(std::optional<std::string> title);
+    void publishCurrentBlock() { emit currentBlockChanged(); }
+    void writeToPty(std::string_view bytes);
+
+    const Uuid m_id;
+    std::vector<Block> m_blocks;
+    std::optional<Block> m_currentBlock;
+    ScreenMode m_screenMode = ScreenMode::blocks;
+    std::string m_workingDirectory;
+    std::optional<std::string> m_gitBranch;
+    std::optional<std::string> m_applicationTitle;
+    bool m_isShellRunning = false;
+    std::uint64_t m_gridGeneration = 0;
+    std::uint64_t m_outputGeneration = 0;
+    std::shared_ptr<TerminalAIChat> m_aiChat;
+    std::unique_ptr<GridEngine> m_grid;
+    TerminalGridFrame m_gridFrame;
+    bool m_isNativeTerminal;
+    const std::optional<IsolationSpec> m_isolation;
+    std::unique_ptr<PseudoTerminal> m_pty;
+    AnsiParser m_parser;
+    std::optional<BlockRecorder> m_recorder;
+    bool m_currentBlockNeedsSync = false;
+    bool m_synchronizedOutput = false;
+    std::optional<TerminalSessionScheduler::Handle> m_syncReleaseTask;
+    IntegrationPhase m_phase = IntegrationPhase::idle;
+    std::optional<std::string> m_pendingCommand;
+    std::optional<std::string> m_queuedLaunchCommand;
+    std::optional<TerminalSessionScheduler::Handle> m_launchFallbackTask;
+    bool m_bracketedPasteEnabled = false;
+    std::optional<int> m_mouseTrackingMode;
+    bool m_mouseSGRCoordinates = false;
+    bool m_alternateScrollEnabled = true;
+    int m_columns = 80;
+    int m_rows = 24;
+    bool m_aiChatBlockActive = false;
+    std::optional<NativeCommandCapture::Anchor> m_nativeInputAnchor;
+    bool m_declaredAlternateScreen = false;
+    bool m_syntheticAltScreen = false;
+
+    std::shared_ptr<TerminalSessionScheduler> m_scheduler;
+    // Output that arrived while a chunk was being parsed (the AI chat writing from a hook).
+    bool m_consuming = false;
+    std::string m_deferredOutput;
+};
+
+} // namespace kelvra
