@@ -180,7 +180,12 @@ char32_t decodeScalar(std::string_view text, std::size_t& offset) {
 bool isValidUtf8(std::string_view text) {
     std::size_t offset = 0;
     while (offset < text.size()) {
-        // Every note file is read whole through here, and most of one is ASCII.
+        // Every note file and journal is read whole through here, and most of one is ASCII.
+        if (std::uint64_t word; offset + 8 <= text.size() &&
+                                (std::memcpy(&word, text.data() + offset, 8), (word & 0x8080808080808080ull) == 0)) {
+            offset += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(text[offset]) < 0x80) {
             ++offset;
             continue;

@@ -6,7 +6,9 @@
 #include "memory-kit/MemoryText.h"
 #include "memory-kit/PrivateFolders.h"
 
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,14 +105,23 @@ void SessionJournalWriter::enforceSizeCap() {
     const std::size_t split = headerEnd == std::string_view::npos ? 0 : headerEnd + 5;
     const std::string_view body = all.substr(split);
 
+    // The text is valid UTF-8, so every byte that is not a continuation byte starts a scalar.
+    const auto startsScalar = [](unsigned char c) { return (c & 0xC0) != 0x80; };
     std::size_t scalars = 0;
-    for (unsigned char c : body)
-        scalars += (c & 0xC0) != 0x80;
-    std::size_t dropScalars = scalars - scalars / 2;
+    std::size_t i = 0;
+    for (; i + 8 <= body.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, body.data() + i, 8);
+        // A continuation byte has its top bit set and the next one clear.
+        scalars += 8 - std::size_t(std::popcount(word & ~(word << 1) & 0x8080808080808080ull));
+    }
+    for (; i < body.size(); ++i)
+        scalars += startsScalar(static_cast<unsigned char>(body[i]));
+    const std::size_t dropScalars = scalars - scalars / 2;
     std::size_t cut = 0;
-    while (cut < body.size() && dropScalars > 0) {
-        MemoryText::decodeScalar(body, cut);
-        --dropScalars;
+    for (std::size_t seen = 0; cut < body.size(); ++cut) {
+        if (startsScalar(static_cast<unsigned char>(body[cut])) && seen++ == dropScalars)
+            break;
     }
     std::string rewritten(all.substr(0, split));
     rewritten += kSizeCapMarker;
