@@ -1,6 +1,7 @@
 // Throughput of the terminal core on five corpora: the parser alone, parser + block recorder,
-// parser + built-in grid, and libvterm (screen layer) on the same bytes, in 64 KiB chunks as the
-// pseudo-terminal delivers them. Figures are bytes per second.
+// parser + built-in grid, the libghostty-vt engine (raw bytes, then the styled lines the session
+// publishes after every chunk), and libvterm (screen layer) alone on the same bytes, in 64 KiB
+// chunks as the pseudo-terminal delivers them. Figures are bytes per second.
 #include <vterm.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "Terminal/AnsiParser.h"
 #include "Terminal/BlockRecorder.h"
+#include "Terminal/Ghostty/GhosttyGridEngine.h"
 #include "Terminal/TerminalGridModel.h"
 
 using namespace kelvra;
@@ -126,6 +128,17 @@ void ParserGrid(benchmark::State& state) {
     benchmark::DoNotOptimize(grid.styledLines().size());
 }
 
+void GhosttyEngine(benchmark::State& state) {
+    const std::string& bytes = corpus(int(state.range(0)));
+    auto engine = GhosttyGridEngine::create(80, 24);
+    std::size_t lines = 0;
+    runChunks(state, bytes, [&](std::string_view chunk) {
+        engine->feedRaw(chunk);
+        lines += engine->styledLines().size();
+    });
+    benchmark::DoNotOptimize(lines);
+}
+
 void Libvterm(benchmark::State& state) {
     const std::string& bytes = corpus(int(state.range(0)));
     VTerm* vt = vterm_new(24, 80);
@@ -142,4 +155,5 @@ void Libvterm(benchmark::State& state) {
 BENCHMARK(Parser)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParserRecorder)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParserGrid)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(GhosttyEngine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libvterm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

@@ -142,8 +142,10 @@ TEST(GhosttyScrollback, KeepsTheNewestTenThousandRows) {
 TEST(GhosttyScrollback, ResetBlanksEverything) {
     auto engine = GhosttyGridEngine::create(20, 4);
     feedSeq(*engine, 30);
-    engine->feedRaw("\x1B[?25l\x1B[2;5H\x1B[5 q");
+    engine->feedRaw("\x1B[?1049h\x1B[?25l\x1B[2;5H\x1B[5 qfull screen");
     engine->reset();
+    EXPECT_FALSE(engine->activeScreenIsAlternate());
+    EXPECT_EQ(engine->bufferSnapshot().lines.size(), 4u);
     EXPECT_EQ(engine->cursorRow(), 0);
     EXPECT_EQ(engine->cursorCol(), 0);
     EXPECT_TRUE(engine->cursorVisible());

@@ -15,6 +15,10 @@
 //     (CSI ? 1049 l, ? 1047 l, ? 47 l) and not again until the next entry.
 //  5. Generated streams follow a scroll-region change with an explicit cursor position: the
 //     built-in emulator puts the cursor at the region's top, libvterm at the home position.
+//
+// The libghostty-vt engine takes the raw bytes, alternate screen included, and is compared column
+// by column (the right half of a wide character is a blank column in both) with mask 1 only;
+// blank cells are compared by background where libvterm's is not a wide character's right half.
 #include <vterm.h>
 
 #include <fstream>
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "Terminal/AnsiParser.h"
+#include "Terminal/Ghostty/GhosttyGridEngine.h"
 #include "Terminal/Grapheme.h"
 #include "Terminal/TerminalGridModel.h"
 
@@ -92,6 +97,36 @@ public:
         return rows;
     }
 
+    // One entry per column; the right half of a wide character is an empty, unstyled cell.
+    std::vector<Row> columns() const {
+        std::vector<Row> rows;
+        for (int r = 0; r < m_rows; ++r) {
+            Row row;
+            for (int c = 0; c < m_columns; ++c) {
+                VTermScreenCell cell;
+                vterm_screen_get_cell(m_screen, VTermPos{r, c}, &cell);
+                CellView view;
+                if (cell.chars[0] == 0xFFFFFFFF) {
+                    view.wide = true; // continuation
+                    row.push_back(view);
+                    continue;
+                }
+                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+                    Grapheme::appendUtf8(view.text, cell.chars[i]);
+                view.style.foreground = fromVterm(cell.fg, true);
+                view.style.background = fromVterm(cell.bg, false);
+                view.style.bold = cell.attrs.bold;
+                view.style.italic = cell.attrs.italic;
+                view.style.underline = cell.attrs.underline != 0;
+                view.style.inverse = cell.attrs.reverse;
+                view.style.strikethrough = cell.attrs.strike;
+                row.push_back(view);
+            }
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
     GridCursorPosition cursor() const {
         VTermPos pos;
         vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &pos);
@@ -105,7 +140,14 @@ private:
     int m_rows;
 };
 
-std::vector<Row> screenOf(TerminalGridModel& grid) {
+std::size_t nextAlternateExit(std::string_view stream, std::size_t from) {
+    std::size_t best = stream.size();
+    for (std::string_view exit : {"\x1B[?1049l", "\x1B[?1047l", "\x1B[?47l"})
+        best = std::min(best, std::min(stream.find(exit, from), stream.size()));
+    return best;
+}
+
+std::vector<Row> screenOf(GridEngine& grid) {
     std::vector<Row> rows;
     for (const StyledLine& line : grid.styledLines()) {
         Row row;
@@ -191,13 +233,6 @@ public:
     ReferenceTerminal& reference() { return m_reference; }
 
 private:
-    static std::size_t nextAlternateExit(std::string_view stream, std::size_t from) {
-        std::size_t best = stream.size();
-        for (std::string_view exit : {"\x1B[?1049l", "\x1B[?1047l", "\x1B[?47l"})
-            best = std::min(best, std::min(stream.find(exit, from), stream.size()));
-        return best;
-    }
-
     void feed(std::string_view bytes) {
         m_reference.write(bytes);
         m_parser.feed(bytes, [&](const AnsiToken& token) {
@@ -217,6 +252,91 @@ private:
     TerminalGridModel m_grid;
     ReferenceTerminal m_reference;
     bool m_comparable = true;
+    std::size_t m_compared = 0;
+};
+
+// Compares the libghostty-vt engine's viewport with libvterm's screen column by column.
+std::string columnDifferences(const std::vector<Row>& ours, const std::vector<Row>& reference, std::size_t& compared) {
+    std::ostringstream out;
+    if (ours.size() != reference.size())
+        out << "row count " << ours.size() << " vs " << reference.size() << "\n";
+    for (std::size_t r = 0; r < ours.size() && r < reference.size(); ++r) {
+        Row a = ours[r], b = reference[r];
+        while (!a.empty() && a.back().blank() && a.back().style.background == TermColor::standard())
+            a.pop_back();
+        while (!b.empty() && b.back().blank() && (b.back().wide || b.back().style.background == TermColor::standard()))
+            b.pop_back();
+        auto text = [](const Row& row) {
+            std::string t;
+            for (const auto& cell : row)
+                t += cell.blank() ? std::string(" ") : cell.text;
+            return t;
+        };
+        if (text(a) != text(b)) {
+            out << "row " << r << " text\n  ours: [" << text(a) << "]\n  vterm: [" << text(b) << "]\n";
+            continue;
+        }
+        for (std::size_t c = 0; c < a.size(); ++c) {
+            if (b[c].wide)
+                continue;
+            TextStyle x = a[c].style, y = b[c].style;
+            x.dim = y.dim = false;
+            if (a[c].blank()) {
+                if (!(x.background == y.background))
+                    out << "row " << r << " blank cell " << c << " background differs\n";
+                continue;
+            }
+            ++compared;
+            if (!(x == y)) {
+                out << "row " << r << " cell " << c << " [" << a[c].text << "] style differs\n";
+                break;
+            }
+        }
+    }
+    return out.str();
+}
+
+// Feeds a stream to the libghostty-vt engine and to libvterm as raw bytes, comparing the screens
+// (and the cursors) before every alternate-screen exit and at the end.
+class GhosttyDifferentialRun final {
+public:
+    GhosttyDifferentialRun(int columns, int rows) : m_engine(GhosttyGridEngine::create(columns, rows)), m_reference(columns, rows) {}
+
+    std::string run(std::string_view stream) {
+        std::string report;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t exit = nextAlternateExit(stream, start);
+            const std::size_t end = exit == stream.size() ? exit : stream.find('l', exit) + 1;
+            feed(stream.substr(start, exit - start));
+            report += compare();
+            if (exit == stream.size())
+                break;
+            feed(stream.substr(exit, end - exit));
+            start = end;
+        }
+        return report;
+    }
+
+    std::size_t comparedCells() const { return m_compared; }
+
+private:
+    void feed(std::string_view bytes) {
+        m_reference.write(bytes);
+        m_engine->feedRaw(bytes);
+    }
+
+    std::string compare() {
+        std::string report = columnDifferences(screenOf(*m_engine), m_reference.columns(), m_compared);
+        const auto cursor = m_reference.cursor();
+        if (m_engine->cursorRow() != cursor.row || m_engine->cursorCol() != cursor.col)
+            report += "cursor " + std::to_string(m_engine->cursorRow()) + "," + std::to_string(m_engine->cursorCol()) +
+                      " vs " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) + "\n";
+        return report;
+    }
+
+    std::unique_ptr<GhosttyGridEngine> m_engine;
+    ReferenceTerminal m_reference;
     std::size_t m_compared = 0;
 };
 
@@ -248,6 +368,11 @@ TEST_P(GeneratedStreams, SameScreenAsReference) {
         if (!wideOnRow)
             EXPECT_EQ(run.grid().cursorCol(), cursor.col);
     }
+}
+
+TEST_P(GeneratedStreams, GhosttyEngineSameScreenAsReference) {
+    GhosttyDifferentialRun run(40, 12);
+    EXPECT_EQ(run.run(GetParam().stream), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,6 +423,8 @@ TEST(DifferentialStreams, RandomCursorAddressedRedraws) {
         }
         DifferentialRun run(40, 12);
         ASSERT_EQ(run.run(stream), "") << "round " << round;
+        GhosttyDifferentialRun ghostty(40, 12);
+        ASSERT_EQ(ghostty.run(stream), "") << "libghostty-vt engine, round " << round;
     }
 }
 
@@ -320,6 +447,24 @@ TEST_P(ProgramCaptures, SameScreenAsReference) {
     DifferentialRun run(80, 24);
     EXPECT_EQ(run.run(stream), "");
     EXPECT_GT(run.comparedCells(), 200u); // the capture really drew something that was compared
+}
+
+TEST_P(ProgramCaptures, GhosttyEngineSameScreenAsReference) {
+    const std::string stream = fixture(GetParam());
+    ASSERT_FALSE(stream.empty());
+    GhosttyDifferentialRun run(80, 24);
+    EXPECT_EQ(run.run(stream), "");
+    EXPECT_GT(run.comparedCells(), 200u);
+}
+
+TEST(DifferentialStreams, ColumnComparisonReportsADifference) {
+    std::size_t compared = 0;
+    const std::vector<Row> ours{{CellView{"a"}, CellView{"b"}}};
+    EXPECT_NE(columnDifferences(ours, {{CellView{"a"}, CellView{"c"}}}, compared), "");
+    CellView bold{"b"};
+    bold.style.bold = true;
+    EXPECT_NE(columnDifferences(ours, {{CellView{"a"}, bold}}, compared), "");
+    EXPECT_EQ(columnDifferences(ours, {{CellView{"a"}, CellView{"b"}, CellView{" "}}}, compared), "");
 }
 
 TEST(DifferentialStreams, HarnessReportsADifference) {

@@ -86,15 +86,18 @@ int VtTerminal::pushLine(int cols, const VTermScreenCell* cells, void* user) {
     if (self->m_maxScrollback == 0)
         return 1;
     VtRow row;
-    row.cells.reserve(std::size_t(cols));
-    for (int c = 0; c < cols; ++c)
-        appendCell(row, cells[c]);
     if (self->m_scrollback.size() >= self->m_maxScrollback) {
-        // The oldest row goes; a viewport resting on older rows keeps showing the same content.
+        // The oldest row goes (its storage is reused); a viewport resting on older rows keeps
+        // showing the same content.
+        row = std::move(self->m_scrollback.front());
+        row.clear();
         self->m_scrollback.pop_front();
         if (!self->m_followBottom && self->m_viewportTop > 0)
             --self->m_viewportTop;
     }
+    row.cells.reserve(std::size_t(cols));
+    for (int c = 0; c < cols; ++c)
+        appendCell(row, cells[c]);
     self->m_scrollback.push_back(std::move(row));
     return 1;
 }
@@ -218,6 +221,9 @@ void VtTerminal::resize(int columns, int rows) {
 }
 
 void VtTerminal::reset() {
+    // libvterm's hard reset stays on the alternate screen; a full reset ends on the primary.
+    if (m_alternate)
+        writeToLibrary("\x1B[?1049l");
     vterm_screen_reset(m_screen, 1);
     m_scrollback.clear();
     m_followBottom = true;
