@@ -1,6 +1,7 @@
 #include "Git/GitSnapshotLoader.h"
 
 #include <filesystem>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -120,7 +121,7 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
     }
 
     // 4-5. The diff, with git's own line counts where it has them.
-    snapshot.files = UnifiedDiffParser::parse(git(repo, diffArguments).standardOutput);
+    snapshot.files = UnifiedDiffParser::parseOwned(git(repo, diffArguments).standardOutput);
     const auto counts = GitNumstatParser::parse(git(repo, countArguments).standardOutput);
     for (auto& file : snapshot.files) {
         if (const auto found = counts.find(file.path); found != counts.end()) {
@@ -190,14 +191,16 @@ FileDiff untrackedPreview(const std::string& path, const std::string& repo) {
         return preview;
     }
 
-    const std::string text = toValidUtf8(*data);
+    // The lines share the decoded text.
+    const auto buffer = std::make_shared<const std::string>(toValidUtf8(*data));
+    const std::string_view text = *buffer;
     std::vector<std::string_view> pieces;
     std::size_t position = 0;
     while (true) {
         const auto end = text.find('\n', position);
-        pieces.push_back(std::string_view(text).substr(position, end == std::string::npos ? std::string::npos
-                                                                                          : end - position));
-        if (end == std::string::npos)
+        pieces.push_back(text.substr(position, end == std::string_view::npos ? std::string_view::npos
+                                                                             : end - position));
+        if (end == std::string_view::npos)
             break;
         position = end + 1;
     }
@@ -214,8 +217,8 @@ FileDiff untrackedPreview(const std::string& path, const std::string& repo) {
     hunk.lines.reserve(taken);
     for (std::size_t i = 0; i < taken; ++i) {
         const auto cut = GitText::cutToCharacters(pieces[i], kPreviewMaxLineCharacters);
-        hunk.lines.push_back({DiffLineType::add, std::nullopt, static_cast<std::int64_t>(i + 1),
-                              std::string(cut.value_or(pieces[i])), false});
+        hunk.lines.emplace_back(DiffLineType::add, std::nullopt, static_cast<std::int64_t>(i + 1),
+                                DiffText(buffer, cut.value_or(pieces[i])));
     }
     hunk.newCount = static_cast<std::int64_t>(taken);
     preview.hunks.push_back(std::move(hunk));

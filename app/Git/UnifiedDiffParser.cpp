@@ -1,6 +1,8 @@
 #include "Git/UnifiedDiffParser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "Git/GitText.h"
@@ -14,29 +16,31 @@ struct Range {
     std::int64_t count = 1;
 };
 
-// "-12,3" or "+7": the sign is skipped unchecked, the count defaults to 1.
+// "-12,3" or "+7": the sign is skipped unchecked, empty pieces between commas are dropped and the
+// count defaults to 1 (also when it is not a number).
 std::optional<Range> readRange(std::string_view piece) {
     if (piece.empty())
         return std::nullopt;
     std::string_view rest = piece.substr(1);
-    std::vector<std::string_view> parts;
-    while (!rest.empty()) {
+    std::string_view first, second;
+    std::size_t found = 0;
+    while (!rest.empty() && found < 2) {
         const auto comma = rest.find(',');
         const auto part = rest.substr(0, comma);
         if (!part.empty())
-            parts.push_back(part);
+            (found++ == 0 ? first : second) = part;
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
     }
-    if (parts.empty())
+    if (found == 0)
         return std::nullopt;
-    const auto start = GitText::decimalInteger(parts[0]);
+    const auto start = GitText::decimalInteger(first);
     if (!start)
         return std::nullopt;
     Range range{*start, 1};
-    if (parts.size() > 1)
-        if (const auto count = GitText::decimalInteger(parts[1]))
+    if (found > 1)
+        if (const auto count = GitText::decimalInteger(second))
             range.count = *count;
     return range;
 }
@@ -82,16 +86,29 @@ bool endsWith(std::string_view text, std::string_view suffix) {
            std::memcmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
+// The line counters run on past the end of the 64-bit range by wrapping, as the header's numbers
+// are taken on trust.
+std::int64_t advanced(std::int64_t& counter) {
+    const std::int64_t value = counter;
+    counter = static_cast<std::int64_t>(static_cast<std::uint64_t>(counter) + 1);
+    return value;
+}
+
 class Parser final {
 public:
-    std::vector<FileDiff> run(std::string_view text) {
-        std::size_t position = 0;
-        while (position < text.size()) {
-            const char* newline =
-                static_cast<const char*>(std::memchr(text.data() + position, '\n', text.size() - position));
-            const std::size_t end = newline ? static_cast<std::size_t>(newline - text.data()) : text.size();
-            handle(text.substr(position, end - position));
-            position = end + 1;
+    explicit Parser(std::shared_ptr<const std::string> buffer) : m_buffer(std::move(buffer)) {}
+
+    std::vector<FileDiff> run() {
+        const std::string_view text = *m_buffer;
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        const char* position = begin;
+        while (position < end) {
+            const char* newline = static_cast<const char*>(std::memchr(position, '\n', end - position));
+            const char* lineEnd = newline ? newline : end;
+            m_remaining = static_cast<std::size_t>(end - lineEnd);
+            handle(std::string_view(position, static_cast<std::size_t>(lineEnd - position)));
+            position = lineEnd + 1;
         }
         closeHunk();
         closeFile();
@@ -100,6 +117,21 @@ public:
 
 private:
     void handle(std::string_view line) {
+        // Inside a hunk nearly every line is a body line; its marker alone decides.
+        if (m_hunk) {
+            const char marker = line.empty() ? ' ' : line[0];
+            if (marker == '+' || marker == '-' || marker == ' ') {
+                body(marker, line);
+                return;
+            }
+            if (marker == '\\') {
+                if (!m_hunk->lines.empty())
+                    m_hunk->lines.back().setNoTrailingNewline(true);
+                return;
+            }
+            if (marker != 'd' && marker != '@')
+                return;
+        }
         if (startsWith(line, "diff --git ")) {
             closeHunk();
             closeFile();
@@ -114,10 +146,7 @@ private:
         if (startsWith(line, "@@")) {
             closeHunk();
             openHunk(line);
-            return;
         }
-        if (m_hunk)
-            body(line);
     }
 
     // The file header forms; true when the line was one of them.
@@ -180,46 +209,54 @@ private:
         m_hunk->header = std::string(line);
         m_oldLine = oldRange->start;
         m_newLine = newRange->start;
+        // A hunk has at most old + new lines. The header is taken on trust only as far as the rest
+        // of the text could hold that many lines, so a wrong count cannot reserve a fortune.
+        const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(oldRange->count, 0)) +
+                              static_cast<std::uint64_t>(std::max<std::int64_t>(newRange->count, 0));
+        m_hunk->lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, m_remaining / 2 + 1)));
     }
 
-    void body(std::string_view line) {
+    void body(char marker, std::string_view line) {
         DiffHunk& hunk = *m_hunk;
         if (line.empty()) {
-            hunk.lines.push_back({DiffLineType::context, m_oldLine++, m_newLine++, {}, false});
+            const std::int64_t oldNumber = advanced(m_oldLine);
+            hunk.lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), DiffText());
             return;
         }
-        const char marker = line[0];
-        if (marker == '\\') {
-            if (!hunk.lines.empty())
-                hunk.lines.back().noTrailingNewline = true;
-            return;
-        }
-        if (marker != '+' && marker != '-' && marker != ' ')
-            return;
-        DiffLine diffLine;
         const std::string_view text = line.substr(1);
-        if (const auto cut = GitText::cutToCharacters(text, kMaxLineCharacters))
-            diffLine.text = std::string(*cut) + "\u2026";
-        else
-            diffLine.text = std::string(text);
-        if (marker == '+') {
-            diffLine.type = DiffLineType::add;
-            diffLine.newLineNumber = m_newLine++;
-            ++m_file->additions;
-        } else if (marker == '-') {
-            diffLine.type = DiffLineType::deleted;
-            diffLine.oldLineNumber = m_oldLine++;
-            ++m_file->deletions;
+        DiffText stored;
+        if (text.empty()) {
+            // Nothing to share.
+        } else if (text.size() <= kMaxLineCharacters) {
+            stored = DiffText(m_buffer, text);
+        } else if (const auto cut = GitText::cutToCharacters(text, kMaxLineCharacters)) {
+            std::string shortened;
+            shortened.reserve(cut->size() + 3);
+            shortened.append(*cut).append("\u2026");
+            stored = DiffText(std::move(shortened));
         } else {
-            diffLine.oldLineNumber = m_oldLine++;
-            diffLine.newLineNumber = m_newLine++;
+            stored = DiffText(m_buffer, text);
         }
-        hunk.lines.push_back(std::move(diffLine));
+        if (marker == '+') {
+            ++m_file->additions;
+            hunk.lines.emplace_back(DiffLineType::add, std::nullopt, advanced(m_newLine), std::move(stored));
+        } else if (marker == '-') {
+            ++m_file->deletions;
+            hunk.lines.emplace_back(DiffLineType::deleted, advanced(m_oldLine), std::nullopt, std::move(stored));
+        } else {
+            const std::int64_t oldNumber = advanced(m_oldLine);
+            hunk.lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), std::move(stored));
+        }
     }
 
     void closeHunk() {
-        if (m_hunk && m_file)
+        if (m_hunk && m_file) {
+            auto& lines = m_hunk->lines;
+            // Only a header that promised far more lines than came leaves much unused room.
+            if (lines.capacity() > 2 * lines.size() + 64)
+                lines.shrink_to_fit();
             m_file->hunks.push_back(std::move(*m_hunk));
+        }
         m_hunk.reset();
     }
 
@@ -231,17 +268,24 @@ private:
         m_file.reset();
     }
 
+    std::shared_ptr<const std::string> m_buffer;
     std::vector<FileDiff> m_result;
     std::optional<FileDiff> m_file;
     std::optional<DiffHunk> m_hunk;
     std::int64_t m_oldLine = 0;
     std::int64_t m_newLine = 0;
+    // Bytes after the current line, the most lines the rest of the text can still hold.
+    std::size_t m_remaining = 0;
 };
 
 } // namespace
 
 std::vector<FileDiff> parse(std::string_view text) {
-    return Parser().run(text);
+    return parseOwned(std::string(text));
+}
+
+std::vector<FileDiff> parseOwned(std::string text) {
+    return Parser(std::make_shared<const std::string>(std::move(text))).run();
 }
 
 } // namespace kelvra::UnifiedDiffParser

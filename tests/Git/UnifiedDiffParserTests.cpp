@@ -96,9 +96,9 @@ TEST(UnifiedDiffParser, NewFileNumbersAddedLines) {
               std::make_tuple(0, 0, 1, 3));
     ASSERT_EQ(hunk.lines.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(hunk.lines[i].type, DiffLineType::add);
-        EXPECT_EQ(hunk.lines[i].newLineNumber, i + 1);
-        EXPECT_FALSE(hunk.lines[i].oldLineNumber);
+        EXPECT_EQ(hunk.lines[i].type(), DiffLineType::add);
+        EXPECT_EQ(hunk.lines[i].newLineNumber(), i + 1);
+        EXPECT_FALSE(hunk.lines[i].oldLineNumber());
     }
     EXPECT_EQ(file.additions, 3);
 }
@@ -109,13 +109,13 @@ TEST(UnifiedDiffParser, LineNumbersFollowTheCounters) {
     const auto& hunk = file.hunks.at(0);
     EXPECT_EQ(hunk.header, "@@ -7,2 +10,3 @@ int main()");
     ASSERT_EQ(hunk.lines.size(), 4u);
-    EXPECT_EQ(hunk.lines[0].newLineNumber, 10);
-    EXPECT_EQ(hunk.lines[1].newLineNumber, 11);
-    EXPECT_EQ(hunk.lines[2].oldLineNumber, 7);
-    EXPECT_EQ(hunk.lines[2].newLineNumber, 12);
-    EXPECT_EQ(hunk.lines[3].type, DiffLineType::deleted);
-    EXPECT_EQ(hunk.lines[3].oldLineNumber, 8);
-    EXPECT_FALSE(hunk.lines[3].newLineNumber);
+    EXPECT_EQ(hunk.lines[0].newLineNumber(), 10);
+    EXPECT_EQ(hunk.lines[1].newLineNumber(), 11);
+    EXPECT_EQ(hunk.lines[2].oldLineNumber(), 7);
+    EXPECT_EQ(hunk.lines[2].newLineNumber(), 12);
+    EXPECT_EQ(hunk.lines[3].type(), DiffLineType::deleted);
+    EXPECT_EQ(hunk.lines[3].oldLineNumber(), 8);
+    EXPECT_FALSE(hunk.lines[3].newLineNumber());
 }
 
 TEST(UnifiedDiffParser, RangesWithoutCountsAndZeroCounts) {
@@ -143,8 +143,8 @@ TEST(UnifiedDiffParser, MarkersInsideHunksAreBodyLines) {
     EXPECT_EQ(file.path, "f");
     const auto& lines = file.hunks.at(0).lines;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "-- a/x");
-    EXPECT_EQ(lines[1].text, "++ b/y");
+    EXPECT_EQ(lines[0].text(), "-- a/x");
+    EXPECT_EQ(lines[1].text(), "++ b/y");
 }
 
 TEST(UnifiedDiffParser, NoNewlineMarksTheLastLine) {
@@ -153,8 +153,8 @@ TEST(UnifiedDiffParser, NoNewlineMarksTheLastLine) {
                                       "No newline at end of file\n+b\n\\ No newline at end of file\n"));
     const auto& lines = file.hunks.at(0).lines;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].noTrailingNewline);
-    EXPECT_TRUE(lines[1].noTrailingNewline);
+    EXPECT_TRUE(lines[0].noTrailingNewline());
+    EXPECT_TRUE(lines[1].noTrailingNewline());
 }
 
 TEST(UnifiedDiffParser, LongLinesAreCutAt5000Characters) {
@@ -174,10 +174,10 @@ TEST(UnifiedDiffParser, LongLinesAreCutAt5000Characters) {
             .hunks.at(0)
             .lines;
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].text, exact);
-    EXPECT_EQ(lines[1].text, std::string(5000, 'y') + "\u2026");
-    EXPECT_EQ(lines[2].text, accented.substr(0, 10000) + "\u2026");
-    EXPECT_EQ(lines[3].text, combining);
+    EXPECT_EQ(lines[0].text(), exact);
+    EXPECT_EQ(lines[1].text(), std::string(5000, 'y') + "\u2026");
+    EXPECT_EQ(lines[2].text(), accented.substr(0, 10000) + "\u2026");
+    EXPECT_EQ(lines[3].text(), combining);
 }
 
 TEST(UnifiedDiffParser, LargeIsStrictlyMoreThan5000ChangedLines) {
@@ -201,11 +201,46 @@ TEST(UnifiedDiffParser, LineEndingsAndPreamble) {
         "From abc\nSubject: x\n\ndiff --git a/f b/f\n@@ -1,2 +1,2 @@\n a\r\n\n-b\r\n+c\r\n"));
     const auto& lines = file.hunks.at(0).lines;
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].text, "a\r");
-    EXPECT_EQ(lines[1].type, DiffLineType::context);
-    EXPECT_EQ(lines[1].text, "");
-    EXPECT_EQ(lines[1].newLineNumber, 2);
-    EXPECT_EQ(lines[3].text, "c\r");
+    EXPECT_EQ(lines[0].text(), "a\r");
+    EXPECT_EQ(lines[1].type(), DiffLineType::context);
+    EXPECT_EQ(lines[1].text(), "");
+    EXPECT_EQ(lines[1].newLineNumber(), 2);
+    EXPECT_EQ(lines[3].text(), "c\r");
+}
+
+// The line texts share the parsed text's buffer: a line must stay readable wherever it is
+// copied to, after every parse result and the caller's text are gone.
+TEST(UnifiedDiffParser, LinesOutliveTheirParseAndTheInput) {
+    DiffLine kept;
+    {
+        std::string diff = "diff --git a/f b/f\n@@ -1,2 +1,2 @@\n-" + std::string(100, 'o') + "\n+" +
+                           std::string(100, 'n') + "\n";
+        const auto byView = UnifiedDiffParser::parse(diff);
+        kept = byView.at(0).hunks.at(0).lines.at(1);
+        std::fill(diff.begin(), diff.end(), 'x');
+        EXPECT_EQ(byView.at(0).hunks.at(0).lines.at(0).text(), std::string(100, 'o'));
+    }
+    std::vector<std::string> churn(64, std::string(200, 'z'));
+    EXPECT_EQ(kept.text(), std::string(100, 'n'));
+    EXPECT_EQ(kept.newLineNumber(), 1);
+}
+
+// A header whose counts promise more lines than the text holds must not size anything by them.
+TEST(UnifiedDiffParser, AbsurdHunkCountsAreNotTrusted) {
+    const auto file = only(UnifiedDiffParser::parse(
+        "diff --git a/f b/f\n@@ -1,9223372036854775807 +9223372036854775807,9223372036854775807 @@\n+a\n+b\n"));
+    const auto& hunk = file.hunks.at(0);
+    ASSERT_EQ(hunk.lines.size(), 2u);
+    EXPECT_EQ(hunk.lines[0].newLineNumber(), 9223372036854775807);
+    EXPECT_LT(hunk.lines.capacity(), 64u);
+    EXPECT_EQ(file.additions, 2);
+}
+
+// The owning entry point gives what the copying one gives.
+TEST(UnifiedDiffParser, OwnedTextParsesAlike) {
+    const std::string diff = "diff --git a/a b/a\nnew file mode 100644\n@@ -0,0 +1,2 @@\n+x\n+\n\\ No newline\n"
+                             "diff --git a/b b/b\n@@ -3 +3 @@\n-y\n+z\n";
+    EXPECT_EQ(UnifiedDiffParser::parseOwned(diff), UnifiedDiffParser::parse(diff));
 }
 
 TEST(UnifiedDiffParser, CombinedMergeDiffIsNotRecognised) {
@@ -253,7 +288,7 @@ TEST(UnifiedDiffParser, RealGitDiff) {
     EXPECT_EQ(byPath["keep.txt"].status, GitFileStatus::modified());
     EXPECT_EQ(byPath["keep.txt"].additions, 2);
     EXPECT_EQ(byPath["keep.txt"].deletions, 1);
-    EXPECT_TRUE(byPath["keep.txt"].hunks.at(0).lines.back().noTrailingNewline);
+    EXPECT_TRUE(byPath["keep.txt"].hunks.at(0).lines.back().noTrailingNewline());
     EXPECT_EQ(byPath["gone.txt"].status, GitFileStatus::deleted());
     EXPECT_EQ(byPath["moved file.txt"].status, GitFileStatus::renamed("move me.txt"));
     EXPECT_EQ(byPath["moved file.txt"].additions, 1);

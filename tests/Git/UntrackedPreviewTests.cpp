@@ -39,8 +39,8 @@ TEST_P(UntrackedPreviewTest, Shape) {
     EXPECT_EQ(preview.additions, GetParam().additions);
     EXPECT_EQ(preview.isLarge, GetParam().isLarge);
     for (std::size_t i = 0; i < hunk.lines.size(); ++i) {
-        EXPECT_EQ(hunk.lines[i].type, DiffLineType::add);
-        EXPECT_EQ(hunk.lines[i].newLineNumber, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(hunk.lines[i].type(), DiffLineType::add);
+        EXPECT_EQ(hunk.lines[i].newLineNumber(), static_cast<std::int64_t>(i + 1));
     }
 }
 
@@ -90,8 +90,8 @@ TEST(UntrackedPreview, LongLinesCutAndInvalidBytesReplaced) {
     const auto preview = GitSnapshotLoader::untrackedPreview("f.txt", repo.path().string());
     const auto& lines = preview.hunks.at(0).lines;
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, std::string(5000, 'x'));
-    EXPECT_EQ(lines[1].text, "bad \uFFFD byte");
+    EXPECT_EQ(lines[0].text(), std::string(5000, 'x'));
+    EXPECT_EQ(lines[1].text(), "bad \uFFFD byte");
 }
 
 } // namespace
