@@ -113,6 +113,14 @@ std::string rawExchange(const std::string& path, const std::string& line) {
     return answer;
 }
 
+// The socat peers say why they are skipped where socat is missing.
+bool socatReady(benchmark::State& state) {
+    if (bench::hasProgram("socat"))
+        return true;
+    state.SkipWithError("socat is not installed: apt-get install socat");
+    return false;
+}
+
 const CrewRequest listRequest("list", {}, "P1", "T1", "cli");
 const std::string listLine = R"({"v":1,"op":"list","pane":"P1","token":"T1","client":"cli"})"
                              "\n";
@@ -148,10 +156,8 @@ void BM_CrewRequestLatency(benchmark::State& state) {
 BENCHMARK(BM_CrewRequestLatency)->UseManualTime()->Iterations(latencySamples)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerSocatEchoLatency(benchmark::State& state) {
-    if (!bench::hasProgram("socat")) {
-        state.SkipWithError("socat is not installed: apt-get install socat");
+    if (!socatReady(state))
         return;
-    }
     SocatEcho echo;
     timeLatency(state, [&] {
         if (rawExchange(echo.path(), listLine) != listLine)
@@ -198,10 +204,8 @@ void BM_Crew64ConcurrentClients(benchmark::State& state) {
 BENCHMARK(BM_Crew64ConcurrentClients)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PeerSocatEcho64ConcurrentClients(benchmark::State& state) {
-    if (!bench::hasProgram("socat")) {
-        state.SkipWithError("socat is not installed: apt-get install socat");
+    if (!socatReady(state))
         return;
-    }
     SocatEcho echo;
     timeBurst(state, [&] { return rawExchange(echo.path(), listLine) == listLine; });
 }
@@ -214,26 +218,29 @@ void BM_CrewCliListRun(benchmark::State& state) {
     BenchTempDir home("kelvra-bench-home");
     const std::vector<std::string> environment{"HOME=" + home.path().string(), "KELVRA_CREW_SOCKET=" + app.path(),
                                                "KELVRA_CREW_PANE=P1", "KELVRA_CREW_TOKEN=T1"};
+    std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::string output;
         const int status = bench::runProgram({KELVRA_CREW_BINARY, "list"}, environment, &output);
         state.SetIterationTime(secondsSince(start));
+        samples.push_back(secondsSince(start) * 1e3);
         if (status != 0 || output != std::string(rosterText) + "\n") {
             state.SkipWithError(("kelvra-crew list failed: " + output).c_str());
             return;
         }
     }
+    // A loaded machine stretches a few runs a lot; the median shows the usual one.
+    state.counters["p50_ms"] = bench::percentile(samples, 50);
 }
 BENCHMARK(BM_CrewCliListRun)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // The peer: a socat process started to make one exchange with the echo server.
 void BM_PeerSocatClientRun(benchmark::State& state) {
-    if (!bench::hasProgram("socat")) {
-        state.SkipWithError("socat is not installed: apt-get install socat");
+    if (!socatReady(state))
         return;
-    }
     SocatEcho echo;
+    std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -242,6 +249,7 @@ void BM_PeerSocatClientRun(benchmark::State& state) {
             if (client.readLine() != listLine)
                 throw std::runtime_error("wrong echo");
             state.SetIterationTime(secondsSince(start));
+            samples.push_back(secondsSince(start) * 1e3);
             // socat lingers half a second after its input ends; ending it is not part of the figure.
             client.terminate();
         } catch (const std::exception& error) {
@@ -249,6 +257,7 @@ void BM_PeerSocatClientRun(benchmark::State& state) {
             return;
         }
     }
+    state.counters["p50_ms"] = bench::percentile(samples, 50);
 }
 BENCHMARK(BM_PeerSocatClientRun)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 

@@ -180,6 +180,7 @@ const std::string initializeLine =
 // One start of a stdio server up to its answer to initialize; the exit afterwards is not timed.
 void timeFirstReply(benchmark::State& state, const std::vector<std::string>& arguments,
                     const std::vector<std::string>& environment, const std::filesystem::path& cwd) {
+    std::vector<double> samples;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<BenchProcess> process;
@@ -193,9 +194,13 @@ void timeFirstReply(benchmark::State& state, const std::vector<std::string>& arg
             state.SkipWithError(error.what());
             return;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1e3);
         process.reset();
     }
+    // A loaded machine stretches a few starts a lot; the median shows the usual one.
+    state.counters["p50_ms"] = bench::percentile(samples, 50);
 }
 
 std::vector<std::string> childEnvironment(const std::filesystem::path& home) {
