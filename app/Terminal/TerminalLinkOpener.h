@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QUrl>
+#include <Qt>
+
+#include <functional>
+
+namespace kelvra {
+
+// The action terminal views call to open a clicked link, with the click's modifier flags. A
+// terminal pane installs one that hands the link to the application model with the pane's id
+// (which applies the link policy); tests install one that records the call.
+struct TerminalLinkOpener final {
+    std::function<void(const QUrl& url, Qt::KeyboardModifiers modifiers)> open;
+
+    // Opens web links with the user's default browser and ignores the modifiers. Any other
+    // scheme is dropped: without a pane there is no dialog to ask the user first.
+    static TerminalLinkOpener system();
+};
+
+} // namespace kelvra
