@@ -1,11 +1,15 @@
 #include "Git/GitNumstatParser.h"
 
+#include <algorithm>
+
 #include "Git/GitText.h"
 
 namespace kelvra::GitNumstatParser {
 
 NumstatMap parse(std::string_view text) {
     NumstatMap result;
+    // Sized once up front: growing a map of 100,000 paths step by step rehashes it over and over.
+    result.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::size_t position = 0;
     while (position < text.size()) {
         auto end = text.find('\n', position);

@@ -6,6 +6,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include "Git/GitHubIssuesModel.h"
+#include "Git/GitHubPullRequestsModel.h"
 #include "Git/GitHistoryLoader.h"
 #include "Git/GitRunner.h"
 #include "Git/GitSnapshotLoader.h"
@@ -28,6 +30,18 @@ GitReviewModel::GitReviewModel(std::string repoPath, QObject* parent)
 }
 
 GitReviewModel::~GitReviewModel() = default;
+
+GitHubIssuesModel& GitReviewModel::githubIssues() {
+    if (!m_githubIssues)
+        m_githubIssues = new GitHubIssuesModel(m_repoPath, this);
+    return *m_githubIssues;
+}
+
+GitHubPullRequestsModel& GitReviewModel::githubPullRequests() {
+    if (!m_githubPullRequests)
+        m_githubPullRequests = new GitHubPullRequestsModel(m_repoPath, this);
+    return *m_githubPullRequests;
+}
 
 const FileDiff* GitReviewModel::selectedFile() const {
     if (!m_selectedPath)

@@ -20,6 +20,9 @@
 
 namespace kelvra {
 
+class GitHubIssuesModel;
+class GitHubPullRequestsModel;
+
 // The observable working state of one repository: branch and branches, the changed files as
 // parsed diffs under the chosen comparison base, status entries and line counts, upstream and
 // remote, stash count, the branch's open pull request and the recent history.
@@ -41,6 +44,10 @@ public:
 
     const std::string& id() const { return m_id; }
     const std::string& repoPath() const { return m_repoPath; }
+    // The repository's GitHub issue and pull-request lists: made on the first call, then the same
+    // object for as long as this model lives.
+    GitHubIssuesModel& githubIssues();
+    GitHubPullRequestsModel& githubPullRequests();
 
     const std::vector<FileDiff>& files() const { return m_files; }
     const std::optional<std::string>& branch() const { return m_branch; }
@@ -157,6 +164,9 @@ private:
 
     std::string m_id;
     std::string m_repoPath;
+    // Children of this model, made on first use.
+    GitHubIssuesModel* m_githubIssues = nullptr;
+    GitHubPullRequestsModel* m_githubPullRequests = nullptr;
 
     std::vector<FileDiff> m_files;
     std::optional<std::string> m_branch;

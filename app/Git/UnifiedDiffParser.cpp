@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -106,7 +107,6 @@ public:
         while (position < end) {
             const char* newline = static_cast<const char*>(std::memchr(position, '\n', end - position));
             const char* lineEnd = newline ? newline : end;
-            m_remaining = static_cast<std::size_t>(end - lineEnd);
             handle(std::string_view(position, static_cast<std::size_t>(lineEnd - position)));
             position = lineEnd + 1;
         }
@@ -125,8 +125,8 @@ private:
                 return;
             }
             if (marker == '\\') {
-                if (!m_hunk->lines.empty())
-                    m_hunk->lines.back().setNoTrailingNewline(true);
+                if (!m_lines.empty())
+                    m_lines.back().setNoTrailingNewline(true);
                 return;
             }
             if (marker != 'd' && marker != '@')
@@ -209,18 +209,13 @@ private:
         m_hunk->header = std::string(line);
         m_oldLine = oldRange->start;
         m_newLine = newRange->start;
-        // A hunk has at most old + new lines. The header is taken on trust only as far as the rest
-        // of the text could hold that many lines, so a wrong count cannot reserve a fortune.
-        const auto declared = static_cast<std::uint64_t>(std::max<std::int64_t>(oldRange->count, 0)) +
-                              static_cast<std::uint64_t>(std::max<std::int64_t>(newRange->count, 0));
-        m_hunk->lines.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, m_remaining / 2 + 1)));
     }
 
     void body(char marker, std::string_view line) {
-        DiffHunk& hunk = *m_hunk;
+        auto& lines = m_lines;
         if (line.empty()) {
             const std::int64_t oldNumber = advanced(m_oldLine);
-            hunk.lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), DiffText());
+            lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), DiffText());
             return;
         }
         const std::string_view text = line.substr(1);
@@ -239,24 +234,26 @@ private:
         }
         if (marker == '+') {
             ++m_file->additions;
-            hunk.lines.emplace_back(DiffLineType::add, std::nullopt, advanced(m_newLine), std::move(stored));
+            lines.emplace_back(DiffLineType::add, std::nullopt, advanced(m_newLine), std::move(stored));
         } else if (marker == '-') {
             ++m_file->deletions;
-            hunk.lines.emplace_back(DiffLineType::deleted, advanced(m_oldLine), std::nullopt, std::move(stored));
+            lines.emplace_back(DiffLineType::deleted, advanced(m_oldLine), std::nullopt, std::move(stored));
         } else {
             const std::int64_t oldNumber = advanced(m_oldLine);
-            hunk.lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), std::move(stored));
+            lines.emplace_back(DiffLineType::context, oldNumber, advanced(m_newLine), std::move(stored));
         }
     }
 
     void closeHunk() {
         if (m_hunk && m_file) {
-            auto& lines = m_hunk->lines;
-            // Only a header that promised far more lines than came leaves much unused room.
-            if (lines.capacity() > 2 * lines.size() + 64)
-                lines.shrink_to_fit();
+            // Hunk headers cannot size the lines (context lines count in both ranges, and a wrong
+            // header could ask for anything): the lines gather in one reused vector and each hunk
+            // gets exactly the room it needs.
+            m_hunk->lines.reserve(m_lines.size());
+            std::move(m_lines.begin(), m_lines.end(), std::back_inserter(m_hunk->lines));
             m_file->hunks.push_back(std::move(*m_hunk));
         }
+        m_lines.clear();
         m_hunk.reset();
     }
 
@@ -272,10 +269,10 @@ private:
     std::vector<FileDiff> m_result;
     std::optional<FileDiff> m_file;
     std::optional<DiffHunk> m_hunk;
+    // The open hunk's lines.
+    std::vector<DiffLine> m_lines;
     std::int64_t m_oldLine = 0;
     std::int64_t m_newLine = 0;
-    // Bytes after the current line, the most lines the rest of the text can still hold.
-    std::size_t m_remaining = 0;
 };
 
 } // namespace

@@ -1,0 +1,10 @@
+#include "Git/GitHubPullRequestsModel.h"
+
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+GitHubPullRequestsModel::GitHubPullRequestsModel(std::string repoPath, QObject* parent)
+    : QObject(parent), m_id(Uuid::random().toString()), m_repoPath(std::move(repoPath)) {}
+
+} // namespace kelvra
