@@ -76,6 +76,17 @@ std::int64_t parseParameter(const char* begin, const char* end) {
         if (begin == end)
             return 0;
     }
+    if (end - begin <= 18) {
+        // Eighteen digits cannot overflow: no range check per digit.
+        std::int64_t value = 0;
+        for (const char* p = begin; p < end; ++p) {
+            const unsigned digit = unsigned(static_cast<unsigned char>(*p)) - '0';
+            if (digit > 9)
+                return 0;
+            value = value * 10 + std::int64_t(digit);
+        }
+        return negative ? -value : value;
+    }
     const std::uint64_t limit = negative ? std::uint64_t(INT64_MAX) + 1 : std::uint64_t(INT64_MAX);
     std::uint64_t value = 0;
     for (const char* p = begin; p < end; ++p) {
@@ -244,18 +255,51 @@ const char* AnsiParser::stepSequence(const char* p, const char* end, AnsiTokenCa
         return p + 1;
     }
     case State::csi: {
-        const auto b = static_cast<unsigned char>(*p);
-        if (b >= 0x40 && b <= 0x7E) {
-            m_state = State::ground;
-            emitCsi(b, onToken);
-        } else if (m_csiLength == kMaxCsiLength) {
-            // Over-long: abandoned; what follows reads as ground bytes.
-            m_csiLength = 0;
-            m_state = State::ground;
-        } else {
+        // The whole body in one loop: SGR-heavy output is mostly CSI bytes. Bodies of plain
+        // decimal parameters (after an optional "?") are read into m_params on the way; any
+        // other byte leaves the body to the general reader in emitCsi.
+        CsiFastPath fast = m_csiFast;
+        while (p < end) {
+            const auto b = static_cast<unsigned char>(*p++);
+            if (b >= 0x40 && b <= 0x7E) {
+                m_state = State::ground;
+                if (fast.simple) {
+                    m_params[fast.count++] = fast.value;
+                    m_csiLength = 0;
+                    m_csiFast = {};
+                    onToken(AnsiToken::makeCsi(std::span(m_params.data(), fast.count), {}, char32_t(b), fast.isPrivate));
+                } else {
+                    m_csiFast = {};
+                    emitCsi(b, onToken);
+                }
+                return p;
+            }
+            if (m_csiLength == kMaxCsiLength) {
+                // Over-long: abandoned; what follows reads as ground bytes.
+                m_csiLength = 0;
+                m_csiFast = {};
+                m_state = State::ground;
+                return p;
+            }
+            if (fast.simple) {
+                const unsigned digit = b - unsigned('0');
+                if (digit <= 9 && fast.digits < 18) {
+                    fast.value = fast.value * 10 + std::int64_t(digit);
+                    ++fast.digits;
+                } else if (b == ';') {
+                    m_params[fast.count++] = fast.value;
+                    fast.value = 0;
+                    fast.digits = 0;
+                } else if (b == '?' && m_csiLength == 0) {
+                    fast.isPrivate = true;
+                } else {
+                    fast.simple = false;
+                }
+            }
             m_csiBuffer[m_csiLength++] = char(b);
         }
-        return p + 1;
+        m_csiFast = fast;
+        return p;
     }
     case State::osc: {
         const char* stop = findStringEnd(p, end);
@@ -308,6 +352,7 @@ void AnsiParser::stepEscape(unsigned char b, AnsiTokenCallback& onToken) {
     switch (b) {
     case '[':
         m_csiLength = 0;
+        m_csiFast = {};
         m_state = State::csi;
         return;
     case ']':
@@ -379,10 +424,11 @@ void AnsiParser::emitCsi(unsigned char finalByte, AnsiTokenCallback& onToken) {
     const char* const bodyEnd = body + length;
     const char* piece = body;
     while (true) {
-        const char* pieceEnd = static_cast<const char*>(std::memchr(piece, ';', std::size_t(bodyEnd - piece)));
-        if (!pieceEnd)
-            pieceEnd = bodyEnd;
-        if (std::memchr(piece, ':', std::size_t(pieceEnd - piece))) {
+        const char* pieceEnd = piece;
+        bool isGroup = false;
+        while (pieceEnd < bodyEnd && *pieceEnd != ';')
+            isGroup |= *pieceEnd++ == ':';
+        if (isGroup) {
             hasGroups = true;
             m_params[count] = 0;
             std::uint8_t values = 0;

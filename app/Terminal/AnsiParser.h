@@ -71,6 +71,16 @@ private:
     void emitCsi(unsigned char finalByte, AnsiTokenCallback& onToken);
     void emitOsc(AnsiTokenCallback& onToken);
 
+    // What the CSI loop has read so far of a body made only of digits and ";" (after an
+    // optional "?"), so the common sequences need no second pass.
+    struct CsiFastPath {
+        bool simple = true;
+        bool isPrivate = false;
+        std::uint8_t digits = 0;
+        std::size_t count = 0;
+        std::int64_t value = 0;
+    };
+
     State m_state = State::ground;
     // The text run collected since the last flush: always one contiguous slice of the chunk
     // being fed, because everything that ends a run (a control, ESC, the chunk's end) flushes.
@@ -79,6 +89,7 @@ private:
     bool m_textIsAscii = true;
     std::array<char, kMaxCsiLength + 1> m_csiBuffer{};
     std::size_t m_csiLength = 0;
+    CsiFastPath m_csiFast;
     std::string m_oscBytes;
     std::array<char, 8> m_escIntermediates{};
     std::size_t m_escIntermediateLength = 0;

@@ -71,13 +71,42 @@ void BlockRecorder::writeText(std::string_view text) {
         line.cached.reset();
         text.remove_prefix(extension);
     }
+    if (text.empty()) {
+        compactIfNeeded();
+        return;
+    }
     MutableLine& line = current();
-    m_table.forEachGlyph(text, [&](std::uint32_t glyph) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const std::size_t asciiEnd = Grapheme::asciiRunEnd(text, i); asciiEnd > i) {
+            writeAsciiRun(line, text.substr(i, asciiEnd - i), style);
+            i = asciiEnd;
+            continue;
+        }
+        const std::size_t end = Grapheme::clusterEnd(text, i);
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::uint32_t glyph = end == i + 1 && b < 0x80 ? b : m_table.glyph(text.substr(i, end - i));
         write(line, {glyph, style}, m_cursorCol);
-        m_lastWritten = {m_cursorRow, m_cursorCol};
         ++m_cursorCol;
-    });
+        i = end;
+    }
+    m_lastWritten = {m_cursorRow, m_cursorCol - 1};
     compactIfNeeded();
+}
+
+void BlockRecorder::writeAsciiRun(MutableLine& line, std::string_view run, std::uint32_t style) {
+    line.cached.reset();
+    line.emptiedByErase = false;
+    std::vector<PackedCell>& cells = line.cells;
+    const auto col = std::size_t(m_cursorCol);
+    if (col + run.size() > cells.size()) {
+        // Gap cells (a cursor moved past the end) are plain spaces; the rest is written below.
+        cells.resize(col + run.size(), PackedCell{' ', TerminalCellTable::kPlainStyle});
+    }
+    PackedCell* out = cells.data() + col;
+    for (std::size_t k = 0; k < run.size(); ++k)
+        out[k] = {static_cast<unsigned char>(run[k]), style};
+    m_cursorCol += std::int64_t(run.size());
 }
 
 void BlockRecorder::compactIfNeeded() {
@@ -129,8 +158,24 @@ void BlockRecorder::clear(MutableLine& line) {
 
 void BlockRecorder::lineFeed() {
     ++m_cursorRow;
-    if (m_cursorRow == std::int64_t(m_lines.size()))
-        m_lines.emplace_back();
+    if (m_cursorRow == std::int64_t(m_lines.size())) {
+        if (std::int64_t(m_lines.size()) >= m_maxLines) {
+            // At the cap the oldest line leaves as the new one comes: its cell storage is reused,
+            // so a long-running command does not allocate per line.
+            MutableLine recycled = std::move(m_lines.front());
+            m_lines.pop_front();
+            ++m_truncatedLineCount;
+            --m_cursorRow;
+            if (recycled.cells.capacity() > kRecycledCellCapacity)
+                recycled.cells = {};
+            recycled.cells.clear();
+            recycled.cached.reset();
+            recycled.emptiedByErase = false;
+            m_lines.push_back(std::move(recycled));
+        } else {
+            m_lines.emplace_back();
+        }
+    }
     const std::int64_t excess = std::int64_t(m_lines.size()) - m_maxLines;
     if (excess > 0) {
         m_lines.erase(m_lines.begin(), m_lines.begin() + excess);

@@ -40,6 +40,9 @@ public:
     std::int64_t lineCount() const { return std::int64_t(m_lines.size()); }
 
 private:
+    // A line dropped at the cap lends its cell storage to the next new line unless it grew past this.
+    static constexpr std::size_t kRecycledCellCapacity = 1024;
+
     struct MutableLine {
         std::vector<PackedCell> cells;
         std::optional<StyledLine> cached;
@@ -48,6 +51,8 @@ private:
 
     MutableLine& current() { return m_lines[std::size_t(m_cursorRow)]; }
     void writeText(std::string_view text);
+    // Printable ASCII, one cell per byte, at the cursor of `line`; moves the cursor past it.
+    void writeAsciiRun(MutableLine& line, std::string_view run, std::uint32_t style);
     void write(MutableLine& line, PackedCell cell, std::int64_t column);
     static void truncate(MutableLine& line, std::int64_t column);
     static void blank(MutableLine& line, std::int64_t column);

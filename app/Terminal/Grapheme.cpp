@@ -1,38 +1,44 @@
 #include "Terminal/Grapheme.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 
 namespace kelvra::Grapheme {
 
 namespace {
 
-int breakClass(char32_t cp) { return u_getIntPropertyValue(UChar32(cp), UCHAR_GRAPHEME_CLUSTER_BREAK); }
-bool isPictographic(char32_t cp) { return u_hasBinaryProperty(UChar32(cp), UCHAR_EXTENDED_PICTOGRAPHIC); }
+// The two properties of a code point: bits 0-4 the break class, bit 5 Extended_Pictographic.
+// Those of the Basic Multilingual Plane are looked up in ICU once and then kept, stored plus one
+// so that the zeroed table means "not looked up yet". Relaxed atomics: any thread may fill an
+// entry, always with the same value.
+constexpr std::uint8_t kPictographicBit = 0x20;
+static_assert(U_GCB_COUNT <= kPictographicBit);
+
+std::atomic<std::uint8_t> g_bmpProperties[0x10000];
+
+std::uint8_t lookUpProperties(char32_t cp) {
+    const auto breakClass = std::uint8_t(u_getIntPropertyValue(UChar32(cp), UCHAR_GRAPHEME_CLUSTER_BREAK));
+    return u_hasBinaryProperty(UChar32(cp), UCHAR_EXTENDED_PICTOGRAPHIC) ? breakClass | kPictographicBit : breakClass;
+}
+
+std::uint8_t properties(char32_t cp) {
+    if (cp > 0xFFFF)
+        return lookUpProperties(cp);
+    const std::uint8_t stored = g_bmpProperties[cp].load(std::memory_order_relaxed);
+    if (stored != 0)
+        return std::uint8_t(stored - 1);
+    const std::uint8_t value = lookUpProperties(cp);
+    g_bmpProperties[cp].store(std::uint8_t(value + 1), std::memory_order_relaxed);
+    return value;
+}
+
+int breakClass(char32_t cp) { return properties(cp) & (kPictographicBit - 1); }
+bool isPictographic(char32_t cp) { return properties(cp) & kPictographicBit; }
 
 } // namespace
-
-char32_t decode(std::string_view text, std::size_t pos, std::size_t& length) {
-    const auto b = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[pos + i])); };
-    const char32_t lead = b(0);
-    if (lead < 0x80) {
-        length = 1;
-        return lead;
-    }
-    if (lead < 0xE0 && pos + 1 < text.size()) {
-        length = 2;
-        return (lead & 0x1F) << 6 | (b(1) & 0x3F);
-    }
-    if (lead < 0xF0 && pos + 2 < text.size()) {
-        length = 3;
-        return (lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    }
-    if (pos + 3 < text.size()) {
-        length = 4;
-        return (lead & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-    }
-    length = 1; // not reached for valid UTF-8
-    return 0xFFFD;
-}
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -50,6 +56,22 @@ void appendUtf8(std::string& out, char32_t cp) {
         out += char(0x80 | ((cp >> 6) & 0x3F));
         out += char(0x80 | (cp & 0x3F));
     }
+}
+
+std::size_t asciiRunEnd(std::string_view text, std::size_t pos) {
+    std::size_t i = pos;
+    while (text.size() - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    if (i < text.size() && i > pos)
+        --i;
+    return i;
 }
 
 bool extendsPrevious(char32_t cp) {

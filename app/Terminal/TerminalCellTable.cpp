@@ -82,10 +82,6 @@ std::size_t TerminalCellTable::leadingExtensionLength(std::string_view text) {
     return Grapheme::clusterEnd(text, 0);
 }
 
-bool TerminalCellTable::wantsCompaction() const {
-    return m_styles.size() > m_compactAt || m_clusters.size() > m_compactAt;
-}
-
 void TerminalCellTable::beginCompaction() {
     m_styleMap.assign(m_styles.size(), kUnmapped);
     m_clusterMap.assign(m_clusters.size(), kUnmapped);

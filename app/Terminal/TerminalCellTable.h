@@ -64,7 +64,7 @@ public:
     // token of their own), the length of that leading part; else 0.
     static std::size_t leadingExtensionLength(std::string_view text);
 
-    bool wantsCompaction() const;
+    bool wantsCompaction() const { return m_styles.size() > m_compactAt || m_clusters.size() > m_compactAt; }
     // Drops every style and cluster that no cell refers to any more. `forEachCell(visit)` must
     // call `visit(PackedCell&)` for every live cell; their indexes are rewritten.
     template <typename ForEachCell>
