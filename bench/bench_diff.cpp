@@ -282,42 +282,31 @@ const std::string& numstat() {
     return text;
 }
 
-void BM_GitStatusParser(benchmark::State& state) {
-    const std::string& text = porcelain();
+// Parses the same text over and over; freeing the result is not part of the measured time.
+template <typename Result> void parseRepeatedly(benchmark::State& state, const std::string& text,
+                                                Result (*parse)(std::string_view)) {
     for (auto _ : state) {
-        auto result = GitStatusParser::parse(text);
+        auto result = parse(text);
         benchmark::DoNotOptimize(result);
         state.PauseTiming();
         result = {};
         state.ResumeTiming();
     }
     state.counters["records"] = static_cast<double>(kRecords);
+}
+
+void BM_GitStatusParser(benchmark::State& state) {
+    parseRepeatedly(state, porcelain(), &GitStatusParser::parse);
 }
 BENCHMARK(BM_GitStatusParser)->Unit(benchmark::kMillisecond);
 
 void BM_GitWorkingStatusParser(benchmark::State& state) {
-    const std::string& text = porcelain();
-    for (auto _ : state) {
-        auto result = GitWorkingStatusParser::parse(text);
-        benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        result = {};
-        state.ResumeTiming();
-    }
-    state.counters["records"] = static_cast<double>(kRecords);
+    parseRepeatedly(state, porcelain(), &GitWorkingStatusParser::parse);
 }
 BENCHMARK(BM_GitWorkingStatusParser)->Unit(benchmark::kMillisecond);
 
 void BM_GitNumstatParser(benchmark::State& state) {
-    const std::string& text = numstat();
-    for (auto _ : state) {
-        auto result = GitNumstatParser::parse(text);
-        benchmark::DoNotOptimize(result);
-        state.PauseTiming();
-        result = {};
-        state.ResumeTiming();
-    }
-    state.counters["records"] = static_cast<double>(kRecords);
+    parseRepeatedly(state, numstat(), &GitNumstatParser::parse);
 }
 BENCHMARK(BM_GitNumstatParser)->Unit(benchmark::kMillisecond);
 
