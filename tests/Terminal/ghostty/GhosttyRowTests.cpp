@@ -112,3 +112,10 @@ TEST(GhosttyRows, QueriesChangeNothingOnScreen) {
     EXPECT_EQ(engine->styledLines()[0].plainText(), "x");
     EXPECT_EQ(engine->cursorCol(), 1);
 }
+
+TEST(GhosttyRows, FullResetFromTheProgramEndsOnThePrimaryScreen) {
+    auto engine = GhosttyGridEngine::create(10, 3);
+    engine->feedRaw("\x1B[?1049hfull\x1B" "c");
+    EXPECT_FALSE(engine->activeScreenIsAlternate());
+    EXPECT_TRUE(engine->styledLines()[0].runs.empty());
+}

@@ -40,6 +40,7 @@ struct CellView {
     std::string text;
     TextStyle style;
     bool wide = false;
+    bool continuation = false; // the right half of a wide character
 
     bool blank() const { return text == " " || text.empty(); }
 };
@@ -73,55 +74,25 @@ public:
         for (int r = 0; r < m_rows; ++r) {
             Row row;
             for (int c = 0; c < m_columns; ++c) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(m_screen, VTermPos{r, c}, &cell);
-                CellView view;
-                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-                    Grapheme::appendUtf8(view.text, cell.chars[i]);
+                CellView view = cellAt(r, c);
                 if (view.text.empty())
                     view.text = " ";
-                view.style.foreground = fromVterm(cell.fg, true);
-                view.style.background = fromVterm(cell.bg, false);
-                view.style.bold = cell.attrs.bold;
-                view.style.italic = cell.attrs.italic;
-                view.style.underline = cell.attrs.underline != 0;
-                view.style.inverse = cell.attrs.reverse;
-                view.style.strikethrough = cell.attrs.strike;
-                view.wide = cell.width > 1;
                 row.push_back(view);
-                if (cell.width > 1)
-                    c += cell.width - 1;
+                if (view.wide)
+                    ++c;
             }
             rows.push_back(std::move(row));
         }
         return rows;
     }
 
-    // One entry per column; the right half of a wide character is an empty, unstyled cell.
+    // One entry per column; the right half of a wide character is a continuation cell.
     std::vector<Row> columns() const {
         std::vector<Row> rows;
         for (int r = 0; r < m_rows; ++r) {
             Row row;
-            for (int c = 0; c < m_columns; ++c) {
-                VTermScreenCell cell;
-                vterm_screen_get_cell(m_screen, VTermPos{r, c}, &cell);
-                CellView view;
-                if (cell.chars[0] == 0xFFFFFFFF) {
-                    view.wide = true; // continuation
-                    row.push_back(view);
-                    continue;
-                }
-                for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
-                    Grapheme::appendUtf8(view.text, cell.chars[i]);
-                view.style.foreground = fromVterm(cell.fg, true);
-                view.style.background = fromVterm(cell.bg, false);
-                view.style.bold = cell.attrs.bold;
-                view.style.italic = cell.attrs.italic;
-                view.style.underline = cell.attrs.underline != 0;
-                view.style.inverse = cell.attrs.reverse;
-                view.style.strikethrough = cell.attrs.strike;
-                row.push_back(view);
-            }
+            for (int c = 0; c < m_columns; ++c)
+                row.push_back(cellAt(r, c));
             rows.push_back(std::move(row));
         }
         return rows;
@@ -134,6 +105,27 @@ public:
     }
 
 private:
+    CellView cellAt(int row, int column) const {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(m_screen, VTermPos{row, column}, &cell);
+        CellView view;
+        if (cell.chars[0] == 0xFFFFFFFF) {
+            view.continuation = true;
+            return view;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+            Grapheme::appendUtf8(view.text, cell.chars[i]);
+        view.style.foreground = fromVterm(cell.fg, true);
+        view.style.background = fromVterm(cell.bg, false);
+        view.style.bold = cell.attrs.bold;
+        view.style.italic = cell.attrs.italic;
+        view.style.underline = cell.attrs.underline != 0;
+        view.style.inverse = cell.attrs.reverse;
+        view.style.strikethrough = cell.attrs.strike;
+        view.wide = cell.width > 1;
+        return view;
+    }
+
     VTerm* m_vt;
     VTermScreen* m_screen = nullptr;
     int m_columns;
@@ -264,7 +256,7 @@ std::string columnDifferences(const std::vector<Row>& ours, const std::vector<Ro
         Row a = ours[r], b = reference[r];
         while (!a.empty() && a.back().blank() && a.back().style.background == TermColor::standard())
             a.pop_back();
-        while (!b.empty() && b.back().blank() && (b.back().wide || b.back().style.background == TermColor::standard()))
+        while (!b.empty() && b.back().blank() && (b.back().continuation || b.back().style.background == TermColor::standard()))
             b.pop_back();
         auto text = [](const Row& row) {
             std::string t;
@@ -277,7 +269,7 @@ std::string columnDifferences(const std::vector<Row>& ours, const std::vector<Ro
             continue;
         }
         for (std::size_t c = 0; c < a.size(); ++c) {
-            if (b[c].wide)
+            if (b[c].continuation)
                 continue;
             TextStyle x = a[c].style, y = b[c].style;
             x.dim = y.dim = false;

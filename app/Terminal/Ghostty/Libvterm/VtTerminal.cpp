@@ -8,6 +8,7 @@ namespace kelvra::ghosttyvt {
 namespace {
 
 constexpr std::string_view kEraseScrollback = "\x1B[3J";
+constexpr std::string_view kFullReset = "\x1B" "c";
 
 std::uint32_t packVtermColor(const VTermColor& color, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
@@ -167,37 +168,44 @@ int VtTerminal::setTermProp(VTermProp prop, VTermValue* value, void* user) {
 }
 
 void VtTerminal::write(std::string_view bytes) {
-    // libvterm keeps no scrollback, so it ignores CSI 3 J; the rows it would erase are ours.
-    if (m_partialErase > 0) {
-        const std::string_view rest = kEraseScrollback.substr(m_partialErase);
-        const std::size_t n = std::min(rest.size(), bytes.size());
-        if (bytes.substr(0, n) == rest.substr(0, n)) {
-            writeToLibrary(bytes.substr(0, n));
-            bytes.remove_prefix(n);
-            m_partialErase += n;
-            if (m_partialErase < kEraseScrollback.size())
-                return;
-            m_partialErase = 0;
+    // Two sequences need the host: CSI 3 J erases the scrollback, which is ours, and a full
+    // reset (ESC c) must also leave the alternate screen, which libvterm's reset does not. A
+    // chunk ending inside one is held back until the next write; libvterm would not act on
+    // the partial sequence either.
+    std::string joined;
+    if (!m_held.empty()) {
+        joined = m_held + std::string(bytes);
+        m_held.clear();
+        bytes = joined;
+    }
+    std::size_t written = 0;
+    std::size_t at = 0;
+    while ((at = bytes.find('\x1B', at)) != std::string_view::npos) {
+        const std::string_view rest = bytes.substr(at);
+        if (rest.starts_with(kEraseScrollback)) {
+            at += kEraseScrollback.size();
+            writeToLibrary(bytes.substr(written, at - written));
+            written = at;
             clearScrollback();
+        } else if (rest.starts_with(kFullReset)) {
+            writeToLibrary(bytes.substr(written, at - written));
+            written = at;
+            leaveAlternateScreen();
+            at += kFullReset.size();
+        } else if (kEraseScrollback.starts_with(rest) || kFullReset.starts_with(rest)) {
+            writeToLibrary(bytes.substr(written, at - written));
+            m_held = rest;
+            return;
         } else {
-            m_partialErase = 0;
+            ++at;
         }
     }
-    for (;;) {
-        const std::size_t at = bytes.find(kEraseScrollback);
-        if (at == std::string_view::npos)
-            break;
-        writeToLibrary(bytes.substr(0, at + kEraseScrollback.size()));
-        bytes.remove_prefix(at + kEraseScrollback.size());
-        clearScrollback();
-    }
-    writeToLibrary(bytes);
-    for (std::size_t n = std::min(bytes.size(), kEraseScrollback.size() - 1); n > 0; --n) {
-        if (bytes.substr(bytes.size() - n) == kEraseScrollback.substr(0, n)) {
-            m_partialErase = n;
-            break;
-        }
-    }
+    writeToLibrary(bytes.substr(written));
+}
+
+void VtTerminal::leaveAlternateScreen() {
+    if (m_alternate)
+        writeToLibrary("\x1B[?1049l");
 }
 
 void VtTerminal::writeToLibrary(std::string_view bytes) {
@@ -222,12 +230,11 @@ void VtTerminal::resize(int columns, int rows) {
 
 void VtTerminal::reset() {
     // libvterm's hard reset stays on the alternate screen; a full reset ends on the primary.
-    if (m_alternate)
-        writeToLibrary("\x1B[?1049l");
+    leaveAlternateScreen();
     vterm_screen_reset(m_screen, 1);
     m_scrollback.clear();
     m_followBottom = true;
-    m_partialErase = 0;
+    m_held.clear();
 }
 
 int VtTerminal::cursorRow() const {

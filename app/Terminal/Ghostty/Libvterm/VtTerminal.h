@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <string_view>
 
 #include <vterm.h>
@@ -63,6 +64,7 @@ private:
     std::uint64_t viewportTop() const;
     void writeToLibrary(std::string_view bytes);
     void clearScrollback();
+    void leaveAlternateScreen();
     void readScreenRow(int row, VtRow& out) const;
 
     VTerm* m_vt = nullptr;
@@ -79,8 +81,8 @@ private:
     bool m_cursorBlinking = true;
     CursorShape m_cursorShape = CursorShape::block;
     bool m_alternate = false;
-    // How much of an erase-scrollback sequence (CSI 3 J) the last write ended with.
-    std::size_t m_partialErase = 0;
+    // The start of a sequence the host acts on (CSI 3 J, ESC c) that the last write ended with.
+    std::string m_held;
 };
 
 } // namespace kelvra::ghosttyvt
