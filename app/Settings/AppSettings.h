@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Assistant/AssistantShortcut.h"
+#include "Terminal/GridEngine.h"
+#include "Terminal/TerminalLinkPolicy.h"
 #include "Input/KeyChord.h"
 #include "Input/ShortcutAction.h"
 #include "Input/ShortcutOwner.h"
@@ -51,10 +53,8 @@ struct AppSettings final {
     bool backupAutomatically = true;
     bool notifyOnBlockedAgent = true;
     bool showMenuBarStatusItem = true;
-    // Raw values of the grid engine preference ("auto", "builtin", "ghostty") and of the link
-    // policy ("ask", "kelvra", "system"); decoding admits no other value.
-    std::string terminalEngine = "auto";
-    std::string terminalLinkPolicy = "ask";
+    TerminalEnginePreference terminalEngine = TerminalEnginePreference::automatic;
+    TerminalLinkPolicy terminalLinkPolicy = TerminalLinkPolicy::ask;
     bool importClaudeSlashCommands = true;
     bool syncSlashCommandsToAgents = true;
     bool expandCollapsedPastes = true;
@@ -116,8 +116,6 @@ struct AppSettings final {
     static constexpr std::int64_t currentToolSidebarRevision = 3;
     static constexpr const char* defaultPromptModel = "gpt-5.6-terra";
     static constexpr std::array<std::string_view, 2> retiredPromptModels{"gpt-4o-mini", "gpt-5-mini"};
-    static constexpr std::array<std::string_view, 3> terminalEngineValues{"auto", "builtin", "ghostty"};
-    static constexpr std::array<std::string_view, 3> terminalLinkPolicyValues{"ask", "kelvra", "system"};
 
     // The accepted values of the settings chosen from a list, in the order they are offered.
     static constexpr std::array<std::int64_t, 5> appLockTimeoutMinuteOptions{5, 10, 20, 30, 60};

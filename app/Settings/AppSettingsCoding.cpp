@@ -167,8 +167,8 @@ Json AppSettings::toJson() const {
     o["backupAutomatically"] = backupAutomatically;
     o["notifyOnBlockedAgent"] = notifyOnBlockedAgent;
     o["showMenuBarStatusItem"] = showMenuBarStatusItem;
-    o["terminalEngine"] = terminalEngine;
-    o["terminalLinkPolicy"] = terminalLinkPolicy;
+    o["terminalEngine"] = kelvra::toJson(terminalEngine);
+    o["terminalLinkPolicy"] = kelvra::toJson(terminalLinkPolicy);
     o["importClaudeSlashCommands"] = importClaudeSlashCommands;
     o["syncSlashCommandsToAgents"] = syncSlashCommandsToAgents;
     o["expandCollapsedPastes"] = expandCollapsedPastes;
@@ -286,13 +286,16 @@ AppSettings AppSettings::fromJson(const Json& object) {
     in.boolean("showMenuBarStatusItem", s.showMenuBarStatusItem);
 
     if (in.present("terminalEngine")) {
-        in.string("terminalEngine", s.terminalEngine);
-        if (!contains(terminalEngineValues, std::string_view(s.terminalEngine)))
+        std::string raw;
+        in.string("terminalEngine", raw);
+        const auto engine = terminalEnginePreferenceFromRawValue(raw);
+        if (!engine)
             throw DecodeError("The settings key \"terminalEngine\" holds an unknown engine.");
+        s.terminalEngine = *engine;
     }
-    if (auto raw = in.lenientString("terminalLinkPolicy");
-        raw && contains(terminalLinkPolicyValues, std::string_view(*raw)))
-        s.terminalLinkPolicy = *raw;
+    if (auto raw = in.lenientString("terminalLinkPolicy"))
+        if (const auto policy = terminalLinkPolicyFromRawValue(*raw))
+            s.terminalLinkPolicy = *policy;
 
     in.boolean("importClaudeSlashCommands", s.importClaudeSlashCommands);
     in.boolean("syncSlashCommandsToAgents", s.syncSlashCommandsToAgents);

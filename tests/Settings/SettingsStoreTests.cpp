@@ -86,8 +86,8 @@ AppSettings everyFieldChanged() {
     s.backupAutomatically = false;
     s.notifyOnBlockedAgent = false;
     s.showMenuBarStatusItem = false;
-    s.terminalEngine = "builtin";
-    s.terminalLinkPolicy = "kelvra";
+    s.terminalEngine = TerminalEnginePreference::builtin;
+    s.terminalLinkPolicy = TerminalLinkPolicy::kelvraBrowser;
     s.importClaudeSlashCommands = false;
     s.syncSlashCommandsToAgents = false;
     s.expandCollapsedPastes = false;
