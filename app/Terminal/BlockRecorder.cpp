@@ -1,10 +1,35 @@
 #include "Terminal/BlockRecorder.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kelvra {
 
 namespace {
+
+// The cells of an ASCII run, one per byte, for appending them to a line in one insert.
+struct AsciiCellIterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PackedCell;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PackedCell*;
+    using reference = PackedCell;
+
+    const char* at = nullptr;
+    std::uint32_t style = 0;
+
+    PackedCell operator*() const { return {static_cast<unsigned char>(*at), style}; }
+    AsciiCellIterator& operator++() {
+        ++at;
+        return *this;
+    }
+    AsciiCellIterator operator++(int) {
+        AsciiCellIterator before = *this;
+        ++at;
+        return before;
+    }
+    bool operator==(const AsciiCellIterator& other) const { return at == other.at; }
+};
 
 std::int64_t firstParam(const AnsiToken& token, std::int64_t fallback) {
     return token.params.empty() ? fallback : token.params[0];
@@ -99,13 +124,15 @@ void BlockRecorder::writeAsciiRun(MutableLine& line, std::string_view run, std::
     line.emptiedByErase = false;
     std::vector<PackedCell>& cells = line.cells;
     const auto col = std::size_t(m_cursorCol);
-    if (col + run.size() > cells.size()) {
-        // Gap cells (a cursor moved past the end) are plain spaces; the rest is written below.
-        cells.resize(col + run.size(), PackedCell{' ', TerminalCellTable::kPlainStyle});
+    if (col > cells.size())
+        cells.resize(col, PackedCell{' ', TerminalCellTable::kPlainStyle});
+    const std::size_t overwritten = std::min(cells.size() - col, run.size());
+    TerminalCellTable::fillAscii(cells.data() + col, run.substr(0, overwritten), style);
+    if (overwritten < run.size()) {
+        // Appended cells are built in place, each written once.
+        const std::string_view tail = run.substr(overwritten);
+        cells.insert(cells.end(), AsciiCellIterator{tail.data(), style}, AsciiCellIterator{tail.data() + tail.size(), style});
     }
-    PackedCell* out = cells.data() + col;
-    for (std::size_t k = 0; k < run.size(); ++k)
-        out[k] = {static_cast<unsigned char>(run[k]), style};
     m_cursorCol += std::int64_t(run.size());
 }
 
@@ -146,7 +173,7 @@ void BlockRecorder::blank(MutableLine& line, std::int64_t column) {
         return;
     line.cached.reset();
     const std::size_t end = std::min(line.cells.size(), std::size_t(column) + 1);
-    std::fill_n(line.cells.begin(), end, PackedCell{' ', TerminalCellTable::kPlainStyle});
+    TerminalCellTable::fill(line.cells.data(), end, PackedCell{' ', TerminalCellTable::kPlainStyle});
 }
 
 void BlockRecorder::clear(MutableLine& line) {

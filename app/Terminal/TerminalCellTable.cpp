@@ -1,8 +1,13 @@
 #include "Terminal/TerminalCellTable.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "Terminal/Grapheme.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvra {
 
@@ -71,6 +76,44 @@ void TerminalCellTable::appendUtf8(std::string& out, std::uint32_t glyph) const 
         out += m_clusters[glyph & ~kClusterBit];
     else
         Grapheme::appendUtf8(out, char32_t(glyph));
+}
+
+void TerminalCellTable::fill(PackedCell* out, std::size_t count, PackedCell cell) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i pair = _mm_set1_epi64x(std::int64_t(std::uint64_t(cell.style) << 32 | cell.glyph));
+    for (; count - i >= 4; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pair);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 2), pair);
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = cell;
+}
+
+void TerminalCellTable::fillAscii(PackedCell* out, std::string_view run, std::uint32_t style) {
+    static_assert(sizeof(PackedCell) == 8 && offsetof(PackedCell, glyph) == 0 && offsetof(PackedCell, style) == 4);
+    const auto* in = reinterpret_cast<const unsigned char*>(run.data());
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes widen to sixteen (glyph, style) pairs per step.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i styles = _mm_set1_epi32(int(style));
+    for (; run.size() - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+        const __m128i glyphs[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                                   _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+        auto* cells = reinterpret_cast<__m128i*>(out + i);
+        for (int k = 0; k < 4; ++k) {
+            _mm_storeu_si128(cells + 2 * k, _mm_unpacklo_epi32(glyphs[k], styles));
+            _mm_storeu_si128(cells + 2 * k + 1, _mm_unpackhi_epi32(glyphs[k], styles));
+        }
+    }
+#endif
+    for (; i < run.size(); ++i)
+        out[i] = {in[i], style};
 }
 
 std::size_t TerminalCellTable::leadingExtensionLength(std::string_view text) {

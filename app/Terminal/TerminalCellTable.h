@@ -60,6 +60,11 @@ public:
         }
     }
 
+    // Sets `count` cells from `out` on to `cell`.
+    static void fill(PackedCell* out, std::size_t count, PackedCell cell);
+    // Writes one cell per byte of printable ASCII `run`, all in `style`, from `out` on.
+    static void fillAscii(PackedCell* out, std::string_view run, std::uint32_t style);
+
     // When `text` begins with marks that belong to the character before it (they arrived in a
     // token of their own), the length of that leading part; else 0.
     static std::size_t leadingExtensionLength(std::string_view text);

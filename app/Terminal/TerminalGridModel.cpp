@@ -41,12 +41,19 @@ std::size_t firstNonAscii(std::string_view text, std::size_t from) {
     return i;
 }
 
+std::vector<std::uint32_t> identityRowMap(std::int64_t rows) {
+    std::vector<std::uint32_t> map(static_cast<std::size_t>(rows));
+    for (std::size_t r = 0; r < map.size(); ++r)
+        map[r] = std::uint32_t(r);
+    return map;
+}
+
 } // namespace
 
 TerminalGridModel::TerminalGridModel(std::int64_t columns, std::int64_t rows)
     : m_columns(std::max<std::int64_t>(columns, 2)), m_rows(std::max<std::int64_t>(rows, 2)),
-      m_grid(std::size_t(m_rows), Row(std::size_t(m_columns), kBlank)), m_scrollBottom(m_rows - 1),
-      m_rowCache(std::size_t(m_rows)) {}
+      m_grid(std::size_t(m_rows), Row(std::size_t(m_columns), kBlank)), m_rowMap(identityRowMap(m_rows)),
+      m_scrollBottom(m_rows - 1), m_rowCache(std::size_t(m_rows)) {}
 
 std::uint32_t TerminalGridModel::currentStyleId() {
     if (!m_styleId)
@@ -103,7 +110,7 @@ void TerminalGridModel::handle(const AnsiToken& token) {
 void TerminalGridModel::writeText(std::string_view text) {
     if (const std::size_t extension = TerminalCellTable::leadingExtensionLength(text); extension > 0 && m_lastWritten) {
         const auto [row, col] = *m_lastWritten;
-        PackedCell& cell = m_grid[std::size_t(row)][std::size_t(col)];
+        PackedCell& cell = rowAt(row)[std::size_t(col)];
         cell.glyph = m_table.extendedGlyph(cell.glyph, text.substr(0, extension));
         invalidateRow(row);
         text.remove_prefix(extension);
@@ -143,11 +150,8 @@ void TerminalGridModel::writeAsciiRun(std::string_view run) {
             m_cursorCol = 0;
             lineFeed();
         }
-        Row& row = m_grid[std::size_t(m_cursorRow)];
         const std::size_t n = std::min(std::size_t(m_columns - m_cursorCol), run.size() - i);
-        PackedCell* cells = row.data() + m_cursorCol;
-        for (std::size_t k = 0; k < n; ++k)
-            cells[k] = {static_cast<unsigned char>(run[i + k]), style};
+        TerminalCellTable::fillAscii(rowAt(m_cursorRow).data() + m_cursorCol, run.substr(i, n), style);
         invalidateRow(m_cursorRow);
         i += n;
         m_lastWritten = {m_cursorRow, m_cursorCol + std::int64_t(n) - 1};
@@ -166,7 +170,7 @@ void TerminalGridModel::put(std::uint32_t glyph) {
         m_cursorCol = 0;
         lineFeed();
     }
-    m_grid[std::size_t(m_cursorRow)][std::size_t(m_cursorCol)] = {glyph, currentStyleId()};
+    rowAt(m_cursorRow)[std::size_t(m_cursorCol)] = {glyph, currentStyleId()};
     invalidateRow(m_cursorRow);
     m_lastWritten = {m_cursorRow, m_cursorCol};
     if (m_cursorCol + 1 == m_columns)
@@ -328,7 +332,7 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
             rotateRows(m_cursorRow, m_scrollBottom, n);
         break;
     case 'P': {
-        Row& row = m_grid[std::size_t(m_cursorRow)];
+        Row& row = rowAt(m_cursorRow);
         const std::int64_t k = std::min(m_columns - m_cursorCol, n);
         std::move(row.begin() + m_cursorCol + k, row.end(), row.begin() + m_cursorCol);
         std::fill(row.end() - k, row.end(), kBlank);
@@ -336,7 +340,7 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
         break;
     }
     case '@': {
-        Row& row = m_grid[std::size_t(m_cursorRow)];
+        Row& row = rowAt(m_cursorRow);
         const std::int64_t k = std::min(m_columns - m_cursorCol, n);
         std::move_backward(row.begin() + m_cursorCol, row.end() - k, row.end());
         std::fill(row.begin() + m_cursorCol, row.begin() + m_cursorCol + k, kBlank);
@@ -382,17 +386,16 @@ void TerminalGridModel::rotateRows(std::int64_t top, std::int64_t bottom, std::i
     const std::size_t moved = std::size_t(shift > 0 ? shift : -shift);
     std::size_t blankFrom;
     if (shift > 0) {
-        std::rotate(m_grid.begin() + first, m_grid.begin() + first + moved, m_grid.begin() + last);
-        std::rotate(m_rowCache.begin() + first, m_rowCache.begin() + first + moved, m_rowCache.begin() + last);
+        std::rotate(m_rowMap.begin() + first, m_rowMap.begin() + first + moved, m_rowMap.begin() + last);
         blankFrom = last - moved;
     } else {
-        std::rotate(m_grid.begin() + first, m_grid.begin() + last - moved, m_grid.begin() + last);
-        std::rotate(m_rowCache.begin() + first, m_rowCache.begin() + last - moved, m_rowCache.begin() + last);
+        std::rotate(m_rowMap.begin() + first, m_rowMap.begin() + last - moved, m_rowMap.begin() + last);
         blankFrom = first;
     }
     for (std::size_t r = blankFrom; r < blankFrom + moved; ++r) {
-        std::fill(m_grid[r].begin(), m_grid[r].end(), kBlank);
-        m_rowCache[r].reset();
+        Row& row = m_grid[m_rowMap[r]];
+        TerminalCellTable::fill(row.data(), row.size(), kBlank);
+        m_rowCache[m_rowMap[r]].reset();
     }
 }
 
@@ -405,8 +408,8 @@ void TerminalGridModel::eraseLine(std::int64_t row, std::int64_t fromCol) {
 void TerminalGridModel::blankCells(std::int64_t row, std::int64_t from, std::int64_t to) {
     if (from > to)
         return;
-    Row& cells = m_grid[std::size_t(row)];
-    std::fill(cells.begin() + from, cells.begin() + to + 1, kBlank);
+    Row& cells = rowAt(row);
+    TerminalCellTable::fill(cells.data() + from, std::size_t(to - from + 1), kBlank);
     invalidateRow(row);
 }
 
@@ -416,8 +419,9 @@ void TerminalGridModel::resize(std::int64_t columns, std::int64_t rows) {
     std::vector<Row> grid(std::size_t(newRows), Row(std::size_t(newColumns), kBlank));
     const auto keptColumns = std::size_t(std::min(m_columns, newColumns));
     for (std::size_t r = 0; r < std::size_t(std::min(m_rows, newRows)); ++r)
-        std::copy_n(m_grid[r].begin(), keptColumns, grid[r].begin());
+        std::copy_n(rowAt(std::int64_t(r)).begin(), keptColumns, grid[r].begin());
     m_grid = std::move(grid);
+    m_rowMap = identityRowMap(newRows);
     m_rowCache.assign(std::size_t(newRows), std::nullopt);
     m_columns = newColumns;
     m_rows = newRows;
@@ -452,9 +456,10 @@ const std::vector<StyledLine>& TerminalGridModel::styledLines() {
     std::vector<StyledLine> lines;
     lines.reserve(std::size_t(m_rows));
     for (std::size_t r = 0; r < std::size_t(m_rows); ++r) {
-        if (!m_rowCache[r])
-            m_rowCache[r] = buildStyledLine(m_grid[r]);
-        lines.push_back(*m_rowCache[r]);
+        std::optional<StyledLine>& cached = m_rowCache[m_rowMap[r]];
+        if (!cached)
+            cached = buildStyledLine(m_grid[m_rowMap[r]]);
+        lines.push_back(*cached);
     }
     m_cachedStyledLines = std::move(lines);
     m_cachedStyledLinesGeneration = m_generation;

@@ -56,14 +56,19 @@ private:
     void rotateRows(std::int64_t top, std::int64_t bottom, std::int64_t count);
     void eraseLine(std::int64_t row, std::int64_t fromCol);
     void blankCells(std::int64_t row, std::int64_t from, std::int64_t to);
-    void invalidateRow(std::int64_t row) { m_rowCache[std::size_t(row)].reset(); }
+    Row& rowAt(std::int64_t row) { return m_grid[m_rowMap[std::size_t(row)]]; }
+    void invalidateRow(std::int64_t row) { m_rowCache[m_rowMap[std::size_t(row)]].reset(); }
     StyledLine buildStyledLine(const Row& cells) const;
     std::uint32_t currentStyleId();
     void compactIfNeeded();
 
     std::int64_t m_columns;
     std::int64_t m_rows;
+    // The rows in storage order; m_rowMap gives the storage index of each screen row, so that
+    // scrolling, IL and DL move indexes instead of rows. m_rowCache is in storage order too:
+    // a row's cached line travels with it.
     std::vector<Row> m_grid;
+    std::vector<std::uint32_t> m_rowMap;
     std::int64_t m_cursorRow = 0;
     std::int64_t m_cursorCol = 0;
     bool m_cursorVisible = true;

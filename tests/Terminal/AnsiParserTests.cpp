@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"ColonGroupBesidePlainParameters", {"\x1B[1;38:2::255:0:9;4m"},
                    {withGroups(csi({1, 0, 4}, "", 'm'), {0, 6, 0}, {38, 2, 0, 255, 0, 9})}},
         ParserCase{"CsiSplitAcrossChunks", {"\x1B[", "3", "8;5;20", "0m"}, {csi({38, 5, 200}, "", 'm')}},
+        ParserCase{"PrivateModeSplitAcrossChunks", {"\x1B[", "?", "2", "5", "l"}, {csi({25}, "", 'l', true)}},
+        ParserCase{"EighteenDigitsReadExactly", {"\x1B[123456789012345678;7H"}, {csi({123456789012345678, 7}, "", 'H')}},
+        ParserCase{"LongRunOfZerosBeforeADigit", {"\x1B[00000000000000000000005A"}, {csi({5}, "", 'A')}},
+        ParserCase{"QuestionMarkAfterTheFirstByteIsNotPrivate", {"\x1B[1?h"}, {csi({0}, "", 'h')}},
+        ParserCase{"SecondQuestionMarkSpoilsTheParameter", {"\x1B[??5h"}, {csi({0}, "", 'h', true)}},
+        ParserCase{"NumberCutByATrailingIntermediate", {"\x1B[12", "$p"}, {csi({12}, "$", 'p')}},
         ParserCase{"ControlInsideCsiIsPartOfBody", {"\x1B[1\n2H"}, {csi({0}, "", 'H')}},
         ParserCase{"TextFlushedBeforeEscape", {"ab\x1B[Kcd"}, {text("ab"), csi({0}, "", 'K'), text("cd")}}),
     [](const auto& info) { return std::string(info.param.name); });

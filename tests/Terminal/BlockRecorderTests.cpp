@@ -70,6 +70,31 @@ TEST(BlockRecorder, LineCapDropsOldestLines) {
     EXPECT_EQ(plainTexts(recorder.finalSnapshot()), (Lines{"4", "5"}));
 }
 
+TEST(BlockRecorder, LinesPastTheCapStartEmpty) {
+    // Each new line at the cap takes over the storage of the line that left: nothing of the old
+    // text, style or erase mark may show through.
+    BlockRecorder recorder(2);
+    feed(recorder, "\x1B[31mlong red line\x1B[m\nerased\x1B[2K\nab\ncd\n\x1B[3Cx");
+    EXPECT_EQ(recorder.truncatedLineCount(), 3);
+    const auto lines = recorder.snapshot();
+    EXPECT_EQ(plainTexts(lines), (Lines{"cd", "   x"}));
+    ASSERT_EQ(lines[1].runs.size(), 1u);
+    EXPECT_EQ(lines[1].runs[0].style, TextStyle::plain());
+    EXPECT_EQ(plainTexts(recorder.finalSnapshot()), (Lines{"cd", "   x"}));
+}
+
+TEST(BlockRecorder, TextRunsOverwriteExtendAndPad) {
+    BlockRecorder recorder;
+    feed(recorder, "0123456789\r\x1B[4Cabcdefghij\x1B[3C\x1B[1mXY\x1B[m\r\x1B[2Cz\xC3\xA9q");
+    const auto lines = recorder.snapshot();
+    EXPECT_EQ(plainTexts(lines), (Lines{"01z\xC3\xA9qbcdefghij   XY"}));
+    ASSERT_EQ(lines[0].runs.size(), 2u);
+    EXPECT_EQ(lines[0].runs[0].text, "01z\xC3\xA9qbcdefghij   ");
+    EXPECT_TRUE(lines[0].runs[1].style.bold);
+    EXPECT_EQ(lines[0].runs[1].text, "XY");
+    EXPECT_EQ(recorder.cursorCol(), 5);
+}
+
 TEST(BlockRecorder, EraseDisplayKeepsTruncatedCount) {
     BlockRecorder recorder(10);
     for (int i = 0; i < 50; ++i)

@@ -201,6 +201,26 @@ TEST(TerminalGridModel, GenerationAndRowCache) {
     EXPECT_EQ(second[0].id, third[0].id);
 }
 
+TEST(TerminalGridModel, RowsKeepTheirCachedLinesThroughScrollsInsertsAndDeletes) {
+    TerminalGridModel grid(4, 5);
+    feed(grid, "aaaa\r\nbbbb\r\ncccc\r\ndddd\r\neeee");
+    const auto before = grid.styledLines();
+    // Scroll the region of rows 2-4 up by one, then insert a line at row 1 and delete row 3.
+    feed(grid, "\x1B[2;4r\x1B[4;1H\n\x1B[2;1H\x1B[L\x1B[4;1H\x1B[M\x1B[r");
+    const auto after = grid.styledLines();
+    EXPECT_EQ(plainTexts(after), (Lines{"aaaa", "    ", "cccc", "    ", "eeee"}));
+    EXPECT_EQ(after[0].id, before[0].id);
+    EXPECT_EQ(after[2].id, before[2].id); // moved down by the insert, still the same cached line
+    EXPECT_EQ(after[4].id, before[4].id);
+    // Rows that came in blank are rebuilt, and writing into a moved row rebuilds only that row.
+    feed(grid, "\x1B[3;2HX");
+    const auto written = grid.styledLines();
+    EXPECT_EQ(plainTexts(written)[2], "cXcc");
+    EXPECT_NE(written[2].id, after[2].id);
+    EXPECT_EQ(written[0].id, after[0].id);
+    EXPECT_EQ(written[1].id, after[1].id);
+}
+
 TEST(TerminalGridModel, BufferSnapshotIsTheScreen) {
     TerminalGridModel grid(4, 2);
     feed(grid, "ab");
