@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QMetaType>
+#include <QObject>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
 
 #include "core/Uuid.h"
-
-class QObject;
 
 namespace kelvra {
 
@@ -33,17 +33,41 @@ struct PaneActivation final {
     bool operator==(const PaneActivation& other) const { return paneID == other.paneID && scope == other.scope; }
 };
 
+} // namespace kelvra
+
+Q_DECLARE_METATYPE(kelvra::PaneActivation)
+
+namespace kelvra {
+
 // Carries a PaneActivation down a QObject tree, the way the pane card's environment reaches every
 // view inside it: a value written on an object holds for it and all its descendants until a
-// descendant writes its own.
+// descendant writes its own. Inline, so that views of any feature library can read it without
+// linking the pane library.
 namespace PaneActivationKey {
+
+inline constexpr const char* propertyName = "_kelvra_paneActivation";
 
 // The value written on the object or its nearest ancestor; PaneActivation::none() when there is
 // none (the default value of the key).
-PaneActivation read(const QObject* object);
-void write(QObject* object, const PaneActivation& activation);
+inline PaneActivation read(const QObject* object) {
+    for (const QObject* current = object; current; current = current->parent()) {
+        const QVariant value = current->property(propertyName);
+        if (value.isValid() && value.canConvert<PaneActivation>())
+            return value.value<PaneActivation>();
+    }
+    return PaneActivation::none();
+}
+
+inline void write(QObject* object, const PaneActivation& activation) {
+    if (object)
+        object->setProperty(propertyName, QVariant::fromValue(activation));
+}
+
 // Drops the value written on this object itself (ancestors' values show through again).
-void erase(QObject* object);
+inline void erase(QObject* object) {
+    if (object)
+        object->setProperty(propertyName, QVariant());
+}
 
 } // namespace PaneActivationKey
 
@@ -57,5 +81,3 @@ public:
 };
 
 } // namespace kelvra
-
-Q_DECLARE_METATYPE(kelvra::PaneActivation)
