@@ -182,10 +182,17 @@ void AnsiParser::feed(std::string_view bytes, AnsiTokenCallback onToken) {
             break;
         const auto b = static_cast<unsigned char>(*p++);
         flushText(onToken);
-        if (b == kEsc)
-            m_state = State::escape;
-        else
+        if (b != kEsc) {
             onToken(AnsiToken::makeControl(b));
+        } else if (p < end && *p == '[') {
+            // The usual case, straight into the CSI loop.
+            ++p;
+            m_csiLength = 0;
+            m_csiFast = {};
+            m_state = State::csi;
+        } else {
+            m_state = State::escape;
+        }
     }
     flushText(onToken);
     m_textBegin = m_textEnd = nullptr;
@@ -257,24 +264,27 @@ const char* AnsiParser::stepSequence(const char* p, const char* end, AnsiTokenCa
     case State::csi: {
         // The whole body in one loop: SGR-heavy output is mostly CSI bytes. Bodies of plain
         // decimal parameters (after an optional "?") are read into m_params on the way; any
-        // other byte leaves the body to the general reader in emitCsi.
+        // other byte leaves the body to the general reader in emitCsi. Locals, not members, in
+        // the loop: the byte stores into m_csiBuffer would otherwise force reloads.
         CsiFastPath fast = m_csiFast;
+        std::size_t length = m_csiLength;
+        char* const buffer = m_csiBuffer.data();
         while (p < end) {
             const auto b = static_cast<unsigned char>(*p++);
             if (b >= 0x40 && b <= 0x7E) {
                 m_state = State::ground;
+                m_csiFast = {};
                 if (fast.simple) {
                     m_params[fast.count++] = fast.value;
                     m_csiLength = 0;
-                    m_csiFast = {};
                     onToken(AnsiToken::makeCsi(std::span(m_params.data(), fast.count), {}, char32_t(b), fast.isPrivate));
                 } else {
-                    m_csiFast = {};
+                    m_csiLength = length;
                     emitCsi(b, onToken);
                 }
                 return p;
             }
-            if (m_csiLength == kMaxCsiLength) {
+            if (length == kMaxCsiLength) {
                 // Over-long: abandoned; what follows reads as ground bytes.
                 m_csiLength = 0;
                 m_csiFast = {};
@@ -290,15 +300,16 @@ const char* AnsiParser::stepSequence(const char* p, const char* end, AnsiTokenCa
                     m_params[fast.count++] = fast.value;
                     fast.value = 0;
                     fast.digits = 0;
-                } else if (b == '?' && m_csiLength == 0) {
+                } else if (b == '?' && length == 0) {
                     fast.isPrivate = true;
                 } else {
                     fast.simple = false;
                 }
             }
-            m_csiBuffer[m_csiLength++] = char(b);
+            buffer[length++] = char(b);
         }
         m_csiFast = fast;
+        m_csiLength = length;
         return p;
     }
     case State::osc: {

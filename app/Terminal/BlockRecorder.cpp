@@ -136,9 +136,7 @@ void BlockRecorder::writeAsciiRun(MutableLine& line, std::string_view run, std::
     m_cursorCol += std::int64_t(run.size());
 }
 
-void BlockRecorder::compactIfNeeded() {
-    if (!m_table.wantsCompaction())
-        return;
+void BlockRecorder::compact() {
     m_table.compact([this](auto&& visit) {
         for (MutableLine& line : m_lines)
             for (PackedCell& cell : line.cells)

@@ -61,7 +61,11 @@ private:
     void lineFeed();
     void handleCsi(const AnsiToken& token);
     std::uint32_t currentStyleId();
-    void compactIfNeeded();
+    void compactIfNeeded() {
+        if (m_table.wantsCompaction())
+            compact();
+    }
+    void compact();
 
     std::deque<MutableLine> m_lines;
     std::int64_t m_cursorRow = 0;

@@ -116,9 +116,7 @@ void TerminalCellTable::fillAscii(PackedCell* out, std::string_view run, std::ui
         out[i] = {in[i], style};
 }
 
-std::size_t TerminalCellTable::leadingExtensionLength(std::string_view text) {
-    if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80)
-        return 0;
+std::size_t TerminalCellTable::nonAsciiExtensionLength(std::string_view text) {
     std::size_t length = 0;
     if (!Grapheme::extendsPrevious(Grapheme::decode(text, 0, length)))
         return 0;

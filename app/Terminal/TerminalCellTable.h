@@ -67,7 +67,10 @@ public:
 
     // When `text` begins with marks that belong to the character before it (they arrived in a
     // token of their own), the length of that leading part; else 0.
-    static std::size_t leadingExtensionLength(std::string_view text);
+    static std::size_t leadingExtensionLength(std::string_view text) {
+        // Marks are never ASCII: most text is done with one test.
+        return text.empty() || static_cast<unsigned char>(text[0]) < 0x80 ? 0 : nonAsciiExtensionLength(text);
+    }
 
     bool wantsCompaction() const { return m_styles.size() > m_compactAt || m_clusters.size() > m_compactAt; }
     // Drops every style and cluster that no cell refers to any more. `forEachCell(visit)` must
@@ -84,6 +87,7 @@ private:
         std::size_t operator()(const TextStyle& style) const noexcept;
     };
 
+    static std::size_t nonAsciiExtensionLength(std::string_view text);
     void beginCompaction();
     void remap(PackedCell& cell);
     void endCompaction();

@@ -179,9 +179,7 @@ void TerminalGridModel::put(std::uint32_t glyph) {
         ++m_cursorCol;
 }
 
-void TerminalGridModel::compactIfNeeded() {
-    if (!m_table.wantsCompaction())
-        return;
+void TerminalGridModel::compact() {
     m_table.compact([this](auto&& visit) {
         for (Row& row : m_grid)
             for (PackedCell& cell : row)

@@ -60,7 +60,11 @@ private:
     void invalidateRow(std::int64_t row) { m_rowCache[m_rowMap[std::size_t(row)]].reset(); }
     StyledLine buildStyledLine(const Row& cells) const;
     std::uint32_t currentStyleId();
-    void compactIfNeeded();
+    void compactIfNeeded() {
+        if (m_table.wantsCompaction())
+            compact();
+    }
+    void compact();
 
     std::int64_t m_columns;
     std::int64_t m_rows;
