@@ -1,5 +1,6 @@
 #include "Terminal/TerminalFindLogic.h"
 #include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalFindSessionSource.h"
 
 #include "Terminal/PtyTestSupport.h"
 
@@ -274,6 +275,43 @@ TEST_F(TerminalFindModelTest, ClearDropsResultsButKeepsTheQuery) {
     EXPECT_FALSE(model.revealTarget());
     EXPECT_EQ(model.query(), "ab");
     EXPECT_FALSE(model.highlights(source.finished[0].id));
+}
+
+} // namespace
+} // namespace kelvra
+
+// --- Through a real session -----------------------------------------------------------------
+
+namespace kelvra {
+namespace {
+
+TEST(TerminalFindSessionSource, SearchesTheBlocksOfAnIntegratedPane) {
+    TerminalSession session(Uuid::random(), std::nullopt, TerminalEnginePreference::builtin, false, std::nullopt);
+    Block restored = makeBlock("grep needle", {"a needle", "none"});
+    restored.finishedAt = Date();
+    restored.status = BlockStatus::finished(0);
+    restored.isRestored = true;
+    session.seedRestoredBlocks({restored});
+    TerminalFindSessionSource source(session);
+    TerminalFindModel model;
+    model.setQuery("needle");
+    model.refresh(source);
+    EXPECT_FALSE(model.searchesGrid());
+    EXPECT_EQ(model.counterText(), "1/2");
+}
+
+TEST(TerminalFindSessionSource, SearchesTheGridOfANativeTerminal) {
+    TerminalSession session(Uuid::random(), std::nullopt, TerminalEnginePreference::builtin, true, std::nullopt);
+    session.consume(std::string_view("first line\r\nsecond needle\r\n"));
+    TerminalFindSessionSource source(session);
+    TerminalFindModel model;
+    model.setQuery("NEEDLE");
+    model.refresh(source);
+    ASSERT_TRUE(model.searchesGrid());
+    ASSERT_EQ(model.matches().size(), 1u);
+    EXPECT_EQ(model.matches()[0], (TerminalFindModel::Match{TerminalFindModel::GridMatch{1, {7, 12}}}));
+    model.revealCurrent(source);
+    EXPECT_EQ(model.revealTarget(), TerminalFindModel::RevealTarget{TerminalFindModel::RevealGridRow{1}});
 }
 
 } // namespace
