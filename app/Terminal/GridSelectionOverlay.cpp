@@ -27,6 +27,15 @@ bool linkModifierHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFl
 
 Qt::KeyboardModifiers controlOnly(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::ControlModifier; }
 
+// Timers may be stopped from their own tick: let the event loop delete them.
+void discardTimer(QTimer*& timer) {
+    if (!timer)
+        return;
+    timer->stop();
+    timer->deleteLater();
+    timer = nullptr;
+}
+
 } // namespace
 
 GridSelectionOverlay::GridSelectionOverlay(const Configuration& configuration, QWidget* parent)
@@ -166,13 +175,7 @@ void GridSelectionOverlay::startReportedGestureWatchdog() {
     m_reportedWatchdog->start();
 }
 
-void GridSelectionOverlay::stopReportedGestureWatchdog() {
-    if (m_reportedWatchdog) {
-        m_reportedWatchdog->stop();
-        m_reportedWatchdog->deleteLater();
-        m_reportedWatchdog = nullptr;
-    }
-}
+void GridSelectionOverlay::stopReportedGestureWatchdog() { discardTimer(m_reportedWatchdog); }
 
 void GridSelectionOverlay::endReportedGesture(std::optional<GridPoint> at, bool reclaimKeyboard) {
     if (!m_reported)
@@ -189,11 +192,7 @@ void GridSelectionOverlay::endReportedGesture(std::optional<GridPoint> at, bool 
 // --- Dragging and selecting -----------------------------------------------------------------
 
 void GridSelectionOverlay::stopSelectionTracking() {
-    if (m_autoscrollTimer) {
-        m_autoscrollTimer->stop();
-        m_autoscrollTimer->deleteLater();
-        m_autoscrollTimer = nullptr;
-    }
+    discardTimer(m_autoscrollTimer);
     m_releasedTicks = 0;
     m_dragLocation.reset();
     m_anchor.reset();
@@ -230,11 +229,7 @@ std::int64_t GridSelectionOverlay::autoscrollRows(double y) const {
 void GridSelectionOverlay::updateAutoscroll() {
     const bool active = m_dragLocation && m_selection && m_config.onSelectionScroll;
     if (!active || autoscrollRows(m_dragLocation->y()) == 0) {
-        if (m_autoscrollTimer) {
-            m_autoscrollTimer->stop();
-            m_autoscrollTimer->deleteLater();
-            m_autoscrollTimer = nullptr;
-        }
+        discardTimer(m_autoscrollTimer);
         return;
     }
     if (m_autoscrollTimer)

@@ -9,6 +9,15 @@ namespace {
 
 constexpr char esc = '\x1b';
 
+// A wheel turn of many steps sends at most this many reports or keys.
+std::string repeatedPerStep(const std::string& unit, std::int64_t steps) {
+    std::string out;
+    const std::int64_t count = std::min<std::int64_t>(steps < 0 ? -steps : steps, TerminalInputPath::maxWheelReports);
+    for (std::int64_t i = 0; i < count; ++i)
+        out += unit;
+    return out;
+}
+
 } // namespace
 
 TerminalInputPath::TerminalInputPath(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
@@ -223,11 +232,7 @@ std::string TerminalInputPath::mouseWheelPayload(bool sgrCoordinates, std::int64
         report += char(std::min<std::int64_t>(column + 1, 223) + 32);
         report += char(std::min<std::int64_t>(row + 1, 223) + 32);
     }
-    std::string out;
-    const std::int64_t count = std::min<std::int64_t>(steps < 0 ? -steps : steps, maxWheelReports);
-    for (std::int64_t i = 0; i < count; ++i)
-        out += report;
-    return out;
+    return repeatedPerStep(report, steps);
 }
 
 TerminalInputPath::WheelDelivery TerminalInputPath::deliverWheel(const WheelContext& context, std::int64_t steps,
@@ -243,11 +248,7 @@ TerminalInputPath::WheelDelivery TerminalInputPath::deliverWheel(const WheelCont
     }
     if (!context.alternateScrollEnabled)
         return {};
-    const std::string key = steps < 0 ? "\x1b[A" : "\x1b[B";
-    std::string keys;
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(steps < 0 ? -steps : steps, maxWheelReports); ++i)
-        keys += key;
-    return {WheelDelivery::Kind::sendKeys, keys, 0};
+    return {WheelDelivery::Kind::sendKeys, repeatedPerStep(steps < 0 ? "\x1b[A" : "\x1b[B", steps), 0};
 }
 
 } // namespace kelvra
