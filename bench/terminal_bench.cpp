@@ -1,4 +1,5 @@
-// Throughput of the terminal core on five corpora: the parser alone, parser + block recorder,
+// Throughput of the terminal core on five corpora: the parser alone, parser + block recorder
+// (alone, with a live snapshot per chunk, and with the live output updated in place per chunk),
 // parser + built-in grid, the libghostty-vt engine (raw bytes, then the styled lines the session
 // publishes after every chunk), and libvterm (screen layer) alone on the same bytes, in 64 KiB
 // chunks as the pseudo-terminal delivers them. Figures are bytes per second.
@@ -120,6 +121,33 @@ void ParserRecorder(benchmark::State& state) {
     benchmark::DoNotOptimize(recorder.lineCount());
 }
 
+// The path of a running command block in a session: the recorder's live snapshot is taken
+// after every chunk.
+void ParserRecorderSnapshot(benchmark::State& state) {
+    const std::string& bytes = corpus(int(state.range(0)));
+    AnsiParser parser;
+    BlockRecorder recorder;
+    std::size_t lines = 0;
+    runChunks(state, bytes, [&](std::string_view chunk) {
+        parser.feed(chunk, [&](const AnsiToken& t) { recorder.handle(t); });
+        lines += recorder.snapshot().size();
+    });
+    benchmark::DoNotOptimize(lines);
+}
+
+// The same with the live output kept between chunks and brought up to date in place.
+void ParserRecorderUpdate(benchmark::State& state) {
+    const std::string& bytes = corpus(int(state.range(0)));
+    AnsiParser parser;
+    BlockRecorder recorder;
+    std::vector<StyledLine> live;
+    runChunks(state, bytes, [&](std::string_view chunk) {
+        parser.feed(chunk, [&](const AnsiToken& t) { recorder.handle(t); });
+        recorder.updateSnapshot(live);
+    });
+    benchmark::DoNotOptimize(live.size());
+}
+
 void ParserGrid(benchmark::State& state) {
     const std::string& bytes = corpus(int(state.range(0)));
     AnsiParser parser;
@@ -154,6 +182,8 @@ void Libvterm(benchmark::State& state) {
 
 BENCHMARK(Parser)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParserRecorder)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParserRecorderSnapshot)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParserRecorderUpdate)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParserGrid)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(GhosttyEngine)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libvterm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

@@ -278,14 +278,7 @@ void BlockRecorder::handleCsi(const AnsiToken& token) {
 const StyledLine& BlockRecorder::styledLine(MutableLine& line) {
     if (line.cached)
         return *line.cached;
-    StyledLine styled;
-    for (std::size_t i = 0; i < line.cells.size(); ++i) {
-        const PackedCell cell = line.cells[i];
-        if (i == 0 || cell.style != line.cells[i - 1].style)
-            styled.runs.push_back({{}, m_table.style(cell.style)});
-        m_table.appendUtf8(styled.runs.back().text, cell.glyph);
-    }
-    line.cached = std::move(styled);
+    line.cached = m_table.styledLine(line.cells);
     return *line.cached;
 }
 
@@ -297,6 +290,27 @@ std::vector<StyledLine> BlockRecorder::snapshot() {
     if (!lines.empty() && lines.back().isEmpty() && !m_lines.back().emptiedByErase)
         lines.pop_back();
     return lines;
+}
+
+void BlockRecorder::updateSnapshot(std::vector<StyledLine>& lines) {
+    // Lines dropped at the cap since the last update leave the front; whatever else moved is
+    // caught by the identifier check below, so a stale or foreign vector still ends up right.
+    const auto dropped = std::size_t(std::clamp<std::int64_t>(m_truncatedLineCount - m_updatedSnapshotTruncated, 0,
+                                                              std::int64_t(lines.size())));
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(dropped));
+    m_updatedSnapshotTruncated = m_truncatedLineCount;
+    if (lines.size() > m_lines.size())
+        lines.erase(lines.begin() + std::ptrdiff_t(m_lines.size()), lines.end());
+    lines.reserve(m_lines.size());
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        const StyledLine& current = styledLine(m_lines[i]);
+        if (i == lines.size())
+            lines.push_back(current);
+        else if (lines[i].id != current.id)
+            lines[i] = current;
+    }
+    if (!lines.empty() && lines.back().isEmpty() && !m_lines.back().emptiedByErase)
+        lines.pop_back();
 }
 
 std::vector<StyledLine> BlockRecorder::finalSnapshot() {

@@ -30,6 +30,12 @@ public:
     // The live output: every line, less an empty last line unless an erase just emptied it
     // (a progress line being redrawn stays visible).
     std::vector<StyledLine> snapshot();
+    // Brings `lines` to what snapshot() would return now, copying only the lines that changed:
+    // a line whose identifier matches the recorder's line at its place is kept as it is. For a
+    // caller that keeps the live output between chunks (pass the vector this call filled last
+    // time, unmodified, or an empty one); with 10,000 lines a full snapshot per chunk would copy
+    // every line every time.
+    void updateSnapshot(std::vector<StyledLine>& lines);
     // The output kept when the block ends: trailing lines emptied by an erase and then at most
     // one more empty line are left out.
     std::vector<StyledLine> finalSnapshot();
@@ -74,6 +80,8 @@ private:
     std::optional<std::uint32_t> m_styleId;
     std::int64_t m_maxLines;
     std::int64_t m_truncatedLineCount = 0;
+    // m_truncatedLineCount when updateSnapshot last ran: how far its lines have moved since.
+    std::int64_t m_updatedSnapshotTruncated = 0;
     TerminalCellTable m_table;
     // The cell the last text token ended on, while nothing else came after it: a combining mark
     // cut off into the next token joins it.

@@ -116,6 +116,34 @@ void TerminalCellTable::fillAscii(PackedCell* out, std::string_view run, std::ui
         out[i] = {in[i], style};
 }
 
+StyledLine TerminalCellTable::styledLine(std::span<const PackedCell> cells) const {
+    StyledLine line;
+    std::size_t start = 0;
+    while (start < cells.size()) {
+        const std::uint32_t style = cells[start].style;
+        std::size_t end = start + 1;
+        bool ascii = cells[start].glyph < 0x80;
+        while (end < cells.size() && cells[end].style == style) {
+            ascii &= cells[end].glyph < 0x80;
+            ++end;
+        }
+        StyledRun& run = line.runs.emplace_back(StyledRun{{}, m_styles[style]});
+        if (ascii) {
+            // The common case: one byte per cell, sized once.
+            run.text.resize(end - start);
+            char* out = run.text.data();
+            for (std::size_t i = start; i < end; ++i)
+                *out++ = char(cells[i].glyph);
+        } else {
+            run.text.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i)
+                appendUtf8(run.text, cells[i].glyph);
+        }
+        start = end;
+    }
+    return line;
+}
+
 std::size_t TerminalCellTable::nonAsciiExtensionLength(std::string_view text) {
     std::size_t length = 0;
     if (!Grapheme::extendsPrevious(Grapheme::decode(text, 0, length)))

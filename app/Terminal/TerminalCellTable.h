@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,10 @@ public:
             i = end;
         }
     }
+
+    // The styled form of a row of cells: a run per stretch of cells with one style, a fresh
+    // identifier; no cells give no runs.
+    StyledLine styledLine(std::span<const PackedCell> cells) const;
 
     // Sets `count` cells from `out` on to `cell`.
     static void fill(PackedCell* out, std::size_t count, PackedCell cell);

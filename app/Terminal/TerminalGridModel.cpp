@@ -464,14 +464,6 @@ const std::vector<StyledLine>& TerminalGridModel::styledLines() {
     return *m_cachedStyledLines;
 }
 
-StyledLine TerminalGridModel::buildStyledLine(const Row& cells) const {
-    StyledLine line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i == 0 || cells[i].style != cells[i - 1].style)
-            line.runs.push_back({{}, m_table.style(cells[i].style)});
-        m_table.appendUtf8(line.runs.back().text, cells[i].glyph);
-    }
-    return line;
-}
+StyledLine TerminalGridModel::buildStyledLine(const Row& cells) const { return m_table.styledLine(cells); }
 
 } // namespace kelvra

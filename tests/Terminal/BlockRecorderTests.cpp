@@ -158,6 +158,25 @@ TEST(BlockRecorder, UnchangedLinesKeepTheirIdentity) {
     EXPECT_NE(before[1].id, after[1].id);
 }
 
+TEST(BlockRecorder, UpdatedSnapshotFollowsTheLiveSnapshot) {
+    // Chunks that append, redraw a progress line, move up, drop lines at the cap and clear.
+    const std::vector<std::string> chunks = {
+        "one\ntwo\nthr",  "ee\n\x1B[31mfour\x1B[m\n", "10%\r\x1B[2K", "20%\r\x1B[2K",    "done\n\x1B[3Aup\n",
+        "a\nb\nc\nd\n", "e\n",                       "\x1B[2J",        "after clear\n\n", "\x1B[Jtail"};
+    BlockRecorder recorder(5);
+    AnsiParser parser;
+    std::vector<StyledLine> kept;
+    for (const std::string& chunk : chunks) {
+        parser.feed(chunk, [&](const AnsiToken& t) { recorder.handle(t); });
+        recorder.updateSnapshot(kept);
+        EXPECT_EQ(kept, recorder.snapshot()) << chunk; // same text, styles and identifiers
+    }
+    // A vector filled from elsewhere is brought in line all the same.
+    std::vector<StyledLine> foreign = {StyledLine{{"x", TextStyle::plain()}}, StyledLine{}, StyledLine{}};
+    recorder.updateSnapshot(foreign);
+    EXPECT_EQ(foreign, recorder.snapshot());
+}
+
 TEST(BlockRecorder, CombiningMarkInTheNextChunkJoinsItsBase) {
     BlockRecorder recorder;
     AnsiParser parser;
