@@ -5,7 +5,7 @@
 #include "Terminal/OscCommand.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/ShellIntegration.h"
-#include "Terminal/TerminalGridModel.h"
+#include "Terminal/Ghostty/GridEngineFactory.h"
 #include "Terminal/TerminalQueryResponder.h"
 #include "Terminal/TerminalSessionNotifications.h"
 #include "core/DataPaths.h"
@@ -63,16 +63,21 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
       m_pty(std::make_unique<PseudoTerminal>()),
       m_scheduler(TerminalSessionScheduler::eventLoop()) {
     clipboardWriter = writeToSystemClipboard;
+    m_input = std::make_unique<TerminalInputPath>([this](std::string_view bytes) { writeToPty(bytes); });
+    m_input->screenText = [this] { return programScreenText(); };
+    m_input->bracketedPasteEnabled = [this] { return m_bracketedPasteEnabled; };
+    m_input->onRawInput = [this](const std::string& text) {
+        if (onRawInput)
+            onRawInput(text);
+        noteNativeInput(text);
+    };
     branchLookup = [](const std::string& directory) { return GitInfo::currentBranch(directory); };
 
     m_workingDirectory = workingDirectory && isDirectory(*workingDirectory)
                              ? *workingDirectory
                              : DataPaths::homeDirectory().string();
 
-    // libghostty-vt is not linked into this build, so every preference gets the built-in
-    // emulator; the ghostty engine takes over `automatic` and `ghostty` once it exists.
-    (void)enginePreference;
-    m_grid = std::make_unique<TerminalGridModel>(80, 24);
+    m_grid = makeGridEngine(enginePreference, 80, 24);
     m_gridFrame = TerminalGridFrame::fromGrid(*m_grid);
 
     if (m_isNativeTerminal)
@@ -283,6 +288,7 @@ void TerminalSession::finishBatch() {
         return;
     ++m_outputGeneration;
     emit outputGenerationChanged();
+    m_input->checkPasteWatch();
 }
 
 void TerminalSession::handleToken(const AnsiToken& token) {
@@ -588,7 +594,8 @@ void TerminalSession::closeAIChatBlockIfNeeded() {
 }
 
 void TerminalSession::cancelCurrentCommand() {
-    writeToPty("\x03");
+    m_input->endPasteWatch();
+    writeToPty("\x03"); // at once, ahead of anything waiting behind a barrier
     if (m_currentBlock && m_currentBlock->status.isRunning()) {
         m_currentBlock->status = BlockStatus::cancelled();
         publishCurrentBlock();
@@ -618,16 +625,20 @@ void TerminalSession::submit(const std::string& command) {
     m_pendingCommand = command;
     if (onCommandSubmitted)
         onCommandSubmitted(command);
-    const std::string line = command + "\n";
-    noteNativeInput(line);
-    writeToPty(line);
+    noteNativeInput(command + "\n");
+    m_input->submit(command);
 }
 
-void TerminalSession::sendRaw(const std::string& text) {
-    if (onRawInput)
-        onRawInput(text);
-    noteNativeInput(text);
-    writeToPty(text);
+void TerminalSession::submitExpandedPrompt(const std::string& display, const std::string& expanded) {
+    if (onCommandSubmitted)
+        onCommandSubmitted(display);
+    m_input->submitExpandedPrompt(display, expanded);
+}
+
+void TerminalSession::sendRaw(const std::string& text) { m_input->sendRaw(text); }
+
+void TerminalSession::sendBracketedPaste(const std::string& text, bool expandIfCollapsed) {
+    m_input->sendBracketedPaste(text, expandIfCollapsed);
 }
 
 void TerminalSession::writeToPty(std::string_view bytes) {

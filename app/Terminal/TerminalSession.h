@@ -23,6 +23,7 @@
 #include "Terminal/GridEngine.h"
 #include "Terminal/NativeCommandCapture.h"
 #include "Terminal/TerminalAIChat.h"
+#include "Terminal/TerminalInputPath.h"
 #include "Terminal/TerminalOutputText.h"
 #include "Terminal/TerminalSessionScheduler.h"
 #include "Theme/Color.h"
@@ -123,6 +124,9 @@ public:
     std::function<void(const std::string&)> clipboardWriter;
     std::function<void(const std::string&)> onRawInput;
 
+    // The write side: the application model sets its barriers and paste hooks here.
+    TerminalInputPath& inputPath() { return *m_input; }
+
     // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
     // worker thread; the default runs git).
     void setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler);
@@ -153,6 +157,9 @@ public:
     void submit(const std::string& command);
     // Text written as typed, without Return.
     void sendRaw(const std::string& text);
+    // A prompt whose pasted parts were shown collapsed: `display` is reported, `expanded` sent.
+    void submitExpandedPrompt(const std::string& display, const std::string& expanded);
+    void sendBracketedPaste(const std::string& text, bool expandIfCollapsed);
 
     // Plain text of the output: the grid of a native terminal, else every block's output lines.
     std::string copyOutputText(std::optional<std::int64_t> lastLines = std::nullopt);
@@ -246,6 +253,7 @@ private:
     bool m_declaredAlternateScreen = false;
     bool m_syntheticAltScreen = false;
 
+    std::unique_ptr<TerminalInputPath> m_input;
     std::shared_ptr<TerminalSessionScheduler> m_scheduler;
     // Output that arrived while a chunk was being parsed (the AI chat writing from a hook).
     bool m_consuming = false;

@@ -1,0 +1,147 @@
+// Throughput of a terminal pane flooded by its program: a real pseudo-terminal running
+// integrated bash that cats 64 MB, through the whole session (parser, block recorder or grid,
+// publication), beside two peers measured in the same run: a plain reader draining the same
+// output from a raw pseudo-terminal (the machine's ceiling) and tmux doing the same cat.
+// Figures: MB/s, and the worst time one turn of the main thread's event loop took while the
+// output flowed (a turn handles one read of at most 64 KiB), which is how long the interface
+// could not respond.
+#include "Terminal/TerminalSession.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <pty.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::size_t kTotalBytes = 64u * 1024 * 1024;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "bench_session";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// 64 MB of coloured log-like lines, written once per run.
+const fs::path& corpus() {
+    static const fs::path path = [] {
+        const fs::path dir = fs::temp_directory_path() / ("kelvra-bench-session-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const fs::path file = dir / "flood.txt";
+        std::ofstream out(file, std::ios::binary);
+        std::size_t written = 0;
+        for (std::size_t i = 0; written < kTotalBytes; ++i) {
+            std::string line = "\x1b[32m" + std::to_string(i) + "\x1b[0m compiling module_" + std::to_string(i % 977) +
+                               ".cpp -> build/obj/module_" + std::to_string(i % 977) + ".o [" +
+                               std::string(i % 40, '#') + "]\r\n";
+            if (written + line.size() > kTotalBytes)
+                line.resize(kTotalBytes - written);
+            out << line;
+            written += line.size();
+        }
+        std::atexit([] { fs::remove_all(corpus().parent_path()); });
+        return file;
+    }();
+    return path;
+}
+
+void BM_RawPtyCeiling(benchmark::State& state) {
+    const std::string file = corpus().string();
+    for (auto _ : state) {
+        int master = -1;
+        winsize size{};
+        size.ws_col = 120;
+        size.ws_row = 40;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            ::execl("/bin/cat", "cat", file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::vector<char> buffer(65536);
+        std::size_t total = 0;
+        while (true) {
+            const ssize_t n = ::read(master, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            total += std::size_t(n);
+        }
+        ::close(master);
+        ::waitpid(pid, nullptr, 0);
+        state.counters["bytes"] = double(total);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kTotalBytes));
+}
+BENCHMARK(BM_RawPtyCeiling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// mode 0: output into a command block; 1: output on the grid (the program declared the
+// alternate screen).
+void BM_SessionFlood(benchmark::State& state) {
+    QCoreApplication& app = application();
+    (void)app;
+    ::setenv("SHELL", "/bin/bash", 1);
+    const bool grid = state.range(0) == 1;
+    const std::string file = corpus().string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        kelvra::TerminalSession session(kelvra::Uuid::random(), fs::temp_directory_path().string(),
+                                        kelvra::TerminalEnginePreference::builtin, false, std::nullopt);
+        std::size_t finishedBlocks = 0;
+        session.onCommandFinished = [&](const kelvra::Block&) { ++finishedBlocks; };
+        session.resize(120, 40);
+        session.start("true", {}, {});
+        while (finishedBlocks < 1)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.ResumeTiming();
+
+        session.submit(grid ? "printf '\\033[?1049h'; cat '" + file + "'; printf '\\033[?1049l'" : "cat '" + file + "'");
+        std::int64_t worstTurnNs = 0;
+        QElapsedTimer turn;
+        while (finishedBlocks < 2) {
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            worstTurnNs = std::max<std::int64_t>(worstTurnNs, turn.nsecsElapsed());
+        }
+        state.PauseTiming();
+        state.counters["worst_turn_ms"] = double(worstTurnNs) / 1e6;
+        state.counters["output_generations"] = double(session.outputGeneration());
+        session.terminate();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kTotalBytes));
+}
+BENCHMARK(BM_SessionFlood)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TmuxPeer(benchmark::State& state) {
+    if (::system("command -v tmux >/dev/null 2>&1") != 0) {
+        state.SkipWithError("tmux is not installed");
+        return;
+    }
+    const std::string socket = "kelvra-bench-" + std::to_string(::getpid());
+    const std::string file = corpus().string();
+    for (auto _ : state) {
+        const std::string command = "tmux -L " + socket + " new-session -d -x 120 -y 40 \"cat '" + file +
+                                    "'; tmux -L " + socket + " wait-for -S flood-done\" && tmux -L " + socket +
+                                    " wait-for flood-done";
+        if (::system(command.c_str()) != 0)
+            state.SkipWithError("tmux failed");
+    }
+    ::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+    state.SetBytesProcessed(std::int64_t(state.iterations() * kTotalBytes));
+}
+BENCHMARK(BM_TmuxPeer)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
