@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libssl-dev libvterm-dev libicu-dev
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth zsh bash coreutils procps
+  xvfb xauth zsh bash coreutils procps tmux
   ripgrep socat
   fonts-dejavu-core
 )
