@@ -285,8 +285,10 @@ TEST_F(TerminalPasteWatchTest, StartsOnlyWhenAskedAndWorthIt) {
 TEST(TerminalInputPathPty, TheChildReadsExactlyTheEncodedBytes) {
     const std::string paste = TerminalInputPath::bracketedPaste("multi\nline\x1b[201~");
     const std::string mouse = TerminalInputPath::mouseButtonPayload({1000, false}, Action::press, 0, 300, none)
-        + TerminalInputPath::mouseButtonPayload({1006, true}, Action::release, 4, 7, Qt::ControlModifier)
-        + TerminalInputPath::mouseWheelPayload(false, -2, 1, 1);
+        + TerminalInputPath::mouseButtonPayload({1002, true}, Action::drag, 3, 6, Qt::NoModifier)
+        + TerminalInputPath::mouseButtonPayload({1003, false}, Action::motion, 2, 2, Qt::ShiftModifier)
+        + TerminalInputPath::mouseButtonPayload({1000, true}, Action::release, 4, 7, Qt::ControlModifier)
+        + TerminalInputPath::mouseWheelPayload(false, -2, 1, 1) + TerminalInputPath::mouseWheelPayload(true, 1, 0, 0);
     const std::string expected = "cmd\n\r" + paste + mouse;
     const std::string received = test::bytesThroughPty(expected.size(), [&](const auto& write) {
         TerminalInputPath input(write);
@@ -300,6 +302,11 @@ TEST(TerminalInputPathPty, TheChildReadsExactlyTheEncodedBytes) {
         write(mouse);
     });
     EXPECT_EQ(received, expected);
+    // The reports themselves, as the child read them.
+    EXPECT_NE(received.find("\x1b[<32;7;4M"), std::string::npos);
+    EXPECT_NE(received.find("\x1b[M" + bytes({32 + 39, 35, 35})), std::string::npos);
+    EXPECT_NE(received.find("\x1b[<16;8;5m"), std::string::npos);
+    EXPECT_NE(received.find("\x1b[<65;1;1M"), std::string::npos);
 }
 
 } // namespace
