@@ -109,9 +109,7 @@ void BlockRecorder::writeText(std::string_view text) {
             continue;
         }
         const std::size_t end = Grapheme::clusterEnd(text, i);
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::uint32_t glyph = end == i + 1 && b < 0x80 ? b : m_table.glyph(text.substr(i, end - i));
-        write(line, {glyph, style}, m_cursorCol);
+        write(line, {m_table.glyph(text, i, end), style}, m_cursorCol);
         ++m_cursorCol;
         i = end;
     }
@@ -149,6 +147,10 @@ void BlockRecorder::write(MutableLine& line, PackedCell cell, std::int64_t colum
     line.cached.reset();
     line.emptiedByErase = false;
     const auto col = std::size_t(column);
+    if (col == line.cells.size()) {
+        line.cells.push_back(cell);
+        return;
+    }
     if (col < line.cells.size()) {
         line.cells[col] = cell;
         return;

@@ -11,32 +11,34 @@ namespace kelvra::Grapheme {
 namespace {
 
 // The two properties of a code point: bits 0-4 the break class, bit 5 Extended_Pictographic.
-// Those of the Basic Multilingual Plane are looked up in ICU once and then kept, stored plus one
-// so that the zeroed table means "not looked up yet". Relaxed atomics: any thread may fill an
-// entry, always with the same value.
+// Those of the first two planes (every script, and the emoji) are looked up in ICU once and
+// then kept, stored plus one so that the zeroed table means "not looked up yet". Relaxed
+// atomics: any thread may fill an entry, always with the same value.
 constexpr std::uint8_t kPictographicBit = 0x20;
+constexpr std::uint8_t kClassMask = kPictographicBit - 1;
+constexpr char32_t kCachedCodePoints = 0x20000;
 static_assert(U_GCB_COUNT <= kPictographicBit);
 
-std::atomic<std::uint8_t> g_bmpProperties[0x10000];
+std::atomic<std::uint8_t> g_properties[kCachedCodePoints];
 
-std::uint8_t lookUpProperties(char32_t cp) {
+[[gnu::noinline]] std::uint8_t lookUpProperties(char32_t cp) {
     const auto breakClass = std::uint8_t(u_getIntPropertyValue(UChar32(cp), UCHAR_GRAPHEME_CLUSTER_BREAK));
-    return u_hasBinaryProperty(UChar32(cp), UCHAR_EXTENDED_PICTOGRAPHIC) ? breakClass | kPictographicBit : breakClass;
-}
-
-std::uint8_t properties(char32_t cp) {
-    if (cp > 0xFFFF)
-        return lookUpProperties(cp);
-    const std::uint8_t stored = g_bmpProperties[cp].load(std::memory_order_relaxed);
-    if (stored != 0)
-        return std::uint8_t(stored - 1);
-    const std::uint8_t value = lookUpProperties(cp);
-    g_bmpProperties[cp].store(std::uint8_t(value + 1), std::memory_order_relaxed);
+    const std::uint8_t value =
+        u_hasBinaryProperty(UChar32(cp), UCHAR_EXTENDED_PICTOGRAPHIC) ? breakClass | kPictographicBit : breakClass;
+    if (cp < kCachedCodePoints)
+        g_properties[cp].store(std::uint8_t(value + 1), std::memory_order_relaxed);
     return value;
 }
 
-int breakClass(char32_t cp) { return properties(cp) & (kPictographicBit - 1); }
-bool isPictographic(char32_t cp) { return properties(cp) & kPictographicBit; }
+inline std::uint8_t properties(char32_t cp) {
+    if (cp < kCachedCodePoints) {
+        if (const std::uint8_t stored = g_properties[cp].load(std::memory_order_relaxed))
+            return std::uint8_t(stored - 1);
+    }
+    return lookUpProperties(cp);
+}
+
+int breakClass(char32_t cp) { return properties(cp) & kClassMask; }
 
 } // namespace
 
@@ -89,12 +91,15 @@ std::size_t clusterEnd(std::string_view text, std::size_t pos) {
     if (previous < 0x80 && (end == text.size() || static_cast<unsigned char>(text[end]) < 0x80))
         return end;
 
-    int previousClass = breakClass(previous);
-    bool pictographicRun = isPictographic(previous); // ExtPict Extend*, for emoji ZWJ sequences
+    const std::uint8_t first = properties(previous);
+    int previousClass = first & kClassMask;
+    bool pictographicRun = first & kPictographicBit; // ExtPict Extend*, for emoji ZWJ sequences
     int regionalIndicators = previousClass == U_GCB_REGIONAL_INDICATOR ? 1 : 0;
     while (end < text.size()) {
         const char32_t next = decode(text, end, length);
-        const int nextClass = breakClass(next);
+        const std::uint8_t nextProperties = properties(next);
+        const int nextClass = nextProperties & kClassMask;
+        const bool nextPictographic = nextProperties & kPictographicBit;
         bool join = false;
         if (previousClass == U_GCB_CONTROL || previousClass == U_GCB_CR || previousClass == U_GCB_LF ||
             nextClass == U_GCB_CONTROL || nextClass == U_GCB_CR || nextClass == U_GCB_LF)
@@ -109,7 +114,7 @@ std::size_t clusterEnd(std::string_view text, std::size_t pos) {
         else if (previousClass == U_GCB_LVT || previousClass == U_GCB_T)
             join = nextClass == U_GCB_T;
         else if (previousClass == U_GCB_ZWJ && pictographicRun)
-            join = isPictographic(next);
+            join = nextPictographic;
         else if (nextClass == U_GCB_REGIONAL_INDICATOR)
             join = regionalIndicators % 2 == 1;
         if (!join)
@@ -117,8 +122,7 @@ std::size_t clusterEnd(std::string_view text, std::size_t pos) {
         if (nextClass == U_GCB_REGIONAL_INDICATOR)
             ++regionalIndicators;
         if (nextClass != U_GCB_EXTEND && nextClass != U_GCB_ZWJ)
-            pictographicRun = isPictographic(next);
-        previous = next;
+            pictographicRun = nextPictographic;
         previousClass = nextClass;
         end += length;
     }

@@ -40,6 +40,13 @@ public:
 
     // The glyph of one extended grapheme cluster (valid UTF-8, at least one code point).
     std::uint32_t glyph(std::string_view cluster);
+    // The glyph of the cluster text[begin, end): a lone code point is its own glyph, found
+    // without the table.
+    std::uint32_t glyph(std::string_view text, std::size_t begin, std::size_t end) {
+        std::size_t length = 0;
+        const char32_t first = Grapheme::decode(text, begin, length);
+        return begin + length == end ? std::uint32_t(first) : glyph(text.substr(begin, end - begin));
+    }
     // The glyph of `base` with `extension` appended (a combining mark arriving on its own).
     std::uint32_t extendedGlyph(std::uint32_t base, std::string_view extension);
     void appendUtf8(std::string& out, std::uint32_t glyph) const;
@@ -56,7 +63,7 @@ public:
                 continue;
             }
             const std::size_t end = Grapheme::clusterEnd(text, i);
-            visit(glyph(text.substr(i, end - i)));
+            visit(glyph(text, i, end));
             i = end;
         }
     }

@@ -135,7 +135,7 @@ void TerminalGridModel::writeText(std::string_view text) {
             continue;
         }
         const std::size_t end = Grapheme::clusterEnd(text, i);
-        put(m_table.glyph(text.substr(i, end - i)));
+        put(m_table.glyph(text, i, end));
         i = end;
     }
     compactIfNeeded();
