@@ -417,7 +417,8 @@ void TerminalSession::route(const AnsiToken& token) {
 void TerminalSession::syncCurrentBlockOutput() {
     if (!m_currentBlock || !m_recorder)
         return;
-    m_currentBlock->outputLines = m_recorder->snapshot();
+    // Only the lines that changed since the last chunk are copied.
+    m_recorder->updateSnapshot(m_currentBlock->outputLines);
     m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
     publishCurrentBlock();
 }
