@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMetaType>
+#include <QObject>
 #include <QUrl>
+#include <QVariant>
 #include <Qt>
 
 #include <functional>
@@ -18,4 +21,31 @@ struct TerminalLinkOpener final {
     static TerminalLinkOpener system();
 };
 
+} // namespace kelvra
+
+Q_DECLARE_METATYPE(kelvra::TerminalLinkOpener)
+
+namespace kelvra {
+
+// Carries the opener down a QObject tree (the `terminalLinkOpener` value of a pane's views): a
+// terminal pane writes its own on its root widget; a view outside any pane reads the system one.
+namespace TerminalLinkOpenerKey {
+
+inline constexpr const char* propertyName = "_kelvra_terminalLinkOpener";
+
+inline TerminalLinkOpener read(const QObject* object) {
+    for (const QObject* current = object; current; current = current->parent()) {
+        const QVariant value = current->property(propertyName);
+        if (value.isValid() && value.canConvert<TerminalLinkOpener>())
+            return value.value<TerminalLinkOpener>();
+    }
+    return TerminalLinkOpener::system();
+}
+
+inline void write(QObject* object, const TerminalLinkOpener& opener) {
+    if (object)
+        object->setProperty(propertyName, QVariant::fromValue(opener));
+}
+
+} // namespace TerminalLinkOpenerKey
 } // namespace kelvra
