@@ -70,8 +70,6 @@ protected:
 } // namespace
 
 TEST_F(NativePane, SeqOutputIsKeptInScrollbackAndFindRevealsIt) {
-    if (!session.grid().prefersRawInput())
-        GTEST_SKIP() << "this session does not take its grid engine from the preference yet";
     // clear empties the scrollback (CSI 3 J), so the first kept row is seq's first line.
     session.start("clear; seq 1 2000", {}, {});
     ASSERT_TRUE(waitUntil([&] {
