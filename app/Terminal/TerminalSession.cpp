@@ -300,6 +300,7 @@ void TerminalSession::handleToken(const AnsiToken& token) {
         if (token.final == U'c' && token.intermediates.empty()) {
             resetMouseModes();
             m_bracketedPasteEnabled = false;
+            m_applicationCursorKeys = false;
         }
         break;
     case AnsiToken::Kind::csi:
@@ -333,6 +334,8 @@ void TerminalSession::handlePrivateMode(const AnsiToken& token, bool& consumed) 
             m_mouseTrackingMode = isSet ? std::optional<int>(int(mode)) : std::nullopt;
         else if (mode == 1006)
             m_mouseSGRCoordinates = isSet;
+        else if (mode == 1)
+            m_applicationCursorKeys = isSet;
     }
 
     consumed = true;
@@ -932,6 +935,59 @@ std::string TerminalSession::gridSelectionText(const GridSelection& selection) {
         return GridSelectionText::extract(TerminalOutputText::plainTexts(m_gridFrame.lines), shifted).value_or("");
     }
     return GridSelectionText::extract(m_grid->bufferSnapshot().lines, selection).value_or("");
+}
+
+std::string TerminalSession::mouseButtonPayload(MouseReportAction action, std::int64_t row, std::int64_t column,
+                                                Qt::KeyboardModifiers modifiers) const {
+    return TerminalInputPath::mouseButtonPayload({m_mouseTrackingMode, m_mouseSGRCoordinates},
+                                                 static_cast<TerminalInputPath::MouseAction>(action), row, column,
+                                                 modifiers);
+}
+
+std::string TerminalSession::mouseWheelPayload(std::int64_t rows, std::int64_t row, std::int64_t column) const {
+    return TerminalInputPath::mouseWheelPayload(m_mouseSGRCoordinates, rows, row, column);
+}
+
+void TerminalSession::sendMouseWheel(std::int64_t rows, std::int64_t row, std::int64_t column) {
+    const std::string payload = mouseWheelPayload(rows, row, column);
+    if (!payload.empty())
+        writeToPty(payload);
+}
+
+void TerminalSession::deliverWheel(std::int64_t rows, std::int64_t row, std::int64_t column) {
+    const TerminalInputPath::WheelContext context{{m_mouseTrackingMode, m_mouseSGRCoordinates},
+                                                  m_grid->activeScreenIsAlternate() || m_declaredAlternateScreen,
+                                                  m_grid->supportsScrollback(),
+                                                  m_alternateScrollEnabled};
+    const auto delivery = TerminalInputPath::deliverWheel(context, rows, row, column);
+    switch (delivery.kind) {
+    case TerminalInputPath::WheelDelivery::Kind::nothing:
+        break;
+    case TerminalInputPath::WheelDelivery::Kind::report:
+        writeToPty(delivery.bytes);
+        break;
+    case TerminalInputPath::WheelDelivery::Kind::scrollGrid:
+        scrollGrid(delivery.rows);
+        break;
+    case TerminalInputPath::WheelDelivery::Kind::sendKeys:
+        sendRaw(delivery.bytes);
+        break;
+    }
+}
+
+void TerminalSession::scrollGrid(std::int64_t rows) {
+    m_grid->scrollViewportByRows(rows);
+    publishGridIfChanged();
+}
+
+void TerminalSession::scrollGridToTop() {
+    m_grid->scrollViewportToTop();
+    publishGridIfChanged();
+}
+
+void TerminalSession::scrollGridToBottom() {
+    m_grid->scrollViewportToBottom();
+    publishGridIfChanged();
 }
 
 } // namespace kelvra

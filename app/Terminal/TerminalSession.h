@@ -93,6 +93,8 @@ public:
     std::optional<int> mouseTrackingMode() const { return m_mouseTrackingMode; }
     bool mouseSGRCoordinates() const { return m_mouseSGRCoordinates; }
     bool alternateScrollEnabled() const { return m_alternateScrollEnabled; }
+    // DECCKM: arrows, Home and End are sent in their application (ESC O) form.
+    bool applicationCursorKeys() const { return m_applicationCursorKeys; }
     bool declaredAlternateScreen() const { return m_declaredAlternateScreen; }
 
     // The working directory on this computer (inside an isolated workspace: the host folder
@@ -126,6 +128,18 @@ public:
 
     // The write side: the application model sets its barriers and paste hooks here.
     TerminalInputPath& inputPath() { return *m_input; }
+
+    // Mouse and wheel input from the grid view. Reports go straight to the terminal: no barrier,
+    // no input hook. Rows and columns are 0-based viewport cells.
+    std::string mouseButtonPayload(MouseReportAction action, std::int64_t row, std::int64_t column,
+                                   Qt::KeyboardModifiers modifiers) const;
+    std::string mouseWheelPayload(std::int64_t rows, std::int64_t row, std::int64_t column) const;
+    void sendMouseWheel(std::int64_t rows, std::int64_t row, std::int64_t column);
+    // What a wheel step over the grid does: a report, a viewport scroll or arrow keys.
+    void deliverWheel(std::int64_t rows, std::int64_t row, std::int64_t column);
+    void scrollGrid(std::int64_t rows);
+    void scrollGridToTop();
+    void scrollGridToBottom();
 
     // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
     // worker thread; the default runs git).
@@ -246,6 +260,7 @@ private:
     std::optional<int> m_mouseTrackingMode;
     bool m_mouseSGRCoordinates = false;
     bool m_alternateScrollEnabled = true;
+    bool m_applicationCursorKeys = false;
     int m_columns = 80;
     int m_rows = 24;
     bool m_aiChatBlockActive = false;
