@@ -1,7 +1,6 @@
 #include "Terminal/TerminalGridModel.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kelvra {
 
@@ -25,20 +24,6 @@ std::int64_t countOf(const AnsiToken& token) {
 // A 1-based position parameter as an index: missing, zero and negative values give 0.
 std::int64_t indexOf(const AnsiToken& token, std::size_t i) {
     return i < token.params.size() && token.params[i] >= 1 ? token.params[i] - 1 : 0;
-}
-
-std::size_t firstNonAscii(std::string_view text, std::size_t from) {
-    std::size_t i = from;
-    while (text.size() - i >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull)
-            break;
-        i += 8;
-    }
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
-        ++i;
-    return i;
 }
 
 std::vector<std::uint32_t> identityRowMap(std::int64_t rows) {
@@ -118,11 +103,7 @@ void TerminalGridModel::writeText(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         if (m_charset == Charset::ascii) {
-            // An ASCII byte directly before a non-ASCII one may start a cluster with it.
-            std::size_t asciiEnd = firstNonAscii(text, i);
-            if (asciiEnd < text.size() && asciiEnd > i)
-                --asciiEnd;
-            if (asciiEnd > i) {
+            if (const std::size_t asciiEnd = Grapheme::asciiRunEnd(text, i); asciiEnd > i) {
                 writeAsciiRun(text.substr(i, asciiEnd - i));
                 i = asciiEnd;
                 continue;

@@ -1,9 +1,11 @@
 // Any byte stream, cut into arbitrary chunks, through the parser into the block recorder and the
 // built-in grid (resized now and then): no crash, no undefined behaviour, bounded memory, and the
-// invariants the views rely on.
+// invariants the views rely on (among them: the recorder's live output updated in place equals
+// a fresh snapshot).
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "Terminal/AnsiParser.h"
 #include "Terminal/BlockRecorder.h"
@@ -38,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AnsiParser parser;
     std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
     unsigned salt = data[2];
+    std::vector<StyledLine> live;
     while (!rest.empty()) {
         const std::size_t length = std::min<std::size_t>(rest.size(), 1 + (salt * 2654435761u >> 7) % 301);
         parser.feed(rest.substr(0, length), [&](const AnsiToken& token) {
@@ -49,8 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rest.remove_prefix(length);
         if (++salt % 7 == 0)
             grid.resize(std::int64_t(salt % 90) - 3, std::int64_t(salt % 31) - 2);
-        if (salt % 5 == 0)
-            recorder.snapshot();
+        if (salt % 5 == 0) {
+            // The live output kept in place must always equal a fresh snapshot.
+            recorder.updateSnapshot(live);
+            require(live == recorder.snapshot());
+        }
         checkGrid(grid);
     }
     recorder.finalSnapshot();
