@@ -138,10 +138,12 @@ __kelvra_report_cwd() {
 __kelvra_precmd() {
     local __exit=$?
     __kelvra_in_prompt=1
-    if [ -n "${__kelvra_ran_command-}" ]; then
+    if [ -n "${__kelvra_ran_command-}${__kelvra_line_report-}" ]; then
         printf '\e]133;D;%s\a' "$__exit"
-        unset __kelvra_ran_command
     fi
+    unset __kelvra_ran_command __kelvra_line_report
+    # The history number at the prompt: a line read later that moved it was saved to history.
+    __kelvra_history_mark="${HISTCMD-}"
     __kelvra_report_cwd
     printf '\e]133;A\a'
 }
@@ -189,9 +191,28 @@ __kelvra_preexec() {
     if [ -z "${__kelvra_ran_command-}" ]; then
         __kelvra_ran_command=1
         __kelvra_account_sync
+        # Reported already while the line was read.
+        [ -n "${__kelvra_line_report-}" ] && return
         printf '\e]6973;E;%s\a' "$(printf %s "$BASH_COMMAND" | /usr/bin/base64 | tr -d '\n')"
         printf '\e]133;C\a'
     fi
+}
+# A line whose first command is a subshell, "(cd src && make)", runs no DEBUG trap in this shell
+# before the subshell writes its output, so its start is reported from PS0 instead, which bash
+# expands after reading the line and before running it. The line itself comes from the history;
+# when it was not saved there (ignorespace, ignoredups, history off) nothing is known about it
+# and the DEBUG trap stays the only report. Runs in a command substitution: output only.
+__kelvra_subshell_first='^[[:space:]]*((!|time|-p|\{|if|while|until)[[:space:]]+)*\(([^(]|$)'
+__kelvra_history_entry='^[[:space:]]*[0-9]+[* ] (.*)$'
+__kelvra_line_start() {
+    [ -n "${HISTCMD-}" ] && [ "$HISTCMD" != "${__kelvra_history_mark-}" ] || return 0
+    local __entry
+    __entry="$(HISTTIMEFORMAT= builtin history 1)"
+    [[ "$__entry" =~ $__kelvra_history_entry ]] || return 0
+    __entry="${BASH_REMATCH[1]}"
+    [[ "$__entry" =~ $__kelvra_subshell_first ]] || return 0
+    printf '\e]6973;E;%s\a' "$(printf %s "$__entry" | /usr/bin/base64 | tr -d '\n')"
+    printf '\e]133;C\a'
 }
 __kelvra_user_prompt_command() {
     local IFS=$'\n'
@@ -206,6 +227,10 @@ PROMPT_COMMAND+=$'\n'__kelvra_prompt_done
 unset __kelvra_prompt_command
 PS1='\[\e]133;B\a\]'
 PS2=''
+# The expansion keeps what PS0 printed, so that the DEBUG trap and the end mark know of it.
+if (( BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4) )) && shopt -q promptvars; then
+    PS0='${__kelvra_line_report:=$(__kelvra_line_start)}'
+fi
 __kelvra_report_cwd
 # Installed last, so that nothing above counts as the user's first command.
 trap '__kelvra_preexec' DEBUG)BASH";

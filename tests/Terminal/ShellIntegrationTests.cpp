@@ -277,6 +277,11 @@ std::vector<StreamCase> streamCases() {
                         after(bash ? "true" : "if true\nthen echo yes\nfi", next)});
         rows.push_back({shell + "_DirectoryWithSpaceAndPercent", path, "a b%c", "a%20b%25c", {}, false, "ls\r",
                         after("ls", next)});
+        // No simple command of the shell itself runs before the subshell's output.
+        rows.push_back({shell + "_LeadingSubshell", path, "pane", "pane", {}, false, "(exit 2)\r",
+                        after("(exit 2)", {"133;D;2", "<cwd>", "133;A", "133;B"})});
+        rows.push_back({shell + "_LeadingSubshellThenCommand", path, "pane", "pane", {}, false,
+                        "(echo a); false\r", after("(echo a); false", {"133;D;1", "<cwd>", "133;A", "133;B"})});
     }
     rows.push_back({"bash_UserPromptCommand", "/bin/bash", "pane", "pane",
                     {{".bashrc", "HISTFILE=\"$HOME/.history\"\nPROMPT_COMMAND='history -a'\n"}}, false, "ls\r",

@@ -75,13 +75,12 @@ protected:
 TEST_P(ShellSessionTest, EachCommandBecomesAFinishedBlockWithItsExitCode) {
     startWith("true");
     run("false");
-    // bash runs no DEBUG trap for a bare subshell, so "(exit 2)" would report no command there.
-    run("sh -c 'exit 2'");
+    run("(exit 2)");
     ASSERT_EQ(finished.size(), 3u);
     EXPECT_EQ(finished[0].command, "true");
     EXPECT_EQ(finished[0].status, BlockStatus::finished(0));
     EXPECT_EQ(finished[1].status, BlockStatus::finished(1));
-    EXPECT_EQ(finished[2].command, "sh -c 'exit 2'");
+    EXPECT_EQ(finished[2].command, "(exit 2)");
     EXPECT_EQ(finished[2].status, BlockStatus::finished(2));
     EXPECT_EQ(session.blocks().size(), 3u);
 
