@@ -6,6 +6,7 @@
 // output flowed (a turn handles one read of at most 64 KiB), which is how long the interface
 // could not respond.
 #include "Terminal/TerminalSession.h"
+#include "core/ShellQuote.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,9 +54,11 @@ const fs::path& corpus() {
             out << line;
             written += line.size();
         }
-        std::atexit([] { fs::remove_all(corpus().parent_path()); });
         return file;
     }();
+    // Registered after the path exists, so that it runs while the path is still alive.
+    static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);
+    (void)cleanup;
     return path;
 }
 
@@ -125,21 +128,34 @@ void BM_SessionFlood(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionFlood)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A private server on its own socket, with no configuration read, kept alive by an idle first
+// session (otherwise the server exits as soon as a short cat ends, before the waiting client
+// asks); each iteration runs the cat in a new window and waits for the window's signal.
 void BM_TmuxPeer(benchmark::State& state) {
     if (::system("command -v tmux >/dev/null 2>&1") != 0) {
         state.SkipWithError("tmux is not installed");
         return;
     }
-    const std::string socket = "kelvra-bench-" + std::to_string(::getpid());
-    const std::string file = corpus().string();
-    for (auto _ : state) {
-        const std::string command = "tmux -L " + socket + " new-session -d -x 120 -y 40 \"cat '" + file +
-                                    "'; tmux -L " + socket + " wait-for -S flood-done\" && tmux -L " + socket +
-                                    " wait-for flood-done";
-        if (::system(command.c_str()) != 0)
-            state.SkipWithError("tmux failed");
+    const fs::path socketPath = corpus().parent_path() / "tmux.sock";
+    const std::string tmux = "tmux -L " + kelvra::shellSingleQuote("kelvra-bench-" + std::to_string(::getpid())) +
+                             " -S " + kelvra::shellSingleQuote(socketPath.string());
+    ::setenv("TERM", "xterm-256color", 0);
+    const std::string start =
+        tmux + " -f /dev/null new-session -d -s keep -x 200 -y 50 'sleep 100000' \\; set -g exit-empty off";
+    if (::system(start.c_str()) != 0) {
+        state.SkipWithError("tmux could not start its server");
+        return;
     }
-    ::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+    const std::string window = kelvra::shellSingleQuote("cat " + kelvra::shellSingleQuote(corpus().string()) + "; " +
+                                                        tmux + " wait-for -S flood-done");
+    const std::string flood = tmux + " new-window -d " + window + " \\; wait-for flood-done";
+    for (auto _ : state) {
+        if (::system(flood.c_str()) != 0) {
+            state.SkipWithError("tmux failed");
+            break;
+        }
+    }
+    ::system((tmux + " kill-server >/dev/null 2>&1").c_str());
     state.SetBytesProcessed(std::int64_t(state.iterations() * kTotalBytes));
 }
 BENCHMARK(BM_TmuxPeer)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
