@@ -49,6 +49,8 @@ std::uint32_t BlockRecorder::currentStyleId() {
 
 void BlockRecorder::handle(const AnsiToken& token) {
     if (token.kind == AnsiToken::Kind::text) {
+        // The cell a leading mark joins is on this row too: every token in between resets it.
+        markChanged(m_cursorRow);
         writeText(token.text);
         return;
     }
@@ -61,6 +63,7 @@ void BlockRecorder::handle(const AnsiToken& token) {
                 --m_cursorCol;
             break;
         case 9: {
+            markChanged(m_cursorRow);
             const std::int64_t stop = (m_cursorCol / 8 + 1) * 8;
             const PackedCell space{' ', currentStyleId()};
             for (MutableLine& line = current(); m_cursorCol < stop; ++m_cursorCol)
@@ -78,8 +81,14 @@ void BlockRecorder::handle(const AnsiToken& token) {
         }
         break;
     case AnsiToken::Kind::csi:
-        if (!token.isPrivate && token.intermediates.empty())
+        if (!token.isPrivate && token.intermediates.empty()) {
+            // Erases change the cursor row and what follows it; cursor-down adds lines after it.
+            if (token.final == 'K' || token.final == 'J' || token.final == 'B')
+                markChanged(m_cursorRow);
             handleCsi(token);
+            if (token.final == 'J')
+                markChanged(m_cursorRow);
+        }
         break;
     default:
         break;
@@ -93,7 +102,7 @@ void BlockRecorder::writeText(std::string_view text) {
         MutableLine& line = m_lines[std::size_t(row)];
         PackedCell& cell = line.cells[std::size_t(col)];
         cell.glyph = m_table.extendedGlyph(cell.glyph, text.substr(0, extension));
-        line.cached.reset();
+        line.changed();
         text.remove_prefix(extension);
     }
     if (text.empty()) {
@@ -118,7 +127,7 @@ void BlockRecorder::writeText(std::string_view text) {
 }
 
 void BlockRecorder::writeAsciiRun(MutableLine& line, std::string_view run, std::uint32_t style) {
-    line.cached.reset();
+    line.changed();
     line.emptiedByErase = false;
     std::vector<PackedCell>& cells = line.cells;
     const auto col = std::size_t(m_cursorCol);
@@ -144,7 +153,7 @@ void BlockRecorder::compact() {
 }
 
 void BlockRecorder::write(MutableLine& line, PackedCell cell, std::int64_t column) {
-    line.cached.reset();
+    line.changed();
     line.emptiedByErase = false;
     const auto col = std::size_t(column);
     if (col == line.cells.size()) {
@@ -162,7 +171,7 @@ void BlockRecorder::write(MutableLine& line, PackedCell cell, std::int64_t colum
 void BlockRecorder::truncate(MutableLine& line, std::int64_t column) {
     if (std::size_t(column) >= line.cells.size())
         return;
-    line.cached.reset();
+    line.changed();
     line.cells.resize(std::size_t(column));
     if (line.cells.empty())
         line.emptiedByErase = true;
@@ -171,13 +180,13 @@ void BlockRecorder::truncate(MutableLine& line, std::int64_t column) {
 void BlockRecorder::blank(MutableLine& line, std::int64_t column) {
     if (line.cells.empty())
         return;
-    line.cached.reset();
+    line.changed();
     const std::size_t end = std::min(line.cells.size(), std::size_t(column) + 1);
     TerminalCellTable::fill(line.cells.data(), end, PackedCell{' ', TerminalCellTable::kPlainStyle});
 }
 
 void BlockRecorder::clear(MutableLine& line) {
-    line.cached.reset();
+    line.changed();
     if (!line.cells.empty())
         line.emptiedByErase = true;
     line.cells.clear();
@@ -193,10 +202,11 @@ void BlockRecorder::lineFeed() {
             m_lines.pop_front();
             ++m_truncatedLineCount;
             --m_cursorRow;
+            linesDropped(1);
             if (recycled.cells.capacity() > kRecycledCellCapacity)
                 recycled.cells = {};
             recycled.cells.clear();
-            recycled.cached.reset();
+            recycled.changed();
             recycled.emptiedByErase = false;
             m_lines.push_back(std::move(recycled));
         } else {
@@ -208,7 +218,9 @@ void BlockRecorder::lineFeed() {
         m_lines.erase(m_lines.begin(), m_lines.begin() + excess);
         m_truncatedLineCount += excess;
         m_cursorRow -= excess;
+        linesDropped(std::size_t(excess));
     }
+    markChanged(m_cursorRow);
     m_cursorCol = 0;
 }
 
@@ -280,7 +292,7 @@ void BlockRecorder::handleCsi(const AnsiToken& token) {
 const StyledLine& BlockRecorder::styledLine(MutableLine& line) {
     if (line.cached)
         return *line.cached;
-    line.cached = m_table.styledLine(line.cells);
+    line.cached = buildStyledLine(line);
     return *line.cached;
 }
 
@@ -294,25 +306,45 @@ std::vector<StyledLine> BlockRecorder::snapshot() {
     return lines;
 }
 
+StyledLine BlockRecorder::buildStyledLine(MutableLine& line) const {
+    StyledLine styled = m_table.styledLine(line.cells);
+    // A line handed out before and unchanged since keeps the identifier it went out with.
+    if (line.id)
+        styled.id = *line.id;
+    else
+        line.id = styled.id;
+    return styled;
+}
+
 void BlockRecorder::updateSnapshot(std::vector<StyledLine>& lines) {
-    // Lines dropped at the cap since the last update leave the front; whatever else moved is
-    // caught by the identifier check below, so a stale or foreign vector still ends up right.
+    // Lines dropped at the cap since the last update leave the front.
     const auto dropped = std::size_t(std::clamp<std::int64_t>(m_truncatedLineCount - m_updatedSnapshotTruncated, 0,
                                                               std::int64_t(lines.size())));
+    const std::size_t expected = m_updatedSnapshotSize - std::min(m_updatedSnapshotSize, dropped);
     lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(dropped));
-    m_updatedSnapshotTruncated = m_truncatedLineCount;
     if (lines.size() > m_lines.size())
         lines.erase(lines.begin() + std::ptrdiff_t(m_lines.size()), lines.end());
+    // Lines before the first changed one are as the last update left them; a vector of another
+    // length than that update left is not the one it filled, and is checked whole.
+    const std::size_t from = lines.size() == expected ? std::min(m_changedFrom, lines.size()) : 0;
     lines.reserve(m_lines.size());
-    for (std::size_t i = 0; i < m_lines.size(); ++i) {
-        const StyledLine& current = styledLine(m_lines[i]);
+    for (std::size_t i = from; i < m_lines.size(); ++i) {
+        MutableLine& line = m_lines[i];
+        if (i < lines.size() && line.id && lines[i].id == *line.id)
+            continue;
+        // A line no snapshot has asked for yet is built straight into the vector: the recorder
+        // keeps only its identifier, and builds it again with that one if asked later.
+        StyledLine current = line.cached ? *line.cached : buildStyledLine(line);
         if (i == lines.size())
-            lines.push_back(current);
-        else if (lines[i].id != current.id)
-            lines[i] = current;
+            lines.push_back(std::move(current));
+        else
+            lines[i] = std::move(current);
     }
     if (!lines.empty() && lines.back().isEmpty() && !m_lines.back().emptiedByErase)
         lines.pop_back();
+    m_updatedSnapshotTruncated = m_truncatedLineCount;
+    m_updatedSnapshotSize = lines.size();
+    m_changedFrom = kNothingChanged;
 }
 
 std::vector<StyledLine> BlockRecorder::finalSnapshot() {

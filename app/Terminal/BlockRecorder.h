@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -30,10 +31,10 @@ public:
     // The live output: every line, less an empty last line unless an erase just emptied it
     // (a progress line being redrawn stays visible).
     std::vector<StyledLine> snapshot();
-    // Brings `lines` to what snapshot() would return now, copying only the lines that changed:
-    // a line whose identifier matches the recorder's line at its place is kept as it is. For a
-    // caller that keeps the live output between chunks (pass the vector this call filled last
-    // time, unmodified, or an empty one); with 10,000 lines a full snapshot per chunk would copy
+    // Brings `lines` to what snapshot() would return now, looking only at the lines from the
+    // first one changed since the last call and copying only those that changed. For the one
+    // caller that keeps the live output between chunks: pass the vector this call filled last
+    // time, unmodified, or an empty one. With 10,000 lines a full snapshot per chunk would copy
     // every line every time.
     void updateSnapshot(std::vector<StyledLine>& lines);
     // The output kept when the block ends: trailing lines emptied by an erase and then at most
@@ -52,7 +53,15 @@ private:
     struct MutableLine {
         std::vector<PackedCell> cells;
         std::optional<StyledLine> cached;
+        // The identifier of the styled form last built, kept until the line changes even when
+        // the form itself went to updateSnapshot's vector instead of the cache.
+        std::optional<Uuid> id;
         bool emptiedByErase = false;
+
+        void changed() {
+            cached.reset();
+            id.reset();
+        }
     };
 
     MutableLine& current() { return m_lines[std::size_t(m_cursorRow)]; }
@@ -64,9 +73,12 @@ private:
     static void blank(MutableLine& line, std::int64_t column);
     static void clear(MutableLine& line);
     const StyledLine& styledLine(MutableLine& line);
+    StyledLine buildStyledLine(MutableLine& line) const;
     void lineFeed();
     void handleCsi(const AnsiToken& token);
     std::uint32_t currentStyleId();
+    void markChanged(std::int64_t row) { m_changedFrom = std::min(m_changedFrom, std::size_t(row)); }
+    void linesDropped(std::size_t count) { m_changedFrom = m_changedFrom == kNothingChanged ? m_changedFrom : m_changedFrom - std::min(m_changedFrom, count); }
     void compactIfNeeded() {
         if (m_table.wantsCompaction())
             compact();
@@ -80,8 +92,12 @@ private:
     std::optional<std::uint32_t> m_styleId;
     std::int64_t m_maxLines;
     std::int64_t m_truncatedLineCount = 0;
-    // m_truncatedLineCount when updateSnapshot last ran: how far its lines have moved since.
+    // What updateSnapshot left: m_truncatedLineCount then (how far its lines have moved since),
+    // the length of its vector, and the index of the first line changed since (in m_lines).
+    static constexpr std::size_t kNothingChanged = SIZE_MAX;
     std::int64_t m_updatedSnapshotTruncated = 0;
+    std::size_t m_updatedSnapshotSize = 0;
+    std::size_t m_changedFrom = 0;
     TerminalCellTable m_table;
     // The cell the last text token ended on, while nothing else came after it: a combining mark
     // cut off into the next token joins it.

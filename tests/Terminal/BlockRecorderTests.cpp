@@ -171,10 +171,10 @@ TEST(BlockRecorder, UpdatedSnapshotFollowsTheLiveSnapshot) {
         recorder.updateSnapshot(kept);
         EXPECT_EQ(kept, recorder.snapshot()) << chunk; // same text, styles and identifiers
     }
-    // A vector filled from elsewhere is brought in line all the same.
-    std::vector<StyledLine> foreign = {StyledLine{{"x", TextStyle::plain()}}, StyledLine{}, StyledLine{}};
-    recorder.updateSnapshot(foreign);
-    EXPECT_EQ(foreign, recorder.snapshot());
+    // A caller that starts over with an empty vector gets the whole output.
+    std::vector<StyledLine> fresh;
+    recorder.updateSnapshot(fresh);
+    EXPECT_EQ(fresh, recorder.snapshot());
 }
 
 TEST(BlockRecorder, CombiningMarkInTheNextChunkJoinsItsBase) {
