@@ -1,6 +1,7 @@
 #include "Terminal/TerminalCellTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
 #include "Terminal/Grapheme.h"
@@ -15,35 +16,59 @@ namespace {
 
 constexpr std::uint32_t kUnmapped = 0xFFFF'FFFFu;
 
-std::size_t mix(std::size_t seed, std::uint64_t value) {
-    return seed ^ (std::hash<std::uint64_t>()(value) + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
-}
-
 std::uint64_t colorKey(const TermColor& color) {
     return std::uint64_t(color.kind()) << 56 ^ std::uint64_t(color.index());
 }
 
-} // namespace
-
-std::size_t TerminalCellTable::StyleHash::operator()(const TextStyle& s) const noexcept {
+// Multiplicative hashing: the table takes the top bits, which mix every input bit.
+std::uint64_t styleHash(const TextStyle& s) {
     const std::uint64_t flags = std::uint64_t(s.bold) | std::uint64_t(s.dim) << 1 | std::uint64_t(s.italic) << 2 |
                                 std::uint64_t(s.underline) << 3 | std::uint64_t(s.strikethrough) << 4 |
                                 std::uint64_t(s.inverse) << 5;
-    return mix(mix(flags, colorKey(s.foreground)), colorKey(s.background));
+    std::uint64_t h = (colorKey(s.foreground) ^ flags << 48) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ colorKey(s.background)) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
+
+} // namespace
 
 TerminalCellTable::TerminalCellTable() {
     m_styles.push_back(TextStyle::plain());
-    m_styleIds.emplace(TextStyle::plain(), kPlainStyle);
+    rebuildStyleSlots();
+}
+
+void TerminalCellTable::rebuildStyleSlots() {
+    std::size_t size = 64;
+    while (size < 2 * m_styles.size())
+        size *= 2;
+    m_styleSlots.assign(size, 0);
+    m_styleSlotShift = unsigned(64 - std::countr_zero(size));
+    for (std::uint32_t id = 0; id < m_styles.size(); ++id) {
+        std::size_t slot = std::size_t(styleHash(m_styles[id]) >> m_styleSlotShift);
+        while (m_styleSlots[slot] != 0)
+            slot = (slot + 1) & (size - 1);
+        m_styleSlots[slot] = id + 1;
+    }
 }
 
 std::uint32_t TerminalCellTable::styleId(const TextStyle& style) {
     if (style == TextStyle::plain())
         return kPlainStyle;
-    const auto [it, inserted] = m_styleIds.try_emplace(style, std::uint32_t(m_styles.size()));
-    if (inserted)
-        m_styles.push_back(style);
-    return it->second;
+    // Open addressing with linear probing; slots hold id + 1, 0 is free. At most half full.
+    const std::size_t mask = m_styleSlots.size() - 1;
+    std::size_t slot = std::size_t(styleHash(style) >> m_styleSlotShift);
+    while (const std::uint32_t entry = m_styleSlots[slot]) {
+        if (m_styles[entry - 1] == style)
+            return entry - 1;
+        slot = (slot + 1) & mask;
+    }
+    const auto id = std::uint32_t(m_styles.size());
+    m_styles.push_back(style);
+    if (2 * m_styles.size() > m_styleSlots.size())
+        rebuildStyleSlots();
+    else
+        m_styleSlots[slot] = id + 1;
+    return id;
 }
 
 std::uint32_t TerminalCellTable::glyph(std::string_view cluster) {
@@ -179,9 +204,7 @@ void TerminalCellTable::remap(PackedCell& cell) {
 void TerminalCellTable::endCompaction() {
     m_styles = std::move(m_newStyles);
     m_clusters = std::move(m_newClusters);
-    m_styleIds.clear();
-    for (std::uint32_t i = 0; i < m_styles.size(); ++i)
-        m_styleIds.emplace(m_styles[i], i);
+    rebuildStyleSlots();
     m_clusterIds.clear();
     for (std::uint32_t i = 0; i < m_clusters.size(); ++i)
         m_clusterIds.emplace(m_clusters[i], i);

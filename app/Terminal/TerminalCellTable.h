@@ -95,17 +95,17 @@ public:
     }
 
 private:
-    struct StyleHash {
-        std::size_t operator()(const TextStyle& style) const noexcept;
-    };
-
     static std::size_t nonAsciiExtensionLength(std::string_view text);
+    void rebuildStyleSlots();
     void beginCompaction();
     void remap(PackedCell& cell);
     void endCompaction();
 
     std::vector<TextStyle> m_styles;
-    std::unordered_map<TextStyle, std::uint32_t, StyleHash> m_styleIds;
+    // The index from style to id: a power-of-two table of id + 1 (0 is a free slot), looked up
+    // by the top bits of the style's hash.
+    std::vector<std::uint32_t> m_styleSlots;
+    unsigned m_styleSlotShift = 58;
     std::vector<std::string> m_clusters;
     std::unordered_map<std::string, std::uint32_t> m_clusterIds;
     std::size_t m_compactAt = 4096;
