@@ -195,7 +195,9 @@ TEST(BlockRecorder, ManyDistinctColoursStayCorrect) {
     feed(recorder, stream);
     const auto lines = recorder.finalSnapshot();
     ASSERT_EQ(lines.size(), 9999u); // the cap holds the empty line after the last line feed too
-    const int i = 19999;
-    EXPECT_EQ(lines.back().runs.at(0).style.foreground, TermColor::rgb(std::uint8_t(i % 256), std::uint8_t(i / 256), 7));
-    EXPECT_EQ(lines.front().runs.at(0).style.foreground, TermColor::rgb(10001 % 256, 10001 / 256, 7));
+    // Every line keeps its own colour through the table's growth and renumbering.
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto i = int(k) + 10001;
+        ASSERT_EQ(lines[k].runs.at(0).style.foreground, TermColor::rgb(std::uint8_t(i % 256), std::uint8_t(i / 256), 7)) << k;
+    }
 }
