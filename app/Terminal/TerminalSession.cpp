@@ -205,14 +205,9 @@ void TerminalSession::handleExit(int status) {
     m_isShellRunning = false;
     emit isShellRunningChanged();
     if (m_currentBlock) {
+        // The shell's own end decides the status, also over a cancel.
         m_currentBlock->status = BlockStatus::finished(status);
-        m_currentBlock->finishedAt = std::chrono::system_clock::now();
-        if (m_recorder) {
-            m_currentBlock->outputLines = m_recorder->finalSnapshot();
-            m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
-        }
-        m_recorder.reset();
-        finishBlock();
+        finishBlock(BlockStatus::finished(status));
     }
     if (onShellExited)
         onShellExited();
@@ -470,25 +465,33 @@ void TerminalSession::endSynchronizedFrame() {
         m_scheduler->cancel(*std::exchange(m_syncReleaseTask, std::nullopt));
 }
 
-void TerminalSession::finishBlock() {
+void TerminalSession::finishBlock(BlockStatus status, bool announce) {
     if (!m_currentBlock)
         return;
+    if (m_recorder) {
+        m_currentBlock->outputLines = m_recorder->finalSnapshot();
+        m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
+    }
+    m_recorder.reset();
+    if (m_currentBlock->status.kind() != BlockStatus::Kind::cancelled)
+        m_currentBlock->status = status;
+    m_currentBlock->finishedAt = std::chrono::system_clock::now();
+
     Block finished = std::move(*m_currentBlock);
     m_currentBlock.reset();
     emit currentBlockChanged();
     m_blocks.push_back(finished);
     emit blocksChanged();
-    if (onCommandFinished)
+    if (announce && onCommandFinished)
         onCommandFinished(finished);
 }
 
-void TerminalSession::startBlock() {
+void TerminalSession::startBlock(std::string command) {
     Block block;
-    block.command = m_pendingCommand.value_or(std::string());
+    block.command = std::move(command);
     block.workingDirectory = m_workingDirectory;
     block.gitBranch = m_gitBranch;
     block.startedAt = std::chrono::system_clock::now();
-    m_pendingCommand.reset();
     m_recorder.emplace(kBlockMaxLines);
     m_currentBlock = std::move(block);
     emit currentBlockChanged();
@@ -505,15 +508,7 @@ void TerminalSession::handleSemanticPrompt(std::string_view argument) {
         endSynchronizedFrame();
         if (!m_aiChatBlockActive && m_currentBlock) {
             // A new prompt without the end of the command: the command was interrupted.
-            if (m_recorder)
-                m_currentBlock->outputLines = m_recorder->finalSnapshot();
-            m_currentBlock->truncatedLineCount = m_recorder ? m_recorder->truncatedLineCount() : 0;
-            if (m_currentBlock->status.isRunning())
-                m_currentBlock->status = BlockStatus::finished(0);
-            if (!m_currentBlock->finishedAt)
-                m_currentBlock->finishedAt = std::chrono::system_clock::now();
-            finishBlock();
-            m_recorder.reset();
+            finishBlock(BlockStatus::finished(0));
         }
         m_phase = IntegrationPhase::prompt;
     } else if (mark == "B") {
@@ -535,21 +530,14 @@ void TerminalSession::handleSemanticPrompt(std::string_view argument) {
         }
         m_phase = IntegrationPhase::running;
         endSynchronizedFrame();
-        startBlock();
+        startBlock(std::exchange(m_pendingCommand, std::nullopt).value_or(std::string()));
     } else if (mark == "D") {
         if (m_syntheticAltScreen)
             exitAlternateScreen();
         endSynchronizedFrame();
         const std::int32_t code =
             OscCommand::exitCode(fields.size() > 1 ? std::optional<std::string_view>(fields[1]) : std::nullopt);
-        if (m_currentBlock) {
-            m_currentBlock->outputLines = m_recorder ? m_recorder->finalSnapshot() : std::vector<StyledLine>{};
-            m_currentBlock->truncatedLineCount = m_recorder ? m_recorder->truncatedLineCount() : 0;
-            if (m_currentBlock->status.kind() != BlockStatus::Kind::cancelled)
-                m_currentBlock->status = BlockStatus::finished(code);
-            m_currentBlock->finishedAt = std::chrono::system_clock::now();
-            finishBlock();
-        }
+        finishBlock(BlockStatus::finished(code));
         m_recorder.reset();
         m_phase = IntegrationPhase::idle;
         setApplicationTitle(std::nullopt);
@@ -565,14 +553,7 @@ void TerminalSession::beginAIChat(std::shared_ptr<TerminalAIChat> chat) {
         if (m_screenMode == ScreenMode::alternate || m_currentBlock)
             return;
         m_aiChatBlockActive = true;
-        m_recorder.emplace(kBlockMaxLines);
-        Block block;
-        block.command = std::string(kAIChatCommand);
-        block.workingDirectory = m_workingDirectory;
-        block.gitBranch = m_gitBranch;
-        block.startedAt = std::chrono::system_clock::now();
-        m_currentBlock = std::move(block);
-        emit currentBlockChanged();
+        startBlock(std::string(kAIChatCommand));
     }
     setAIChat(std::move(chat));
     m_aiChat->begin();
@@ -583,16 +564,8 @@ void TerminalSession::closeAIChatBlockIfNeeded() {
         return;
     m_aiChatBlockActive = false;
     if (m_currentBlock) {
-        if (m_recorder)
-            m_currentBlock->outputLines = m_recorder->finalSnapshot();
-        m_currentBlock->truncatedLineCount = m_recorder ? m_recorder->truncatedLineCount() : 0;
-        m_currentBlock->status = BlockStatus::finished(0);
-        m_currentBlock->finishedAt = std::chrono::system_clock::now();
-        Block finished = std::move(*m_currentBlock);
-        m_currentBlock.reset();
-        emit currentBlockChanged();
-        m_blocks.push_back(std::move(finished));
-        emit blocksChanged();
+        m_currentBlock->status = BlockStatus::finished(0); // the chat ends well, also over a cancel
+        finishBlock(BlockStatus::finished(0), false);
     }
     m_recorder.reset();
 }

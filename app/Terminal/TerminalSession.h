@@ -209,8 +209,10 @@ private:
     void releaseSynchronizedFrame();
     void endSynchronizedFrame();
     void handleSemanticPrompt(std::string_view argument);
-    void finishBlock();
-    void startBlock();
+    // Ends the running block with the recorder's output, `status` (a cancelled block stays
+    // cancelled) and the end time, and moves it to the finished blocks; the recorder ends too.
+    void finishBlock(BlockStatus status, bool announce = true);
+    void startBlock(std::string command);
     void resetMouseModes();
 
     bool respondToTerminalQuery(const AnsiToken& token);

@@ -20,16 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Mode = TerminalSession::ScreenMode;
 
-// The block's lines, less blank lines at the end: zsh pads the line before every prompt with
-// spaces (PROMPT_SP) before its precmd hook reports the end of the command.
-std::vector<std::string> outputTexts(const Block& block) {
-    std::vector<std::string> texts;
-    for (const auto& line : block.outputLines)
-        texts.push_back(line.plainText());
-    while (!texts.empty() && texts.back().find_first_not_of(' ') == std::string::npos)
-        texts.pop_back();
-    return texts;
-}
+using test::outputTextsWithoutTrailingBlanks;
 
 class ShellSessionTest : public ::testing::TestWithParam<std::string> {
 protected:
@@ -85,7 +76,7 @@ TEST_P(ShellSessionTest, EachCommandBecomesAFinishedBlockWithItsExitCode) {
     EXPECT_EQ(session.blocks().size(), 3u);
 
     const Block& echo = run("printf 'one\\ntwo\\n'");
-    EXPECT_EQ(outputTexts(echo), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(outputTextsWithoutTrailingBlanks(echo), (std::vector<std::string>{"one", "two"}));
 
     session.submit("clear");
     EXPECT_TRUE(session.blocks().empty());
@@ -124,7 +115,7 @@ TEST_P(ShellSessionTest, FullScreenProgramsMoveThePaneToTheGridAndBack) {
     session.sendRaw("\r");
     ASSERT_TRUE(waitForBlocks(2));
     EXPECT_EQ(session.screenMode(), Mode::blocks);
-    EXPECT_EQ(outputTexts(finished[1]), std::vector<std::string>{"done"});
+    EXPECT_EQ(outputTextsWithoutTrailingBlanks(finished[1]), std::vector<std::string>{"done"});
 
     // Cursor addressing below the first row without declaring the alternate screen.
     session.submit("printf '\\033[5;3HSYN'; read -r x");
@@ -154,7 +145,7 @@ stty "$saved"
     session.queryColorProvider = [] { return std::pair(Color::fromRgb(0xE0E0E0), Color::fromRgb(0x202020)); };
     startWith("true");
     const Block& block = run("/bin/bash " + script.string());
-    EXPECT_EQ(outputTexts(block), (std::vector<std::string>{
+    EXPECT_EQ(outputTextsWithoutTrailingBlanks(block), (std::vector<std::string>{
                                       "DSR6=<ESC>[1;1R",
                                       "DSR5=<ESC>[0n",
                                       "DA1=<ESC>[?62;22c",
@@ -194,7 +185,7 @@ TEST_P(ShellSessionTest, AccountEnvironmentOverridesExtraEnvironment) {
     accounts.set["KELVRA_TEST_ORDER"] = "account";
     startWith("true", {{"KELVRA_TEST_ORDER", "extra"}, {"KELVRA_TEST_EXTRA", "extra"}}, accounts);
     const Block& block = run("echo \"$KELVRA_TEST_ORDER $KELVRA_TEST_EXTRA\"");
-    EXPECT_EQ(outputTexts(block), std::vector<std::string>{"account extra"});
+    EXPECT_EQ(outputTextsWithoutTrailingBlanks(block), std::vector<std::string>{"account extra"});
 }
 
 TEST_P(ShellSessionTest, LaunchFallbackTypesTheCommandOnceWhenNoPromptCameYet) {
@@ -205,7 +196,7 @@ TEST_P(ShellSessionTest, LaunchFallbackTypesTheCommandOnceWhenNoPromptCameYet) {
     ASSERT_TRUE(waitForBlocks(1));
     run("echo second");
     ASSERT_EQ(finished.size(), 2u);
-    EXPECT_EQ(outputTexts(finished[0]), std::vector<std::string>{"launched"});
+    EXPECT_EQ(outputTextsWithoutTrailingBlanks(finished[0]), std::vector<std::string>{"launched"});
     EXPECT_EQ(finished[1].command, "echo second");
     EXPECT_EQ(scheduler->pendingCount(), 0u);
 }

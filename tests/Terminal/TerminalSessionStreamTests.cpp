@@ -29,12 +29,7 @@ const std::string C = "\x1b]133;C\a";
 std::string D(const std::string& code = "") { return code.empty() ? "\x1b]133;D\a" : "\x1b]133;D;" + code + "\a"; }
 std::string osc(const std::string& payload) { return "\x1b]" + payload + "\a"; }
 
-std::vector<std::string> outputTexts(const Block& block) {
-    std::vector<std::string> texts;
-    for (const auto& line : block.outputLines)
-        texts.push_back(line.plainText());
-    return texts;
-}
+using test::outputTexts;
 
 class SessionStream : public ::testing::Test {
 protected:
