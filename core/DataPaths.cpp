@@ -1,6 +1,7 @@
 #include "core/DataPaths.h"
 
 #include "core/FileError.h"
+#include "core/Utf8.h"
 
 #include <array>
 #include <cerrno>
@@ -49,31 +50,6 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isHorizontalSpace(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = text[i];
-        std::size_t extra;
-        if (lead < 0x80)
-            extra = 0;
-        else if ((lead >> 5) == 0x6)
-            extra = 1;
-        else if ((lead >> 4) == 0xE)
-            extra = 2;
-        else if ((lead >> 3) == 0x1E)
-            extra = 3;
-        else
-            return false;
-        if (i + extra >= text.size() && extra > 0)
-            return false;
-        for (std::size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2)
-                return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 constexpr std::array<std::string_view, 10> kLocalEnvKeys = {

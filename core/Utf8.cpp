@@ -1,5 +1,8 @@
 #include "core/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kelvra {
 
 namespace {
@@ -93,6 +96,23 @@ std::string toValidUtf8(std::string_view bytes) {
         }
     }
     return result;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // Most text is ASCII: step over it eight bytes at a time.
+        if (std::uint64_t word; i + 8 <= bytes.size() &&
+                                (std::memcpy(&word, bytes.data() + i, 8), (word & 0x8080808080808080ull) == 0)) {
+            i += 8;
+            continue;
+        }
+        const std::size_t length = validSequenceLength(bytes.substr(i));
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 } // namespace kelvra

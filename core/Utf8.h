@@ -9,4 +9,7 @@ namespace kelvra {
 // invalid or truncated sequence becomes U+FFFD, as a lenient decoder would show it.
 std::string toValidUtf8(std::string_view bytes);
 
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "crew-kit/CrewToolEntry.h"
 
+#include "core/Utf8.h"
+
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -18,7 +20,7 @@ void log(std::ostream& err, const std::string& message) { err << "kelvra-crew: "
 
 std::string readStandardInput(std::istream& in) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!CrewText::isValidUtf8(bytes))
+    if (!kelvra::isValidUtf8(bytes))
         return {};
     return std::string(CrewText::trimmed(bytes));
 }

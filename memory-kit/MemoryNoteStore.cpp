@@ -1,4 +1,5 @@
 #include "memory-kit/MemoryNoteStore.h"
+#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
@@ -25,7 +26,7 @@ constexpr std::uint64_t kMaxNoteBytes = 64ull * 1024 * 1024;
 
 std::optional<std::string> readUtf8(const fs::path& file) {
     auto bytes = DataPaths::readBounded(file, kMaxNoteBytes);
-    if (!bytes || !MemoryText::isValidUtf8(*bytes))
+    if (!bytes || !kelvra::isValidUtf8(*bytes))
         return std::nullopt;
     return bytes;
 }

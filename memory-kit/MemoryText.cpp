@@ -1,5 +1,7 @@
 #include "memory-kit/MemoryText.h"
 
+#include "core/Utf8.h"
+
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
@@ -177,27 +179,6 @@ char32_t decodeScalar(std::string_view text, std::size_t& offset) {
     return value;
 }
 
-bool isValidUtf8(std::string_view text) {
-    std::size_t offset = 0;
-    while (offset < text.size()) {
-        // Every note file and journal is read whole through here, and most of one is ASCII.
-        if (std::uint64_t word; offset + 8 <= text.size() &&
-                                (std::memcpy(&word, text.data() + offset, 8), (word & 0x8080808080808080ull) == 0)) {
-            offset += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(text[offset]) < 0x80) {
-            ++offset;
-            continue;
-        }
-        const std::size_t start = offset;
-        const char32_t c = decodeScalar(text, offset);
-        // A genuine U+FFFD takes three bytes; the error marker advances by one.
-        if (c == kReplacement && offset - start != 3)
-            return false;
-    }
-    return true;
-}
 
 std::string lowercased(std::string_view text) {
     if (std::string result(text); lowercaseAsciiInPlace(result))

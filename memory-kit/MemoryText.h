@@ -12,8 +12,6 @@ namespace kelvra::memory {
 // All texts are UTF-8; invalid sequences are treated as U+FFFD and never split.
 namespace MemoryText {
 
-bool isValidUtf8(std::string_view text);
-
 // Full Unicode lower-casing without locale tailoring (the Kelvin sign becomes "k").
 std::string lowercased(std::string_view text);
 

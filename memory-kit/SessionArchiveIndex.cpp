@@ -1,4 +1,5 @@
 #include "memory-kit/SessionArchiveIndex.h"
+#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "memory-kit/MemoryText.h"
@@ -45,7 +46,7 @@ Date modificationTime(const fs::path& file) {
 
 std::optional<std::string> readUtf8(const fs::path& file) {
     auto bytes = DataPaths::readBounded(file, kMaxReadBytes);
-    if (!bytes || !MemoryText::isValidUtf8(*bytes))
+    if (!bytes || !kelvra::isValidUtf8(*bytes))
         return std::nullopt;
     return bytes;
 }

@@ -1,4 +1,5 @@
 #include "memory-kit/SessionJournalWriter.h"
+#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
@@ -98,7 +99,7 @@ void SessionJournalWriter::enforceSizeCap() {
         return;
     // Room for a journal that grew a little past the cap since the size was read.
     const auto text = DataPaths::readBounded(m_fileURL, maxJournalBytes * 4);
-    if (!text || !MemoryText::isValidUtf8(*text))
+    if (!text || !kelvra::isValidUtf8(*text))
         return;
     const std::string_view all = *text;
     const auto headerEnd = all.find("\n===\n");
