@@ -1,7 +1,10 @@
 #include "Git/GitSnapshotLoader.h"
 
 #include <filesystem>
+#include <future>
+#include <iterator>
 #include <memory>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +45,60 @@ std::optional<std::string> unbornBranch(const std::string& repo) {
     if (git(repo, {"rev-parse", "--verify", "--quiet", "HEAD"}).succeeded())
         return std::nullopt;
     return trimmed(symbolic.standardOutput);
+}
+
+// Runs work on a thread of its own, not on the runner's pool: the load itself holds a pool
+// thread, and waiting there on other tasks of the same pool could starve or deadlock it.
+template <typename Work> auto alongside(Work work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        // No thread to be had: the work runs on the loading thread when its result is taken.
+        return std::async(std::launch::deferred, std::move(work));
+    }
+}
+
+struct WorkingState {
+    std::vector<FileDiff> previews; // the untracked files, in git's order
+    std::vector<GitWorkingEntry> entries;
+};
+
+struct RemoteState {
+    bool hasRemote = false;
+    std::optional<std::string> webURL;
+};
+
+RemoteState remoteState(const std::string& repo) {
+    RemoteState state;
+    state.hasRemote = !trimmed(git(repo, {"remote"}).standardOutput).empty();
+    if (state.hasRemote) {
+        const auto origin = git(repo, {"remote", "get-url", "origin"});
+        if (origin.succeeded())
+            state.webURL = GitRemoteURL::web(trimmed(origin.standardOutput));
+    }
+    return state;
+}
+
+struct UpstreamState {
+    std::optional<std::string> name; // none without an upstream
+    std::int64_t behind = 0;
+    std::int64_t ahead = 0;
+};
+
+UpstreamState upstreamState(const std::string& repo) {
+    UpstreamState state;
+    const auto upstream = git(repo, {"rev-parse", "--abbrev-ref", "@{upstream}"});
+    if (!upstream.succeeded())
+        return state;
+    state.name = trimmed(upstream.standardOutput);
+    const auto counted =
+        trimmed(git(repo, {"rev-list", "--left-right", "--count", "@{upstream}...HEAD"}).standardOutput);
+    const auto pieces = GitText::split(counted, "\t", false);
+    if (pieces.size() == 2) {
+        state.behind = std::max<std::int64_t>(0, GitText::decimalInteger(pieces[0]).value_or(0));
+        state.ahead = std::max<std::int64_t>(0, GitText::decimalInteger(pieces[1]).value_or(0));
+    }
+    return state;
 }
 
 std::optional<std::string> pullRequestURL(const std::string& repo) {
@@ -120,58 +177,64 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
     }
     }
 
-    // 4-5. The diff, with git's own line counts where it has them.
-    snapshot.files = UnifiedDiffParser::parseOwned(git(repo, diffArguments).standardOutput);
-    const auto counts = GitNumstatParser::parse(git(repo, countArguments).standardOutput);
+    // 4-12. Everything else depends only on the base: each chain of dependent commands runs on
+    // a thread of its own, and the results are combined in the fixed order below.
+    const bool previewsUntracked = mode.kind() != DiffMode::Kind::commit;
+    auto diff =
+        alongside([&] { return UnifiedDiffParser::parseOwned(git(repo, diffArguments).standardOutput); });
+    auto counts =
+        alongside([&] { return GitNumstatParser::parse(git(repo, countArguments).standardOutput); });
+    auto working = alongside([&] {
+        const auto status = git(repo, {"status", "--porcelain", "-z"}).standardOutput;
+        WorkingState state;
+        if (previewsUntracked)
+            for (const auto& entry : GitStatusParser::parse(status))
+                if (entry.status.kind() == GitFileStatus::Kind::untracked)
+                    state.previews.push_back(untrackedPreview(entry.path, repo));
+        state.entries = GitWorkingStatusParser::parse(status);
+        return state;
+    });
+    auto staged = alongside([&] {
+        return GitNumstatParser::parse(git(repo, {"diff", "--cached", "--numstat"}).standardOutput);
+    });
+    auto unstaged = alongside([&] {
+        return GitNumstatParser::parse(git(repo, {"diff", "--numstat"}).standardOutput);
+    });
+    auto remote = alongside([&] { return remoteState(repo); });
+    auto upstream = alongside([&] { return upstreamState(repo); });
+    auto pullRequest = alongside([&] { return pullRequestURL(repo); });
+    const auto stashes = lines(git(repo, {"stash", "list", "--format=%gd"}).standardOutput);
+
+    // The diff, with git's own line counts where it has them.
+    snapshot.files = diff.get();
+    const auto counted = counts.get();
     for (auto& file : snapshot.files) {
-        if (const auto found = counts.find(file.path); found != counts.end()) {
+        if (const auto found = counted.find(file.path); found != counted.end()) {
             file.additions = found->second.additions;
             file.deletions = found->second.deletions;
         }
     }
 
-    // 6. Working state, and previews of untracked files.
-    const auto status = git(repo, {"status", "--porcelain", "-z"}).standardOutput;
-    if (mode.kind() != DiffMode::Kind::commit)
-        for (const auto& entry : GitStatusParser::parse(status))
-            if (entry.status.kind() == GitFileStatus::Kind::untracked)
-                snapshot.files.push_back(untrackedPreview(entry.path, repo));
-    snapshot.workingEntries = GitWorkingStatusParser::parse(status);
+    // Working state, with the untracked files' previews after the diff in git's order.
+    auto state = working.get();
+    std::move(state.previews.begin(), state.previews.end(), std::back_inserter(snapshot.files));
+    snapshot.workingEntries = std::move(state.entries);
 
-    // 7-8. Staged and unstaged line counts.
-    snapshot.stagedNumstat =
-        GitNumstatParser::parse(git(repo, {"diff", "--cached", "--numstat"}).standardOutput);
-    snapshot.unstagedNumstat = GitNumstatParser::parse(git(repo, {"diff", "--numstat"}).standardOutput);
+    snapshot.stagedNumstat = staged.get();
+    snapshot.unstagedNumstat = unstaged.get();
 
-    // 9. Remotes.
-    snapshot.hasRemote = !trimmed(git(repo, {"remote"}).standardOutput).empty();
-    if (snapshot.hasRemote) {
-        const auto origin = git(repo, {"remote", "get-url", "origin"});
-        if (origin.succeeded())
-            snapshot.remoteWebURL = GitRemoteURL::web(trimmed(origin.standardOutput));
-    }
+    const auto remotes = remote.get();
+    snapshot.hasRemote = remotes.hasRemote;
+    snapshot.remoteWebURL = remotes.webURL;
 
-    // 10. Upstream and the distance to it.
-    const auto upstream = git(repo, {"rev-parse", "--abbrev-ref", "@{upstream}"});
-    if (upstream.succeeded()) {
-        snapshot.hasUpstream = true;
-        snapshot.upstreamName = trimmed(upstream.standardOutput);
-        const auto counted =
-            trimmed(git(repo, {"rev-list", "--left-right", "--count", "@{upstream}...HEAD"}).standardOutput);
-        const auto pieces = GitText::split(counted, "\t", false);
-        if (pieces.size() == 2) {
-            snapshot.behind = std::max<std::int64_t>(0, GitText::decimalInteger(pieces[0]).value_or(0));
-            snapshot.unpushedCommits =
-                std::max<std::int64_t>(0, GitText::decimalInteger(pieces[1]).value_or(0));
-        }
-    }
+    const auto tracking = upstream.get();
+    snapshot.hasUpstream = tracking.name.has_value();
+    snapshot.upstreamName = tracking.name;
+    snapshot.behind = tracking.behind;
+    snapshot.unpushedCommits = tracking.ahead;
 
-    // 11. The open pull request of the branch.
-    snapshot.prURL = pullRequestURL(repo);
-
-    // 12. Stashes.
-    snapshot.stashCount =
-        static_cast<std::int64_t>(lines(git(repo, {"stash", "list", "--format=%gd"}).standardOutput).size());
+    snapshot.prURL = pullRequest.get();
+    snapshot.stashCount = static_cast<std::int64_t>(stashes.size());
     return snapshot;
 }
 
@@ -198,8 +261,8 @@ FileDiff untrackedPreview(const std::string& path, const std::string& repo) {
     std::size_t position = 0;
     while (true) {
         const auto end = text.find('\n', position);
-        pieces.push_back(text.substr(position, end == std::string_view::npos ? std::string_view::npos
-                                                                             : end - position));
+        pieces.push_back(
+            text.substr(position, end == std::string_view::npos ? std::string_view::npos : end - position));
         if (end == std::string_view::npos)
             break;
         position = end + 1;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "Git/GitReviewModel.h"
+#include "Git/GitText.h"
 #include "support/GitRepoFixture.h"
 #include "support/TempDir.h"
 
@@ -50,18 +55,12 @@ class GitTrace final {
 public:
     GitTrace() : m_file(m_dir.path() / "trace.json"), m_env("GIT_TRACE2_EVENT", m_file.c_str()) {}
 
+    // The commands in the order they started.
     std::vector<std::vector<std::string>> commands() const {
         std::vector<std::vector<std::string>> result;
-        std::ifstream in(m_file);
-        for (std::string line; std::getline(in, line);) {
-            const auto event = nlohmann::json::parse(line, nullptr, false);
-            if (!event.is_object() || event.value("event", "") != "start")
-                continue;
-            const auto argv = event["argv"].get<std::vector<std::string>>();
-            if (argv.size() < 5 || argv[1] != "-c" || argv[2] != "diff.autoRefreshIndex=false")
-                continue;
-            result.emplace_back(argv.begin() + 5, argv.end());
-        }
+        for (const auto& event : events())
+            if (event.isStart)
+                result.push_back(event.command);
         return result;
     }
 
@@ -71,6 +70,53 @@ public:
         for (auto& command : commands())
             if (!command.empty() && subcommands.count(command[0]))
                 result.push_back(command);
+        return result;
+    }
+
+    // True when the first run of `first` had exited before the first run of `second` started, so
+    // that `second` can have depended on its answer. Each process writes its own events to the
+    // trace file as they happen, so the file's order is the order in time.
+    bool exitedBeforeStart(const std::vector<std::string>& first,
+                           const std::vector<std::string>& second) const {
+        std::optional<std::size_t> firstExit, secondStart;
+        const auto all = events();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (!firstExit && !all[i].isStart && all[i].command == first)
+                firstExit = i;
+            if (!secondStart && all[i].isStart && all[i].command == second)
+                secondStart = i;
+        }
+        return firstExit && secondStart && *firstExit < *secondStart;
+    }
+
+private:
+    struct Event {
+        bool isStart = true;
+        std::vector<std::string> command;
+    };
+
+    std::vector<Event> events() const {
+        std::vector<Event> result;
+        std::map<std::string, std::vector<std::string>> started; // by session id
+        std::ifstream in(m_file);
+        for (std::string line; std::getline(in, line);) {
+            const auto event = nlohmann::json::parse(line, nullptr, false);
+            if (!event.is_object() || !event.contains("sid"))
+                continue;
+            const auto kind = event.value("event", "");
+            const auto sid = event["sid"].get<std::string>();
+            if (kind == "start") {
+                const auto argv = event["argv"].get<std::vector<std::string>>();
+                if (argv.size() < 5 || argv[1] != "-c" || argv[2] != "diff.autoRefreshIndex=false")
+                    continue;
+                std::vector<std::string> command(argv.begin() + 5, argv.end());
+                started[sid] = command;
+                result.push_back({true, std::move(command)});
+            } else if (kind == "exit") {
+                if (const auto found = started.find(sid); found != started.end())
+                    result.push_back({false, found->second});
+            }
+        }
         return result;
     }
 
@@ -121,9 +167,17 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     EXPECT_EQ(status.unstagedCount, 1);
     EXPECT_EQ(status.untrackedCount, 1);
 
-    const std::vector<std::vector<std::string>> expected{
-        {"rev-parse", "--abbrev-ref", "HEAD"},
-        {"branch", "--format=%(refname:short)"},
+    // The branch and the branch list come first, one after the other; everything after them runs
+    // at once, so only the set of the rest is fixed.
+    const std::vector<std::string> head{"rev-parse", "--abbrev-ref", "HEAD"};
+    const std::vector<std::string> branch{"branch", "--format=%(refname:short)"};
+    auto commands = trace.commands({"rev-parse", "branch", "diff", "status", "remote", "stash"});
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[0], head);
+    EXPECT_EQ(commands[1], branch);
+    EXPECT_TRUE(trace.exitedBeforeStart(head, branch));
+    std::vector<std::vector<std::string>> rest(commands.begin() + 2, commands.end());
+    std::vector<std::vector<std::string>> expected{
         {"diff", "--no-color", "HEAD"},
         {"diff", "--numstat", "HEAD"},
         {"status", "--porcelain", "-z"},
@@ -133,7 +187,11 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
         {"rev-parse", "--abbrev-ref", "@{upstream}"},
         {"stash", "list", "--format=%gd"},
     };
-    EXPECT_EQ(trace.commands({"rev-parse", "branch", "diff", "status", "remote", "stash"}), expected);
+    std::sort(rest.begin(), rest.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rest, expected);
+    for (const auto& command : expected)
+        EXPECT_TRUE(trace.exitedBeforeStart(branch, command)) << command[0];
     const auto history = trace.commands({"log", "rev-list"});
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0], (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e",
@@ -205,13 +263,24 @@ TEST(GitReviewModel, BranchModesCompareWithTheMergeBase) {
 
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(settled(model));
-    model.setDiffMode(DiffMode::mainBranch("main"));
-    EXPECT_TRUE(model.isLoading());
-    ASSERT_TRUE(settled(model));
-    ASSERT_NE(fileAt(model, "feature.txt"), nullptr);
-    EXPECT_EQ(fileAt(model, "feature.txt")->status, GitFileStatus::added());
-    EXPECT_EQ(fileAt(model, "main-only.txt"), nullptr);
-    EXPECT_NE(fileAt(model, "wip.txt"), nullptr);
+    {
+        GitTrace baseTrace;
+        model.setDiffMode(DiffMode::mainBranch("main"));
+        EXPECT_TRUE(model.isLoading());
+        ASSERT_TRUE(settled(model));
+        ASSERT_NE(fileAt(model, "feature.txt"), nullptr);
+        EXPECT_EQ(fileAt(model, "feature.txt")->status, GitFileStatus::added());
+        EXPECT_EQ(fileAt(model, "main-only.txt"), nullptr);
+        EXPECT_NE(fileAt(model, "wip.txt"), nullptr);
+
+        // The diffs need the merge base, so they start only once it is known.
+        const auto mergeBases = baseTrace.commands({"merge-base"});
+        ASSERT_EQ(mergeBases.size(), 1u);
+        const std::string base(GitText::trimmed(repo.git({"merge-base", "HEAD", "main"})));
+        for (const auto& diff : {std::vector<std::string>{"diff", "--no-color", base},
+                                 std::vector<std::string>{"diff", "--numstat", base}})
+            EXPECT_TRUE(baseTrace.exitedBeforeStart(mergeBases[0], diff)) << diff[1];
+    }
 
     GitTrace trace;
     model.setDiffMode(DiffMode::otherBranch("--output=/tmp/kelvra-should-not-exist"));
@@ -284,10 +353,15 @@ TEST(GitReviewModel, AheadBehindAgainstOriginAndUnpushedSet) {
     repo.write("a", "changed\n");
     repo.git({"stash", "-q"});
 
+    GitTrace trace;
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(settled(model));
     EXPECT_TRUE(model.hasUpstream());
     EXPECT_EQ(model.upstreamName(), "origin/main");
+    // The origin lookup and the distance need the answers of the lookups before them.
+    EXPECT_TRUE(trace.exitedBeforeStart({"remote"}, {"remote", "get-url", "origin"}));
+    EXPECT_TRUE(trace.exitedBeforeStart({"rev-parse", "--abbrev-ref", "@{upstream}"},
+                                        {"rev-list", "--left-right", "--count", "@{upstream}...HEAD"}));
     EXPECT_EQ(model.aheadCount(), 2);
     EXPECT_EQ(model.unpushedCommits(), 2);
     EXPECT_EQ(model.behindCount(), 1);
