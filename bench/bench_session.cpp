@@ -2,16 +2,17 @@
 // integrated bash that cats 64 MB, through the whole session (parser, block recorder or grid,
 // publication), beside two peers measured in the same run: a plain reader draining the same
 // output from a raw pseudo-terminal (the machine's ceiling) and tmux doing the same cat.
-// Figures: MB/s, and the worst time one turn of the main thread's event loop took while the
-// output flowed (a turn handles one read of at most 64 KiB), which is how long the interface
-// could not respond.
+// Figures: MB/s, and the longest time the main thread was busy in one go while the output flowed
+// (one event: a read of at most 64 KiB and its processing, or a delayed publication), which is how
+// long the interface could not respond, with the number of such stretches over 4 ms.
 #include "Terminal/TerminalSession.h"
 #include "core/ShellQuote.h"
+
+#include "MainThreadSlices.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 
 #include <chrono>
@@ -29,13 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t kTotalBytes = 64u * 1024 * 1024;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench_session";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+using kelvra::bench::SliceTimingApplication;
+constexpr auto kResponsiveSlice = std::chrono::milliseconds(4);
 
 // 64 MB of coloured log-like lines, written once per run.
 const fs::path& corpus() {
@@ -93,11 +89,13 @@ BENCHMARK(BM_RawPtyCeiling)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRe
 // mode 0: output into a command block; 1: output on the grid (the program declared the
 // alternate screen).
 void BM_SessionFlood(benchmark::State& state) {
-    QCoreApplication& app = application();
-    (void)app;
+    SliceTimingApplication& app = SliceTimingApplication::instance("bench_session");
+    app.setThreshold(kResponsiveSlice);
     ::setenv("SHELL", "/bin/bash", 1);
     const bool grid = state.range(0) == 1;
     const std::string file = corpus().string();
+    SliceTimingApplication::Clock::duration longest{}, longestCpu{};
+    std::int64_t slowSlices = 0;
     for (auto _ : state) {
         state.PauseTiming();
         kelvra::TerminalSession session(kelvra::Uuid::random(), fs::temp_directory_path().string(),
@@ -108,22 +106,25 @@ void BM_SessionFlood(benchmark::State& state) {
         session.start("true", {}, {});
         while (finishedBlocks < 1)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        app.takeLongest();
+        app.takeLongestCpu();
+        app.takeSlicesOverThreshold();
         state.ResumeTiming();
 
         session.submit(grid ? "printf '\\033[?1049h'; cat '" + file + "'; printf '\\033[?1049l'" : "cat '" + file + "'");
-        std::int64_t worstTurnNs = 0;
-        QElapsedTimer turn;
-        while (finishedBlocks < 2) {
-            turn.start();
+        while (finishedBlocks < 2)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            worstTurnNs = std::max<std::int64_t>(worstTurnNs, turn.nsecsElapsed());
-        }
         state.PauseTiming();
-        state.counters["worst_turn_ms"] = double(worstTurnNs) / 1e6;
+        longest = std::max(longest, app.takeLongest());
+        longestCpu = std::max(longestCpu, app.takeLongestCpu());
+        slowSlices += app.takeSlicesOverThreshold();
         state.counters["output_generations"] = double(session.outputGeneration());
         session.terminate();
         state.ResumeTiming();
     }
+    state.counters["longest_main_thread_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["longest_main_thread_cpu_ms"] = std::chrono::duration<double, std::milli>(longestCpu).count();
+    state.counters["slices_over_4ms"] = double(slowSlices);
     state.SetBytesProcessed(std::int64_t(state.iterations() * kTotalBytes));
 }
 BENCHMARK(BM_SessionFlood)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -352,13 +352,25 @@ std::vector<StyledLine> BlockRecorder::finalSnapshot() {
     lines.reserve(m_lines.size());
     for (MutableLine& line : m_lines)
         lines.push_back(styledLine(line));
+    lines.resize(finalLineCount(lines));
+    return lines;
+}
+
+void BlockRecorder::updateFinalSnapshot(std::vector<StyledLine>& lines) {
+    updateSnapshot(lines);
+    // The live snapshot already left out an empty last line that no erase emptied, which is the
+    // one line the final form drops in that case.
+    if (lines.size() == m_lines.size())
+        lines.resize(finalLineCount(lines));
+}
+
+std::size_t BlockRecorder::finalLineCount(const std::vector<StyledLine>& lines) const {
     std::size_t kept = lines.size();
     while (kept > 0 && lines[kept - 1].isEmpty() && m_lines[kept - 1].emptiedByErase)
         --kept;
     if (kept > 0 && lines[kept - 1].isEmpty())
         --kept;
-    lines.resize(kept);
-    return lines;
+    return kept;
 }
 
 } // namespace kelvra

@@ -40,6 +40,9 @@ public:
     // The output kept when the block ends: trailing lines emptied by an erase and then at most
     // one more empty line are left out.
     std::vector<StyledLine> finalSnapshot();
+    // finalSnapshot() brought about in a vector updateSnapshot() kept, so that ending a block of
+    // 10,000 lines copies only what changed since the last chunk.
+    void updateFinalSnapshot(std::vector<StyledLine>& lines);
 
     std::int64_t truncatedLineCount() const { return m_truncatedLineCount; }
     std::int64_t cursorRow() const { return m_cursorRow; }
@@ -74,6 +77,8 @@ private:
     static void clear(MutableLine& line);
     const StyledLine& styledLine(MutableLine& line);
     StyledLine buildStyledLine(MutableLine& line) const;
+    // How many of a full styled copy of the lines the final form keeps.
+    std::size_t finalLineCount(const std::vector<StyledLine>& lines) const;
     void lineFeed();
     void handleCsi(const AnsiToken& token);
     std::uint32_t currentStyleId();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,11 +25,13 @@ namespace {
 // writes without end cannot hold up the exit report.
 constexpr int maxDrainReads = 256;
 
-// At most this much input is written per turn of the event loop; before the next slice the
-// output is read. A terminal whose reader falls behind drops echoed characters, so a large paste
-// into a program with echo on must never outrun the reading.
+// At most this much input is written per turn of the event loop. A terminal whose reader falls
+// behind drops echoed characters, so a large paste into a program with echo on goes in slices
+// that give the reader thread time to take the echo.
 constexpr qsizetype writeSliceSize = 1024;
-constexpr int maxReadsBeforeWrite = 16;
+
+// The reader stops reading while this much output waits for the main thread.
+constexpr qsizetype inboxLimit = 256 * 1024;
 
 int openPidFD(pid_t pid) {
 #ifdef SYS_pidfd_open
@@ -187,8 +190,7 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
 
     std::signal(SIGPIPE, SIG_IGN);
 
-    m_readNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Read);
-    connect(m_readNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleReadable);
+    startReader();
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleWritable);
@@ -216,20 +218,118 @@ void PseudoTerminal::watchChildExit() {
 PseudoTerminal::ReadResult PseudoTerminal::readChunk(QByteArray& chunk) {
     if (m_masterFD < 0)
         return ReadResult::ended;
+    // The terminal hands out its buffer in pieces of a few KiB; gathering what is waiting into
+    // one chunk spares the owner a round of processing per piece when a program floods it.
     chunk.resize(readChunkSize);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(m_masterFD, chunk.data(), readChunkSize);
+        const ssize_t count = ::read(m_masterFD, chunk.data() + filled, readChunkSize - filled);
         if (count > 0) {
-            chunk.resize(count);
-            return ReadResult::data;
+            filled += count;
+            if (filled < readChunkSize)
+                continue;
+            break;
         }
         if (count < 0 && errno == EINTR)
             continue;
+        if (filled > 0)
+            break; // an end or error shows again on the next read
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return ReadResult::again;
         // End of file, or EIO once no process holds the terminal's other side any more.
         return ReadResult::ended;
     }
+    chunk.resize(filled);
+    return ReadResult::data;
+}
+
+void PseudoTerminal::startReader() {
+    m_wakeFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_reader = std::thread([this] { readLoop(); });
+}
+
+void PseudoTerminal::wakeReader() const {
+    if (m_wakeFD >= 0)
+        ::eventfd_write(m_wakeFD, 1);
+}
+
+void PseudoTerminal::readLoop() {
+    QByteArray chunk;
+    for (;;) {
+        bool wantsOutput;
+        {
+            std::lock_guard lock(m_inboxMutex);
+            if (m_readerStopping)
+                return;
+            wantsOutput = !m_readingPaused && m_inboxSize < inboxLimit;
+        }
+        pollfd entries[2] = {{m_wakeFD, POLLIN, 0}, {m_masterFD, short(wantsOutput ? POLLIN : 0), 0}};
+        if (::poll(entries, wantsOutput ? 2 : 1, -1) < 0)
+            continue; // EINTR
+        if (entries[0].revents != 0) {
+            eventfd_t ignored;
+            ::eventfd_read(m_wakeFD, &ignored);
+            continue; // look at the flags again
+        }
+        if (entries[1].revents == 0)
+            continue;
+        const ReadResult result = readChunk(chunk);
+        if (result == ReadResult::again)
+            continue;
+        bool post;
+        {
+            std::lock_guard lock(m_inboxMutex);
+            if (result == ReadResult::data) {
+                m_inbox.emplace_back(chunk.constData(), chunk.size()); // exactly as long as the data
+                m_inboxSize += chunk.size();
+            } else
+                m_readerEnded = true;
+            post = !std::exchange(m_deliveryPosted, true);
+        }
+        // A posted call dies with this object, so it never reaches a destroyed terminal.
+        if (post)
+            QMetaObject::invokeMethod(this, &PseudoTerminal::deliverInbox, Qt::QueuedConnection);
+        if (result == ReadResult::ended)
+            return;
+    }
+}
+
+void PseudoTerminal::stopReader() {
+    if (!m_reader.joinable())
+        return;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        m_readerStopping = true;
+    }
+    wakeReader();
+    m_reader.join();
+    ::close(m_wakeFD);
+    m_wakeFD = -1;
+}
+
+void PseudoTerminal::deliverInbox() {
+    std::deque<QByteArray> inbox;
+    bool ended, wasFull;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        inbox.swap(m_inbox);
+        wasFull = std::exchange(m_inboxSize, 0) >= inboxLimit;
+        m_deliveryPosted = false;
+        ended = std::exchange(m_readerEnded, false);
+    }
+    if (wasFull)
+        wakeReader(); // it stopped reading at the limit
+    for (const QByteArray& chunk : inbox)
+        if (!deliver(chunk))
+            return;
+    if (!ended)
+        return;
+    // The child closed its side of the terminal, usually because it is exiting. Closing the
+    // master now would hang up a child that is still running down (and change its exit status
+    // to SIGHUP), so the master stays open until the exit is seen.
+    stopReader();
+    if (!m_running)
+        stopReading();
 }
 
 bool PseudoTerminal::deliver(const QByteArray& chunk) {
@@ -237,26 +337,6 @@ bool PseudoTerminal::deliver(const QByteArray& chunk) {
     if (auto callback = onData)
         callback(chunk);
     return !self.isNull();
-}
-
-void PseudoTerminal::handleReadable() {
-    QByteArray chunk;
-    switch (readChunk(chunk)) {
-    case ReadResult::data:
-        deliver(chunk);
-        break;
-    case ReadResult::again:
-        break;
-    case ReadResult::ended:
-        // The child closed its side of the terminal, usually because it is exiting. Closing the
-        // master now would hang up a child that is still running down (and change its exit
-        // status to SIGHUP), so the master stays open until the exit is seen.
-        if (m_running)
-            m_readNotifier.reset();
-        else
-            stopReading();
-        break;
-    }
 }
 
 void PseudoTerminal::write(std::string_view text) {
@@ -276,19 +356,7 @@ void PseudoTerminal::write(const QByteArray& bytes) {
         flushPending();
 }
 
-void PseudoTerminal::handleWritable() {
-    QByteArray chunk;
-    for (int reads = 0; m_readNotifier; ++reads) {
-        if (reads == maxReadsBeforeWrite)
-            return; // still behind: write on a later turn
-        const ReadResult result = readChunk(chunk);
-        if (result != ReadResult::data)
-            break;
-        if (!deliver(chunk))
-            return;
-    }
-    flushPending();
-}
+void PseudoTerminal::handleWritable() { flushPending(); }
 
 void PseudoTerminal::flushPending() {
     qsizetype budget = writeSliceSize;
@@ -340,7 +408,13 @@ void PseudoTerminal::handleChildExit() {
     // -1: someone else reaped the child and its status is unknown.
     const int status = reaped < 0 ? -1 : statusFromWait(waitStatus);
 
-    // The last output (often the final prompt) can still sit in the terminal.
+    // What the reader gathered comes first; the last output (often the final prompt) can still
+    // sit in the terminal.
+    stopReader();
+    QPointer<PseudoTerminal> self(this);
+    deliverInbox();
+    if (!self)
+        return;
     QByteArray chunk;
     for (int reads = 0; reads < maxDrainReads && readChunk(chunk) == ReadResult::data; ++reads)
         if (!deliver(chunk))
@@ -376,7 +450,7 @@ void PseudoTerminal::killChildGroup(int signal) const {
 }
 
 void PseudoTerminal::stopReading() {
-    m_readNotifier.reset();
+    stopReader();
     m_writeNotifier.reset();
     m_pending.clear();
     m_pendingOffset = 0;
@@ -384,6 +458,15 @@ void PseudoTerminal::stopReading() {
         ::close(m_masterFD);
         m_masterFD = -1;
     }
+}
+
+void PseudoTerminal::setReadingPaused(bool paused) {
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (std::exchange(m_readingPaused, paused) == paused)
+            return;
+    }
+    wakeReader();
 }
 
 bool PseudoTerminal::setWindowSize(std::uint16_t columns, std::uint16_t rows) {

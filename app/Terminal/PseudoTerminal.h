@@ -5,14 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 class QSocketNotifier;
@@ -34,7 +37,8 @@ private:
 // output handed out as raw chunks, typed bytes written to it in call order, its exit status
 // reported, and its process group hung up (then killed) when the pane closes. Knows nothing of
 // escape sequences. Owned by the pane's TerminalSession; lives on the main thread, where every
-// callback is delivered.
+// callback is delivered. The output is read on a thread of its own: a read can wait for the
+// kernel's terminal worker, and a program flooding its pane must not stall the interface.
 class PseudoTerminal final : public QObject {
     Q_OBJECT
 
@@ -71,6 +75,10 @@ public:
     // TIOCSWINSZ on the master: rows, columns, zero pixel sizes. False when no terminal is open.
     bool setWindowSize(std::uint16_t columns, std::uint16_t rows);
 
+    // While paused no output is read (except the last at the child's exit), so a program that
+    // floods the terminal waits for its owner instead of filling memory. Safe on the main thread.
+    void setReadingPaused(bool paused);
+
     int masterFD() const { return m_masterFD; }
     pid_t childPID() const { return m_childPID; }
     bool isRunning() const { return m_running; }
@@ -83,7 +91,13 @@ private:
     enum class ReadResult { data, again, ended };
 
     ReadResult readChunk(QByteArray& chunk);
-    void handleReadable();
+    void startReader();
+    void readLoop();
+    // Stops the reader thread and waits for it; what it read stays in the inbox.
+    void stopReader();
+    void wakeReader() const;
+    // On the main thread: hands out what the reader gathered, then handles its end of reading.
+    void deliverInbox();
     void handleWritable();
     void flushPending();
     void handleChildExit();
@@ -100,7 +114,16 @@ private:
     QByteArray m_pending;
     qsizetype m_pendingOffset = 0;
     std::chrono::milliseconds m_grace = defaultHangUpGracePeriod;
-    std::unique_ptr<QSocketNotifier> m_readNotifier;
+    // The reader thread and what it shares with the main thread (under m_inboxMutex).
+    std::thread m_reader;
+    int m_wakeFD = -1; // an eventfd the reader polls beside the master
+    std::mutex m_inboxMutex;
+    std::deque<QByteArray> m_inbox; // chunks of at most readChunkSize
+    qsizetype m_inboxSize = 0;
+    bool m_deliveryPosted = false;
+    bool m_readerEnded = false; // the master reported its end or an error
+    bool m_readerStopping = false;
+    bool m_readingPaused = false;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;
     std::unique_ptr<QTimer> m_exitPoll;

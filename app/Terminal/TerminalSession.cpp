@@ -153,7 +153,7 @@ void TerminalSession::start(const std::optional<std::string>& command,
     QPointer<TerminalSession> guard(this);
     m_pty->onData = [guard](const QByteArray& chunk) {
         if (guard)
-            guard->consume(chunk);
+            guard->receiveOutput(chunk);
     };
     m_pty->onExit = [guard](int status) {
         if (guard)
@@ -202,6 +202,12 @@ void TerminalSession::start(const std::optional<std::string>& command,
 }
 
 void TerminalSession::handleExit(int status) {
+    // Everything the shell wrote belongs to the pane before its end is.
+    if (!m_backlog.isEmpty()) {
+        while (!m_backlog.isEmpty())
+            parseOutput(m_backlog.take(SIZE_MAX));
+        finishBatch();
+    }
     m_isShellRunning = false;
     emit isShellRunningChanged();
     if (m_currentBlock) {
@@ -254,6 +260,53 @@ void TerminalSession::consume(std::string_view bytes) {
         m_deferredOutput.append(bytes);
         return;
     }
+    if (!m_backlog.isEmpty()) {
+        // Behind the child's output that is not shown yet.
+        m_backlog.append(QByteArray(bytes.data(), qsizetype(bytes.size())));
+        return;
+    }
+    parseOutput(bytes);
+    finishBatch();
+}
+
+void TerminalSession::setOutputTurnBudget(std::chrono::microseconds budget) { m_outputTurnBudget = budget; }
+
+void TerminalSession::receiveOutput(const QByteArray& chunk) {
+    m_backlog.append(chunk);
+    if (m_backlogDrainScheduled)
+        return;
+    if (m_consuming)
+        scheduleDrain();
+    else
+        drainBacklog();
+}
+
+void TerminalSession::scheduleDrain() {
+    m_backlogDrainScheduled = true;
+    QMetaObject::invokeMethod(this, &TerminalSession::drainBacklog, Qt::QueuedConnection);
+}
+
+void TerminalSession::drainBacklog() {
+    m_backlogDrainScheduled = false;
+    // A program flooding its pane must not hold the main thread: output is parsed in slices
+    // until the turn's time or size budget is spent (publishing costs about as much again as
+    // parsing, per line), and published once; the rest waits for a later turn, and the terminal
+    // is read only a little ahead (the program then waits for us, not the interface).
+    const auto deadline = std::chrono::steady_clock::now() + m_outputTurnBudget;
+    std::size_t parsed = 0;
+    do {
+        const std::string_view slice = m_backlog.take(kOutputSliceBytes);
+        parsed += slice.size();
+        parseOutput(slice);
+    } while (!m_backlog.isEmpty() && parsed < kOutputTurnMaxBytes && std::chrono::steady_clock::now() < deadline);
+    finishBatch();
+
+    m_pty->setReadingPaused(m_backlog.size() >= kBacklogReadAheadLimit);
+    if (!m_backlog.isEmpty())
+        scheduleDrain();
+}
+
+void TerminalSession::parseOutput(std::string_view bytes) {
     m_consuming = true;
     auto onToken = [this](const AnsiToken& token) { handleToken(token); };
     std::string deferred;
@@ -267,7 +320,6 @@ void TerminalSession::consume(std::string_view bytes) {
         bytes = deferred;
     }
     m_consuming = false;
-    finishBatch();
 }
 
 void TerminalSession::finishBatch() {
@@ -469,21 +521,31 @@ void TerminalSession::finishBlock(BlockStatus status, bool announce) {
     if (!m_currentBlock)
         return;
     if (m_recorder) {
-        m_currentBlock->outputLines = m_recorder->finalSnapshot();
+        m_recorder->updateFinalSnapshot(m_currentBlock->outputLines);
         m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
     }
-    m_recorder.reset();
+    releaseRecorder();
     if (m_currentBlock->status.kind() != BlockStatus::Kind::cancelled)
         m_currentBlock->status = status;
     m_currentBlock->finishedAt = std::chrono::system_clock::now();
 
-    Block finished = std::move(*m_currentBlock);
+    // Moved, never copied: a block holds up to 10,000 styled lines.
+    m_blocks.push_back(std::move(*m_currentBlock));
     m_currentBlock.reset();
     emit currentBlockChanged();
-    m_blocks.push_back(finished);
     emit blocksChanged();
     if (announce && onCommandFinished)
-        onCommandFinished(finished);
+        onCommandFinished(m_blocks.back());
+}
+
+void TerminalSession::releaseRecorder() {
+    if (!m_recorder)
+        return;
+    // Ten thousand lines take milliseconds to free: that happens on a worker, not between two
+    // chunks of output on the main thread.
+    auto retired = std::make_shared<BlockRecorder>(std::move(*m_recorder));
+    m_recorder.reset();
+    QThreadPool::globalInstance()->start([retired = std::move(retired)]() mutable { retired.reset(); });
 }
 
 void TerminalSession::startBlock(std::string command) {
@@ -492,6 +554,7 @@ void TerminalSession::startBlock(std::string command) {
     block.workingDirectory = m_workingDirectory;
     block.gitBranch = m_gitBranch;
     block.startedAt = std::chrono::system_clock::now();
+    releaseRecorder();
     m_recorder.emplace(kBlockMaxLines);
     m_currentBlock = std::move(block);
     emit currentBlockChanged();
@@ -538,7 +601,7 @@ void TerminalSession::handleSemanticPrompt(std::string_view argument) {
         const std::int32_t code =
             OscCommand::exitCode(fields.size() > 1 ? std::optional<std::string_view>(fields[1]) : std::nullopt);
         finishBlock(BlockStatus::finished(code));
-        m_recorder.reset();
+        releaseRecorder();
         m_phase = IntegrationPhase::idle;
         setApplicationTitle(std::nullopt);
     }
@@ -567,7 +630,7 @@ void TerminalSession::closeAIChatBlockIfNeeded() {
         m_currentBlock->status = BlockStatus::finished(0); // the chat ends well, also over a cancel
         finishBlock(BlockStatus::finished(0), false);
     }
-    m_recorder.reset();
+    releaseRecorder();
 }
 
 void TerminalSession::cancelCurrentCommand() {

@@ -22,6 +22,7 @@
 #include "Terminal/BlockRecorder.h"
 #include "Terminal/GridEngine.h"
 #include "Terminal/NativeCommandCapture.h"
+#include "Terminal/OutputBacklog.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalInputPath.h"
 #include "Terminal/TerminalOutputText.h"
@@ -58,6 +59,13 @@ public:
     static constexpr std::int64_t kBlockMaxLines = 10'000;
     static constexpr std::string_view kStartFailurePrefix = "Failed to start shell: ";
     static constexpr std::string_view kAIChatCommand = "Kelvra AI";
+    static constexpr std::chrono::microseconds kDefaultOutputTurnBudget{500};
+    // The child's output is parsed in slices this big between looks at the clock, and at most
+    // this much in one turn.
+    static constexpr std::size_t kOutputSliceBytes = 4096;
+    static constexpr std::size_t kOutputTurnMaxBytes = 65536;
+    // The terminal is read ahead of the parsing by at most about this much.
+    static constexpr std::size_t kBacklogReadAheadLimit = 256 * 1024;
 
     TerminalSession(const Uuid& id, const std::optional<std::string>& workingDirectory,
                     TerminalEnginePreference enginePreference, bool nativeTerminal,
@@ -108,6 +116,7 @@ public:
     // Hooks (set by the application model).
     std::function<void(const std::string&)> onCommandSubmitted;
     std::function<void()> onShellExited;
+    // The block is the last of blocks(); the reference holds until the block list next changes.
     std::function<void(const Block&)> onCommandFinished;
     std::function<void(const std::string&)> onNativeCommandEntered;
     std::function<void(std::int32_t)> onNativeCommandExited;
@@ -144,6 +153,9 @@ public:
     // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
     // worker thread; the default runs git).
     void setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler);
+    // How long one turn of the main thread may parse the child's output before publishing it
+    // and leaving the rest for the next turn (zero: one slice per turn).
+    void setOutputTurnBudget(std::chrono::microseconds budget);
     std::function<std::optional<std::string>(const std::string& directory)> branchLookup;
 
     // Starts the shell (with integration unless native) and, when given, types the launch
@@ -157,7 +169,9 @@ public:
     void resize(int columns, int rows);
     void publishGridIfChanged();
 
-    // One chunk of terminal output: the child's, or text the inline AI chat draws with.
+    // One chunk of terminal output: the child's, or text the inline AI chat draws with. Parsed
+    // and published at once, unless the child's output is still waiting to be parsed: then it
+    // waits behind it, in order.
     void consume(std::string_view bytes);
     void consume(const QByteArray& bytes) { consume(std::string_view(bytes.constData(), std::size_t(bytes.size()))); }
 
@@ -199,6 +213,11 @@ private:
     enum class IntegrationPhase { idle, prompt, input, running };
 
     void handleExit(int status);
+    void receiveOutput(const QByteArray& chunk);
+    void scheduleDrain();
+    void drainBacklog();
+    // Hands bytes to the grid and the parser, with what the AI chat wrote meanwhile; publishes nothing.
+    void parseOutput(std::string_view bytes);
     void handleToken(const AnsiToken& token);
     void handlePrivateMode(const AnsiToken& token, bool& consumed);
     void route(const AnsiToken& token);
@@ -213,6 +232,7 @@ private:
     // cancelled) and the end time, and moves it to the finished blocks; the recorder ends too.
     void finishBlock(BlockStatus status, bool announce = true);
     void startBlock(std::string command);
+    void releaseRecorder();
     void resetMouseModes();
 
     bool respondToTerminalQuery(const AnsiToken& token);
@@ -275,6 +295,10 @@ private:
     // Output that arrived while a chunk was being parsed (the AI chat writing from a hook).
     bool m_consuming = false;
     std::string m_deferredOutput;
+    // The child's output read but not parsed yet.
+    OutputBacklog m_backlog;
+    bool m_backlogDrainScheduled = false;
+    std::chrono::microseconds m_outputTurnBudget = kDefaultOutputTurnBudget;
 };
 
 } // namespace kelvra

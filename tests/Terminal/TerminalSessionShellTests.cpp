@@ -201,6 +201,33 @@ TEST_P(ShellSessionTest, LaunchFallbackTypesTheCommandOnceWhenNoPromptCameYet) {
     EXPECT_EQ(scheduler->pendingCount(), 0u);
 }
 
+TEST_P(ShellSessionTest, FloodParsedASliceAPerTurnArrivesWholeAndInOrder) {
+    // No time budget: every turn parses one slice and leaves the rest to a later turn, so the
+    // output crosses many turns and many read-ahead pauses.
+    session.setOutputTurnBudget(std::chrono::microseconds(0));
+    startWith("true");
+    std::uint64_t publications = session.outputGeneration();
+    const Block& flood = run("seq 1 30000");
+    EXPECT_GT(session.outputGeneration() - publications, 10u);
+    // The line cap also holds the empty line after the last line feed.
+    const auto lines = outputTextsWithoutTrailingBlanks(flood);
+    ASSERT_EQ(lines.size(), std::size_t(TerminalSession::kBlockMaxLines - 1));
+    EXPECT_EQ(flood.truncatedLineCount + std::int64_t(lines.size()), 30000);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], std::to_string(flood.truncatedLineCount + 1 + std::int64_t(i))) << i;
+
+    // Output still waiting when the shell ends is shown before the end is.
+    session.submit("seq 1 100000; exit 3");
+    ASSERT_TRUE(test::waitUntil([&] { return exits == 1; }));
+    ASSERT_EQ(finished.size(), 3u);
+    EXPECT_EQ(finished.back().status, BlockStatus::finished(3));
+    auto last = outputTextsWithoutTrailingBlanks(finished.back());
+    if (!last.empty() && last.back() == "exit") // bash says so as it leaves
+        last.pop_back();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), "100000");
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ShellSessionTest, ::testing::Values("/bin/bash", "/bin/zsh"),
                          [](const auto& info) { return info.param == "/bin/bash" ? "Bash" : "Zsh"; });
 

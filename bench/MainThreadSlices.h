@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <time.h>
+#include <utility>
+
+namespace kelvra::bench {
+
+// An application that times every top-level event delivery: how long the main thread was busy
+// in one go, which is how long an interface on it could not respond. Waiting for events is not
+// counted; nested deliveries count as part of the one that runs them.
+class SliceTimingApplication final : public QCoreApplication {
+public:
+    using Clock = std::chrono::steady_clock;
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (m_depth++ > 0) {
+            const bool handled = QCoreApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        const auto start = Clock::now();
+        const auto cpuStart = threadCpuTime();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        --m_depth;
+        record(Clock::now() - start);
+        m_longestCpu = std::max(m_longestCpu, threadCpuTime() - cpuStart);
+        return handled;
+    }
+
+    // The longest slice counted in this thread's processor time: a loaded machine that takes
+    // the processor away mid-slice lengthens the wall time, not this.
+    Clock::duration takeLongestCpu() { return std::exchange(m_longestCpu, Clock::duration::zero()); }
+
+    // Work done outside an event delivery (a call made straight from the benchmark) counts too.
+    void record(Clock::duration slice) {
+        m_longest = std::max(m_longest, slice);
+        if (slice > m_threshold)
+            ++m_slicesOverThreshold;
+    }
+    Clock::duration takeLongest() { return std::exchange(m_longest, Clock::duration::zero()); }
+
+    // Slices longer than the threshold since the last call.
+    void setThreshold(Clock::duration threshold) { m_threshold = threshold; }
+    std::int64_t takeSlicesOverThreshold() { return std::exchange(m_slicesOverThreshold, 0); }
+
+    // The one instance of a benchmark program, made on first use.
+    static SliceTimingApplication& instance(const char* programName) {
+        static std::string name = programName;
+        static int argc = 1;
+        static char* argv[] = {name.data(), nullptr};
+        static auto* app = new SliceTimingApplication(argc, argv);
+        return *app;
+    }
+
+private:
+    static Clock::duration threadCpuTime() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
+    int m_depth = 0;
+    Clock::duration m_longestCpu = Clock::duration::zero();
+    Clock::duration m_longest = Clock::duration::zero();
+    Clock::duration m_threshold = Clock::duration::max();
+    std::int64_t m_slicesOverThreshold = 0;
+};
+
+} // namespace kelvra::bench
