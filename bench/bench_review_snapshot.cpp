@@ -10,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -22,6 +21,7 @@
 #include <utility>
 
 #include "BenchProcess.h"
+#include "MainThreadSlices.h"
 
 namespace {
 
@@ -32,39 +32,9 @@ constexpr const char* kRepositoryVersion = "v1";
 constexpr std::size_t kFiles = 100000;
 constexpr std::size_t kCommits = 50000;
 
-// Records how long each top-level event delivery keeps the main thread.
-class SliceTimingApplication final : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
+using kelvra::bench::SliceTimingApplication;
 
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = Clock::now();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        --m_depth;
-        record(Clock::now() - start);
-        return handled;
-    }
-
-    void record(Clock::duration slice) { m_longest = std::max(m_longest, slice); }
-    Clock::duration takeLongest() { return std::exchange(m_longest, Clock::duration::zero()); }
-
-private:
-    int m_depth = 0;
-    Clock::duration m_longest = Clock::duration::zero();
-};
-
-SliceTimingApplication& application() {
-    static int argc = 1;
-    static char name[] = "review_snapshot_bench";
-    static char* argv[] = {name, nullptr};
-    static SliceTimingApplication app(argc, argv);
-    return app;
-}
+SliceTimingApplication& application() { return SliceTimingApplication::instance("review_snapshot_bench"); }
 
 std::vector<std::string> gitEnvironment() {
     auto environment = bench::currentEnvironment();
