@@ -3,8 +3,9 @@
 // publication), beside two peers measured in the same run: a plain reader draining the same
 // output from a raw pseudo-terminal (the machine's ceiling) and tmux doing the same cat.
 // Figures: MB/s, and the longest time the main thread was busy in one go while the output flowed
-// (one event: a read of at most 64 KiB and its processing, or a delayed publication), which is how
-// long the interface could not respond, with the number of such stretches over 4 ms.
+// (one event: output handed over by the reader thread, or a turn of parsing and publishing), which
+// is how long the interface could not respond, in wall and in processor time, with the number of
+// such stretches over 4 ms.
 #include "Terminal/TerminalSession.h"
 #include "core/ShellQuote.h"
 
