@@ -63,7 +63,7 @@ public:
     // The child's output is parsed in slices this big between looks at the clock, and at most
     // this much in one turn.
     static constexpr std::size_t kOutputSliceBytes = 4096;
-    static constexpr std::size_t kOutputTurnMaxBytes = 65536;
+    static constexpr std::size_t kOutputTurnMaxBytes = 32768;
     // The terminal is read ahead of the parsing by at most about this much.
     static constexpr std::size_t kBacklogReadAheadLimit = 256 * 1024;
 
