@@ -272,13 +272,10 @@ void TerminalSession::consume(std::string_view bytes) {
 void TerminalSession::setOutputTurnBudget(std::chrono::microseconds budget) { m_outputTurnBudget = budget; }
 
 void TerminalSession::receiveOutput(const QByteArray& chunk) {
+    // Parsed on the next turn, together with every other chunk handed over meanwhile.
     m_backlog.append(chunk);
-    if (m_backlogDrainScheduled)
-        return;
-    if (m_consuming)
+    if (!m_backlogDrainScheduled)
         scheduleDrain();
-    else
-        drainBacklog();
 }
 
 void TerminalSession::scheduleDrain() {
