@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <deque>
+
 #include "Terminal/AnsiParser.h"
 #include "Terminal/BlockRecorder.h"
 #include "Terminal/Ghostty/GhosttyGridEngine.h"
@@ -140,7 +142,7 @@ void ParserRecorderUpdate(benchmark::State& state) {
     const std::string& bytes = corpus(int(state.range(0)));
     AnsiParser parser;
     BlockRecorder recorder;
-    std::vector<StyledLine> live;
+    std::deque<StyledLine> live;
     runChunks(state, bytes, [&](std::string_view chunk) {
         parser.feed(chunk, [&](const AnsiToken& t) { recorder.handle(t); });
         recorder.updateSnapshot(live);

@@ -75,7 +75,6 @@ Block blockFromJson(const Json& json) {
     const Json& lines = JsonRead::required(json, "outputLines");
     if (!lines.is_array())
         throw DecodeError("Expected an array for key \"outputLines\".");
-    block.outputLines.reserve(lines.size());
     for (const auto& line : lines)
         block.outputLines.push_back(styledLineFromJson(line));
     block.truncatedLineCount = JsonRead::integer(json, "truncatedLineCount");

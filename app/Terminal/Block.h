@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct Block final {
     Date startedAt;
     std::optional<Date> finishedAt;
     BlockStatus status = BlockStatus::running();
-    std::vector<StyledLine> outputLines;
+    // A deque: while a command floods its block, lines leave the front as fast as they come.
+    std::deque<StyledLine> outputLines;
     std::int64_t truncatedLineCount = 0; // lines dropped from the front by the recorder's cap
     bool isBookmarked = false;
     bool isRestored = false; // read back from the scrollback file

@@ -316,7 +316,7 @@ StyledLine BlockRecorder::buildStyledLine(MutableLine& line) const {
     return styled;
 }
 
-void BlockRecorder::updateSnapshot(std::vector<StyledLine>& lines) {
+void BlockRecorder::updateSnapshot(std::deque<StyledLine>& lines) {
     // Lines dropped at the cap since the last update leave the front.
     const auto dropped = std::size_t(std::clamp<std::int64_t>(m_truncatedLineCount - m_updatedSnapshotTruncated, 0,
                                                               std::int64_t(lines.size())));
@@ -327,7 +327,6 @@ void BlockRecorder::updateSnapshot(std::vector<StyledLine>& lines) {
     // Lines before the first changed one are as the last update left them; a vector of another
     // length than that update left is not the one it filled, and is checked whole.
     const std::size_t from = lines.size() == expected ? std::min(m_changedFrom, lines.size()) : 0;
-    lines.reserve(m_lines.size());
     for (std::size_t i = from; i < m_lines.size(); ++i) {
         MutableLine& line = m_lines[i];
         if (i < lines.size() && line.id && lines[i].id == *line.id)
@@ -347,6 +346,15 @@ void BlockRecorder::updateSnapshot(std::vector<StyledLine>& lines) {
     m_changedFrom = kNothingChanged;
 }
 
+template <typename Lines> std::size_t BlockRecorder::finalLineCount(const Lines& lines) const {
+    std::size_t kept = lines.size();
+    while (kept > 0 && lines[kept - 1].isEmpty() && m_lines[kept - 1].emptiedByErase)
+        --kept;
+    if (kept > 0 && lines[kept - 1].isEmpty())
+        --kept;
+    return kept;
+}
+
 std::vector<StyledLine> BlockRecorder::finalSnapshot() {
     std::vector<StyledLine> lines;
     lines.reserve(m_lines.size());
@@ -356,21 +364,12 @@ std::vector<StyledLine> BlockRecorder::finalSnapshot() {
     return lines;
 }
 
-void BlockRecorder::updateFinalSnapshot(std::vector<StyledLine>& lines) {
+void BlockRecorder::updateFinalSnapshot(std::deque<StyledLine>& lines) {
     updateSnapshot(lines);
     // The live snapshot already left out an empty last line that no erase emptied, which is the
     // one line the final form drops in that case.
     if (lines.size() == m_lines.size())
         lines.resize(finalLineCount(lines));
-}
-
-std::size_t BlockRecorder::finalLineCount(const std::vector<StyledLine>& lines) const {
-    std::size_t kept = lines.size();
-    while (kept > 0 && lines[kept - 1].isEmpty() && m_lines[kept - 1].emptiedByErase)
-        --kept;
-    if (kept > 0 && lines[kept - 1].isEmpty())
-        --kept;
-    return kept;
 }
 
 } // namespace kelvra

@@ -36,13 +36,13 @@ public:
     // caller that keeps the live output between chunks: pass the vector this call filled last
     // time, unmodified, or an empty one. With 10,000 lines a full snapshot per chunk would copy
     // every line every time.
-    void updateSnapshot(std::vector<StyledLine>& lines);
+    void updateSnapshot(std::deque<StyledLine>& lines);
     // The output kept when the block ends: trailing lines emptied by an erase and then at most
     // one more empty line are left out.
     std::vector<StyledLine> finalSnapshot();
     // finalSnapshot() brought about in a vector updateSnapshot() kept, so that ending a block of
     // 10,000 lines copies only what changed since the last chunk.
-    void updateFinalSnapshot(std::vector<StyledLine>& lines);
+    void updateFinalSnapshot(std::deque<StyledLine>& lines);
 
     std::int64_t truncatedLineCount() const { return m_truncatedLineCount; }
     std::int64_t cursorRow() const { return m_cursorRow; }
@@ -78,7 +78,7 @@ private:
     const StyledLine& styledLine(MutableLine& line);
     StyledLine buildStyledLine(MutableLine& line) const;
     // How many of a full styled copy of the lines the final form keeps.
-    std::size_t finalLineCount(const std::vector<StyledLine>& lines) const;
+    template <typename Lines> std::size_t finalLineCount(const Lines& lines) const;
     void lineFeed();
     void handleCsi(const AnsiToken& token);
     std::uint32_t currentStyleId();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -245,7 +246,10 @@ PseudoTerminal::ReadResult PseudoTerminal::readChunk(QByteArray& chunk) {
 
 void PseudoTerminal::startReader() {
     m_wakeFD = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_reader = std::thread([this] { readLoop(); });
+    m_reader = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "kelvra.pty");
+        readLoop();
+    });
 }
 
 void PseudoTerminal::wakeReader() const {

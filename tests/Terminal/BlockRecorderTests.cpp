@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "TerminalFeed.h"
 
 using namespace kelvra;
@@ -165,16 +167,17 @@ TEST(BlockRecorder, UpdatedSnapshotFollowsTheLiveSnapshot) {
         "a\nb\nc\nd\n", "e\n",                       "\x1B[2J",        "after clear\n\n", "\x1B[Jtail"};
     BlockRecorder recorder(5);
     AnsiParser parser;
-    std::vector<StyledLine> kept;
+    std::deque<StyledLine> kept;
     for (const std::string& chunk : chunks) {
         parser.feed(chunk, [&](const AnsiToken& t) { recorder.handle(t); });
         recorder.updateSnapshot(kept);
-        EXPECT_EQ(kept, recorder.snapshot()) << chunk; // same text, styles and identifiers
+        const auto live = recorder.snapshot();
+        EXPECT_EQ(std::vector<StyledLine>(kept.begin(), kept.end()), live) << chunk; // text, styles, ids
     }
     // A caller that starts over with an empty vector gets the whole output.
-    std::vector<StyledLine> fresh;
+    std::deque<StyledLine> fresh;
     recorder.updateSnapshot(fresh);
-    EXPECT_EQ(fresh, recorder.snapshot());
+    EXPECT_EQ(std::vector<StyledLine>(fresh.begin(), fresh.end()), recorder.snapshot());
 }
 
 TEST(BlockRecorder, CombiningMarkInTheNextChunkJoinsItsBase) {
