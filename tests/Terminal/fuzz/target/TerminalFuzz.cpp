@@ -2,8 +2,10 @@
 // built-in grid (resized now and then): no crash, no undefined behaviour, bounded memory, and the
 // invariants the views rely on (among them: the recorder's live output updated in place equals
 // a fresh snapshot).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AnsiParser parser;
     std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
     unsigned salt = data[2];
-    std::vector<StyledLine> live;
+    std::deque<StyledLine> live;
     while (!rest.empty()) {
         const std::size_t length = std::min<std::size_t>(rest.size(), 1 + (salt * 2654435761u >> 7) % 301);
         parser.feed(rest.substr(0, length), [&](const AnsiToken& token) {
@@ -55,11 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (salt % 5 == 0) {
             // The live output kept in place must always equal a fresh snapshot.
             recorder.updateSnapshot(live);
-            require(live == recorder.snapshot());
+            const auto fresh = recorder.snapshot();
+            require(std::equal(live.begin(), live.end(), fresh.begin(), fresh.end()));
         }
         checkGrid(grid);
     }
-    recorder.finalSnapshot();
+    // So must the final form brought about in place.
+    recorder.updateFinalSnapshot(live);
+    const auto final = recorder.finalSnapshot();
+    require(std::equal(live.begin(), live.end(), final.begin(), final.end()));
     TerminalGridFrame::fromGrid(grid);
     return 0;
 }
