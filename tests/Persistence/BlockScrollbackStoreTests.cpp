@@ -154,7 +154,7 @@ TEST_F(ScrollbackStore, PruneRemovesOnlyOrphans) {
     std::string lower = Uuid::random().toString();
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     const auto dirPath = store.directory();
-    for (const std::string name : {"blocks-" + lower + ".json", std::string("blocks-notauuid.json"),
+    for (const std::string& name : {"blocks-" + lower + ".json", std::string("blocks-notauuid.json"),
                                    "." + store.fileFor(kept).filename().string() + ".tmp", std::string("other.json")})
         std::ofstream(dirPath / name) << "{}";
 

@@ -349,8 +349,9 @@ TEST_P(ShellIntegrationAccounts, FollowTheStateFile) {
     writeText(stateFile, "claude=" + newClaude + "\ncodex=" + codex.string());
     if (row.scenario == AccountScenario::pinToRemovedAccount)
         fs::remove_all(first);
-    if (row.scenario == AccountScenario::userExportKept)
+    if (row.scenario == AccountScenario::userExportKept) {
         ASSERT_TRUE(session.type("export CLAUDE_CONFIG_DIR=/mine\r"));
+    }
     ASSERT_TRUE(session.type("env\r"));
     const auto seen = environmentLines(session.lastCommandOutput());
 

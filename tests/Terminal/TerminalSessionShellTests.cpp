@@ -176,8 +176,9 @@ TEST_P(ShellSessionTest, ShellExitFinishesTheRunningBlockWithItsStatus) {
     EXPECT_FALSE(session.isShellRunning());
     EXPECT_FALSE(session.currentBlock());
     ASSERT_GE(finished.size(), 1u);
-    if (finished.size() == 2) // the shell reported the command start before it exited
+    if (finished.size() == 2) { // the shell reported the command start before it exited
         EXPECT_EQ(finished[1].status, BlockStatus::finished(3));
+    }
 }
 
 TEST_P(ShellSessionTest, AccountEnvironmentOverridesExtraEnvironment) {

@@ -14,8 +14,9 @@ class Utf8Validity : public ::testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Validity, WellFormedOnly) {
     EXPECT_EQ(isValidUtf8(GetParam().bytes), GetParam().valid);
-    if (GetParam().valid)
+    if (GetParam().valid) {
         EXPECT_EQ(toValidUtf8(GetParam().bytes), GetParam().bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -114,7 +114,7 @@ TEST_F(MemoryNoteStoreTest, CreateRefusesATakenNameAndLeavesTheFile) {
 
 TEST_F(MemoryNoteStoreTest, CreateNeverReplacesABlankOrUnreadableFile) {
     store.ensureRoot();
-    for (const std::string content : {std::string("   \n"), std::string("\xff\xfe", 2)}) {
+    for (const std::string& content : {std::string("   \n"), std::string("\xff\xfe", 2)}) {
         dir.write("repo/.kelvra/memory/hand.md", content);
         try {
             store.create(note("hand", "new"));

@@ -117,8 +117,9 @@ TEST_F(RepoRootTest, SearchStopsAfter64Folders) {
     fs::path folder = dir.path() / "repo";
     for (int level = 1; level <= 64; ++level) {
         folder /= "d";
-        if (level == 63)
+        if (level == 63) {
             EXPECT_EQ(MemoryPaths::findRepoRoot(folder), dir.path() / "repo") << "63 levels below is found";
+        }
     }
     fs::create_directories(folder);
     EXPECT_FALSE(MemoryPaths::findRepoRoot(folder)) << "64 levels below is too deep";

@@ -80,7 +80,7 @@ int reportWindowSize() {
 
 int flood(long long bytes) {
     std::string buffer;
-    char line[16];
+    char line[24];
     long long number = 0;
     while (bytes > 0) {
         std::snprintf(line, sizeof line, "%09lld\n", number++);

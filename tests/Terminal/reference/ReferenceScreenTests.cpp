@@ -357,8 +357,9 @@ TEST_P(GeneratedStreams, SameScreenAsReference) {
         const auto reference = run.reference().screen();
         const bool wideOnRow = std::any_of(reference[std::size_t(cursor.row)].begin(), reference[std::size_t(cursor.row)].end(),
                                            [](const CellView& c) { return c.wide; });
-        if (!wideOnRow)
+        if (!wideOnRow) {
             EXPECT_EQ(run.grid().cursorCol(), cursor.col);
+        }
     }
 }
 
@@ -449,14 +450,24 @@ TEST_P(ProgramCaptures, GhosttyEngineSameScreenAsReference) {
     EXPECT_GT(run.comparedCells(), 200u);
 }
 
+namespace {
+
+CellView cell(std::string text) {
+    CellView view;
+    view.text = std::move(text);
+    return view;
+}
+
+} // namespace
+
 TEST(DifferentialStreams, ColumnComparisonReportsADifference) {
     std::size_t compared = 0;
-    const std::vector<Row> ours{{CellView{"a"}, CellView{"b"}}};
-    EXPECT_NE(columnDifferences(ours, {{CellView{"a"}, CellView{"c"}}}, compared), "");
-    CellView bold{"b"};
+    const std::vector<Row> ours{{cell("a"), cell("b")}};
+    EXPECT_NE(columnDifferences(ours, {{cell("a"), cell("c")}}, compared), "");
+    CellView bold = cell("b");
     bold.style.bold = true;
-    EXPECT_NE(columnDifferences(ours, {{CellView{"a"}, bold}}, compared), "");
-    EXPECT_EQ(columnDifferences(ours, {{CellView{"a"}, CellView{"b"}, CellView{" "}}}, compared), "");
+    EXPECT_NE(columnDifferences(ours, {{cell("a"), bold}}, compared), "");
+    EXPECT_EQ(columnDifferences(ours, {{cell("a"), cell("b"), cell(" ")}}, compared), "");
 }
 
 TEST(DifferentialStreams, HarnessReportsADifference) {
