@@ -2,6 +2,7 @@
 
 #include "core/FileError.h"
 #include "core/Utf8.h"
+#include "core/WriteFully.h"
 
 #include <array>
 #include <cerrno>
@@ -142,15 +143,8 @@ void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
     };
     if (::fchmod(fd, 0600) != 0)
         failWith("set permissions of", errno);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failWith("write", errno);
-        done += std::size_t(n);
-    }
+    if (const int error = writeFully(fd, data))
+        failWith("write", error);
     if (::fsync(fd) != 0)
         failWith("write", errno);
     if (::close(fd) != 0) {

@@ -4,6 +4,7 @@
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 #include "core/SecureRandom.h"
+#include "core/WriteFully.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
 #include "memory-kit/PrivateFolders.h"
@@ -55,18 +56,6 @@ private:
     int m_fd = -1;
 };
 
-void writeAll(int fd, std::string_view data, const fs::path& file) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw FileError("write", file, errno);
-        done += std::size_t(n);
-    }
-}
-
 enum class ExclusiveWrite { written, nameTaken };
 
 // Puts a complete file under `file` only when no entry of that name exists. The name is claimed
@@ -86,7 +75,8 @@ ExclusiveWrite writeExclusively(std::string_view data, const fs::path& file) {
     try {
         if (fd < 0)
             throw FileError("write", temporary, errno);
-        writeAll(fd, data, temporary);
+        if (const int error = writeFully(fd, data))
+            throw FileError("write", temporary, error);
         if (::fsync(fd) != 0)
             throw FileError("write", temporary, errno);
         const int closed = ::close(fd);

@@ -3,6 +3,7 @@
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
+#include "core/WriteFully.h"
 #include "memory-kit/MemoryNote.h"
 #include "memory-kit/MemoryText.h"
 #include "memory-kit/PrivateFolders.h"
@@ -81,15 +82,7 @@ void SessionJournalWriter::append(std::string_view text) {
     const int fd = ::open(m_fileURL.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0)
         return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
+    writeFully(fd, text); // a journal line that cannot be written is lost, not fatal
     ::close(fd);
 }
 
