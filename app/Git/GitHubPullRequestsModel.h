@@ -1,27 +1,20 @@
 #pragma once
 
-#include <string>
+#include <utility>
 
-#include <QObject>
+#include "Git/GitHubRepositoryModel.h"
 
 namespace kelvra {
 
 // The observable pull-request list of one repository on GitHub. Created on the main thread by the
 // repository's GitReviewModel on first use and owned by it for its whole life. Creating it runs
 // no command and starts no polling: the pull-request panel starts both when it is shown.
-class GitHubPullRequestsModel final : public QObject {
+class GitHubPullRequestsModel final : public GitHubRepositoryModel {
     Q_OBJECT
 
 public:
-    explicit GitHubPullRequestsModel(std::string repoPath, QObject* parent = nullptr);
-
-    const std::string& id() const { return m_id; }
-    // The working copy whose pull-requests this lists.
-    const std::string& repoPath() const { return m_repoPath; }
-
-private:
-    std::string m_id;
-    std::string m_repoPath;
+    explicit GitHubPullRequestsModel(std::string repoPath, QObject* parent = nullptr)
+        : GitHubRepositoryModel(std::move(repoPath), parent) {}
 };
 
 } // namespace kelvra
