@@ -194,7 +194,7 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     startReader();
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleWritable);
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
     watchChildExit();
 }
 
@@ -359,8 +359,6 @@ void PseudoTerminal::write(const QByteArray& bytes) {
     if (!m_writeNotifier || !m_writeNotifier->isEnabled())
         flushPending();
 }
-
-void PseudoTerminal::handleWritable() { flushPending(); }
 
 void PseudoTerminal::flushPending() {
     qsizetype budget = writeSliceSize;

@@ -98,7 +98,6 @@ private:
     void wakeReader() const;
     // On the main thread: hands out what the reader gathered, then handles its end of reading.
     void deliverInbox();
-    void handleWritable();
     void flushPending();
     void handleChildExit();
     void stopReading();
