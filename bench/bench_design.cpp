@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
-#include "Theme/FilmGrain.h"
-#include "Theme/FlowLayout.h"
-#include "Theme/MeshBackdrop.h"
-#include "Theme/ShadowCache.h"
+#include "DesignSystem/FilmGrain.h"
+#include "DesignSystem/FlowLayout.h"
+#include "DesignSystem/MeshBackdrop.h"
+#include "DesignSystem/ShadowCache.h"
 #include "Theme/Theme.h"
 
 using namespace kelvra;

@@ -1,22 +1,104 @@
 # Build helpers shared by every folder. A feature folder globs its own sources, so adding a
 # file never means editing a list elsewhere.
 
+option(KELVRA_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors" OFF)
+option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers of each library" ON)
+
+# The warnings every target of ours is built with. Shadowing is checked among locals and
+# parameters; GCC's wider -Wshadow also flags constructor parameters named after the members they
+# initialise, the idiom of every value type here.
+set(KELVRA_WARNING_OPTIONS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+if(KELVRA_WARNINGS_AS_ERRORS)
+    list(APPEND KELVRA_WARNING_OPTIONS -Werror)
+endif()
+
+# Headers nearly every translation unit of a library includes; compiled once per library.
+set(KELVRA_PCH_STD <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
+    <string_view> <unordered_map> <utility> <vector>)
+set(KELVRA_PCH_JSON <nlohmann/json.hpp>)
+set(KELVRA_PCH_QT_CORE <QObject> <QString> <QByteArray> <QList> <QHash> <QVariant> <QPointer> <QTimer>)
+set(KELVRA_PCH_QT_GUI <QColor> <QImage> <QFont> <QPainter> <QKeyEvent>)
+set(KELVRA_PCH_QT_WIDGETS <QWidget> <QApplication> <QLayout>)
+
+# kelvra_target_defaults(<target> <link deps...>): warnings and precompiled headers, chosen
+# from what the target links.
+function(kelvra_target_defaults target)
+    target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
+    if(NOT KELVRA_PRECOMPILED_HEADERS)
+        return()
+    endif()
+    set(headers ${KELVRA_PCH_STD})
+    set(deps ${ARGN})
+    # Qt's module links are visible through the libraries we link; look through ours too.
+    set(seen "")
+    set(queue ${deps})
+    while(queue)
+        list(POP_FRONT queue dep)
+        if(dep IN_LIST seen OR NOT TARGET ${dep})
+            continue()
+        endif()
+        list(APPEND seen ${dep})
+        get_target_property(more ${dep} INTERFACE_LINK_LIBRARIES)
+        if(more)
+            list(APPEND queue ${more})
+        endif()
+    endwhile()
+    if("nlohmann_json::nlohmann_json" IN_LIST seen)
+        list(APPEND headers ${KELVRA_PCH_JSON})
+    endif()
+    if("Qt6::Core" IN_LIST seen)
+        list(APPEND headers ${KELVRA_PCH_QT_CORE})
+    endif()
+    if("Qt6::Gui" IN_LIST seen)
+        list(APPEND headers ${KELVRA_PCH_QT_GUI})
+    endif()
+    if("Qt6::Widgets" IN_LIST seen)
+        list(APPEND headers ${KELVRA_PCH_QT_WIDGETS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# The folder a library's headers are included from: app/ for the features ("Terminal/Block.h"),
+# the root for core and the kits ("core/DataPaths.h", "crew-kit/CrewWire.h").
+function(kelvra_include_root out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    if(rel MATCHES "^app/")
+        set(${out} ${CMAKE_SOURCE_DIR}/app PARENT_SCOPE)
+    else()
+        set(${out} ${CMAKE_SOURCE_DIR} PARENT_SCOPE)
+    endif()
+endfunction()
+
 # kelvra_library(<target> [QT] [DEPS <targets...>])
-# One static library from the *.cpp files of the calling folder. QT turns on moc for it.
+# One static library from the *.cpp files of the calling folder. DEPS are the libraries its own
+# headers and sources use; a header of a library not named there does not resolve. QT turns on
+# moc for it.
 function(kelvra_library target)
     cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${target} STATIC ${sources})
+    kelvra_include_root(include_root)
+    target_include_directories(${target} PUBLIC ${include_root})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     set_target_properties(${target} PROPERTIES AUTOMOC ${ARG_QT})
+    kelvra_target_defaults(${target} ${ARG_DEPS})
 endfunction()
 
-# kelvra_test(<target> [QT] [LIBS <targets...>])
-# One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder. Every test
-# runs in its own process with a fresh temporary HOME (see tests/support/TestMain.cpp); QT
-# tests get a QApplication on the offscreen platform.
+# kelvra_executable(<target> <sources...> [LIBS <targets...>]): a program of ours.
+function(kelvra_executable target)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
+endfunction()
+
+# kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>])
+# One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder. By default
+# every test runs in its own process with a fresh temporary HOME (see tests/support/TestMain.cpp);
+# ONE_PROCESS runs the whole program as one ctest test, for suites of pure functions that share
+# no files and start no children. QT tests get a QApplication on the offscreen platform.
 function(kelvra_test target)
-    cmake_parse_arguments(ARG "QT" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
         message(STATUS "${target}: no test sources yet")
@@ -30,10 +112,19 @@ function(kelvra_test target)
         target_link_libraries(${target} PRIVATE kelvra_test_main)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kelvra_test_support GTest::gtest GTest::gmock)
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    kelvra_target_defaults(${target} ${ARG_LIBS} kelvra_test_support)
+    if(KELVRA_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    endif()
+    if(ARG_ONE_PROCESS)
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    else()
+        gtest_discover_tests(${target}
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+    endif()
 endfunction()
 
 # Adds every direct subfolder of the calling folder that has a CMakeLists.txt.

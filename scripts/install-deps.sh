@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache mold pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qtkeychain-qt6-dev libqt6opengl6-dev libgl-dev qcoro-qt6-dev
   nlohmann-json3-dev libssl-dev libvterm-dev libicu-dev
   clang libclang-rt-14-dev

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "Environment/InheritedValue.h"
 #include "core/Uuid.h"
 
 namespace kelvra {
@@ -40,9 +41,7 @@ Q_DECLARE_METATYPE(kelvra::PaneActivation)
 namespace kelvra {
 
 // Carries a PaneActivation down a QObject tree, the way the pane card's environment reaches every
-// view inside it: a value written on an object holds for it and all its descendants until a
-// descendant writes its own. Inline, so that views of any feature library can read it without
-// linking the pane library.
+// view inside it (see InheritedValue).
 namespace PaneActivationKey {
 
 inline constexpr const char* propertyName = "_kelvra_paneActivation";
@@ -50,24 +49,13 @@ inline constexpr const char* propertyName = "_kelvra_paneActivation";
 // The value written on the object or its nearest ancestor; PaneActivation::none() when there is
 // none (the default value of the key).
 inline PaneActivation read(const QObject* object) {
-    for (const QObject* current = object; current; current = current->parent()) {
-        const QVariant value = current->property(propertyName);
-        if (value.isValid() && value.canConvert<PaneActivation>())
-            return value.value<PaneActivation>();
-    }
-    return PaneActivation::none();
+    return InheritedValue::read<PaneActivation>(object, propertyName).value_or(PaneActivation::none());
 }
-
 inline void write(QObject* object, const PaneActivation& activation) {
-    if (object)
-        object->setProperty(propertyName, QVariant::fromValue(activation));
+    InheritedValue::write(object, propertyName, activation);
 }
-
 // Drops the value written on this object itself (ancestors' values show through again).
-inline void erase(QObject* object) {
-    if (object)
-        object->setProperty(propertyName, QVariant());
-}
+inline void erase(QObject* object) { InheritedValue::erase(object, propertyName); }
 
 } // namespace PaneActivationKey
 

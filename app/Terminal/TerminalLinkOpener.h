@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "Environment/InheritedValue.h"
+
 namespace kelvra {
 
 // The action terminal views call to open a clicked link, with the click's modifier flags. A
@@ -34,17 +36,10 @@ namespace TerminalLinkOpenerKey {
 inline constexpr const char* propertyName = "_kelvra_terminalLinkOpener";
 
 inline TerminalLinkOpener read(const QObject* object) {
-    for (const QObject* current = object; current; current = current->parent()) {
-        const QVariant value = current->property(propertyName);
-        if (value.isValid() && value.canConvert<TerminalLinkOpener>())
-            return value.value<TerminalLinkOpener>();
-    }
-    return TerminalLinkOpener::system();
+    return InheritedValue::read<TerminalLinkOpener>(object, propertyName).value_or(TerminalLinkOpener::system());
 }
-
 inline void write(QObject* object, const TerminalLinkOpener& opener) {
-    if (object)
-        object->setProperty(propertyName, QVariant::fromValue(opener));
+    InheritedValue::write(object, propertyName, opener);
 }
 
 } // namespace TerminalLinkOpenerKey

@@ -9,19 +9,6 @@
 
 namespace kelvra::test {
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer tick; // guarantees a wake-up, so the limit is checked even when nothing happens
-    tick.start(20);
-    while (!done()) {
-        if (elapsed.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 PtyRun::PtyRun() : pty(std::make_unique<PseudoTerminal>()) {
     pty->onData = [this](const QByteArray& chunk) { output.append(chunk); };
     pty->onExit = [this](int status) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QtWait.h"
 #include "Terminal/PseudoTerminal.h"
 
 #include <QByteArray>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace kelvra::test {
-
-// Spins the event loop until done() holds; false when the limit ran out first. The limit only
-// keeps a broken test from hanging; nothing asserts on how long a wait took.
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // A pseudo-terminal whose output and exit status are collected.
 struct PtyRun final {

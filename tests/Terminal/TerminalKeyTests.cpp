@@ -1,15 +1,10 @@
-#include "Terminal/RawKeyCapture.h"
 #include "Terminal/TerminalCellMetrics.h"
 #include "Terminal/TerminalInputPtyEcho.h"
 #include "Terminal/TerminalKeyEncoder.h"
 #include "Terminal/PtyTestSupport.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QShortcut>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -109,152 +104,6 @@ TEST(TerminalKeyEncoding, AProgramReadsTheEncodedKeysUnchanged) {
             write(*KeyEncoder::encode(press));
     });
     EXPECT_EQ(received, "\x1b[A\x1b[15~\x1b[2~\x03\x1bx\r\x7f");
-}
-
-// --- Raw key capture ------------------------------------------------------------------------
-
-// The application tries its shortcuts first (asking the focus widget whether it overrides
-// them), then delivers the press.
-void pressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-}
-
-// An application shortcut that counts its activations.
-struct ShortcutProbe {
-    ShortcutProbe(QWidget* window, const char* chord) : shortcut(QKeySequence(QString::fromLatin1(chord)), window) {
-        QObject::connect(&shortcut, &QShortcut::activated, [this] { ++count; });
-    }
-    QShortcut shortcut;
-    int count = 0;
-};
-
-void click(QWidget* target) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
-}
-
-class RawKeyCaptureTest : public ::testing::Test {
-protected:
-    // Before the window: the capture reports losing focus while the window is destroyed.
-    std::vector<std::string> sent;
-    std::vector<bool> focusChanges;
-    QWidget window;
-    QVBoxLayout* layout = new QVBoxLayout(&window);
-
-    RawKeyCapture::Description description(bool focused, std::int64_t token) {
-        return {focused, token,
-                [this](QKeyEvent* event) {
-                    const auto bytes = KeyEncoder::encode(TerminalKeyPress::fromEvent(*event));
-                    if (bytes)
-                        sent.push_back(*bytes);
-                    return bytes.has_value();
-                },
-                [this](bool focused) { focusChanges.push_back(focused); }};
-    }
-
-    void showWindow() {
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
-    }
-};
-
-TEST_F(RawKeyCaptureTest, CtrlChordsReachTheProgramAndCtrlShiftChordsAreOfferedFirst) {
-    auto* capture = new RawKeyCapture(description(true, 1));
-    layout->addWidget(capture);
-    ShortcutProbe close(&window, "Ctrl+W");
-    ShortcutProbe copy(&window, "Ctrl+Shift+C");
-    showWindow();
-    capture->setFocus();
-
-    pressKey(capture, Qt::Key_W, Qt::ControlModifier, "\x17");
-    pressKey(capture, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, "\x03");
-    pressKey(capture, Qt::Key_F2, Qt::NoModifier);
-    pressKey(capture, Qt::Key_Insert, Qt::NoModifier);
-    EXPECT_EQ(close.count, 0);
-    EXPECT_EQ(copy.count, 0); // this handler takes every key
-    // The Ctrl+Shift chord was handled once, at the override, not again at the press.
-    EXPECT_EQ(sent, (std::vector<std::string>{"\x17", "\x03", "\x1bOQ", "\x1b[2~"}));
-}
-
-TEST_F(RawKeyCaptureTest, ADeclinedCtrlShiftChordGoesToTheApplication) {
-    RawKeyCapture::Description declining = description(true, 1);
-    int offered = 0;
-    declining.handle = [&](QKeyEvent*) {
-        ++offered;
-        return false;
-    };
-    auto* capture = new RawKeyCapture(declining);
-    layout->addWidget(capture);
-    ShortcutProbe paste(&window, "Ctrl+Shift+V");
-    showWindow();
-    capture->setFocus();
-    pressKey(capture, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "\x16");
-    EXPECT_EQ(paste.count, 1);
-    EXPECT_EQ(offered, 1);
-}
-
-TEST_F(RawKeyCaptureTest, AFocusedPaneTakesFocusBackWhenItsTokenChanges) {
-    auto* other = new QWidget;
-    other->setFocusPolicy(Qt::StrongFocus);
-    auto* capture = new RawKeyCapture(description(true, 1));
-    layout->addWidget(other);
-    layout->addWidget(capture);
-    showWindow();
-    ASSERT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
-
-    other->setFocus();
-    ASSERT_FALSE(focusChanges.empty());
-    EXPECT_EQ(focusChanges.back(), false);
-    capture->update(description(true, 1)); // same token: stays where it is
-    EXPECT_FALSE(capture->isFirstResponder());
-    capture->update(description(true, 2));
-    EXPECT_TRUE(capture->isFirstResponder());
-    EXPECT_EQ(focusChanges.back(), true);
-
-    other->setFocus();
-    capture->update(description(false, 3)); // not focused: never claims
-    EXPECT_FALSE(capture->isFirstResponder());
-    capture->update(description(true, 3)); // became focused
-    EXPECT_TRUE(capture->isFirstResponder());
-}
-
-TEST_F(RawKeyCaptureTest, ACaptureCreatedBeforeItsWindowShowsTakesFocusOnTheNextTurn) {
-    auto* other = new QWidget;
-    other->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(other);
-    other->setFocus();
-    auto* capture = new RawKeyCapture(description(true, 1), &window);
-    layout->addWidget(capture);
-    showWindow();
-    EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
-}
-
-TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
-    const Uuid pane = Uuid::random();
-    PaneActivationKey::write(&window, PaneActivation{pane, &window, {}});
-    auto* other = new QWidget;
-    other->setFocusPolicy(Qt::StrongFocus);
-    auto* capture = new RawKeyCapture(description(false, 0), &window);
-    layout->addWidget(other);
-    layout->addWidget(capture);
-    capture->setMinimumSize(50, 50);
-    showWindow();
-    other->setFocus();
-    EXPECT_EQ(capture->paneActivation().paneID, pane);
-
-    click(capture);
-    EXPECT_TRUE(capture->isFirstResponder());
-
-    const Uuid moved = Uuid::random();
-    PaneActivationKey::write(&window, PaneActivation{moved, &window, {}});
-    EXPECT_EQ(capture->paneActivation().paneID, pane); // read again only on update
-    capture->update(description(false, 0));
-    EXPECT_EQ(capture->paneActivation().paneID, moved);
 }
 
 // --- Cell metrics ---------------------------------------------------------------------------

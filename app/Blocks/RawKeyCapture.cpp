@@ -1,0 +1,105 @@
+#include "Blocks/RawKeyCapture.h"
+
+#include "Terminal/TerminalKeyEncoder.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
+
+namespace kelvra {
+
+RawKeyCapture::RawKeyCapture(const Description& description, QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    apply(description);
+    m_lastPaneFocused = description.isPaneFocused;
+    m_lastToken = description.focusToken;
+    if (description.isPaneFocused)
+        claimFirstResponder();
+}
+
+void RawKeyCapture::apply(const Description& description) {
+    m_handle = description.handle;
+    m_onFocusChange = description.onFocusChange;
+    m_paneActivation = PaneActivationKey::read(this);
+}
+
+void RawKeyCapture::update(const Description& description) {
+    apply(description);
+    syncFocus(description.isPaneFocused, description.focusToken, false);
+}
+
+void RawKeyCapture::syncFocus(bool paneFocused, std::int64_t token, bool forceInitial) {
+    const bool becameFocused = paneFocused && !m_lastPaneFocused;
+    const std::int64_t oldToken = m_lastToken;
+    m_lastPaneFocused = paneFocused;
+    m_lastToken = token;
+    if (paneFocused && (token != oldToken || forceInitial || becameFocused))
+        claimFirstResponder();
+}
+
+bool RawKeyCapture::isFirstResponder() const { return window() && window()->focusWidget() == this; }
+
+void RawKeyCapture::claimFirstResponder() {
+    if (isVisible()) {
+        if (!isFirstResponder())
+            setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Not shown yet: try once more on the next turn of the event loop.
+    const QPointer<RawKeyCapture> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_lastPaneFocused && self->isVisible() && !self->isFirstResponder())
+            self->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool RawKeyCapture::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!KeyEncoder::isApplicationChord(key->modifiers())) {
+            // The program gets the key, even where the application binds the same chord.
+            event->accept();
+            return true;
+        }
+        if (isFirstResponder() && m_handle && m_handle(key)) {
+            m_swallowNextKeyPress = true;
+            event->accept();
+            return true;
+        }
+        event->ignore();
+        return true; // the application's shortcuts run
+    }
+    return QWidget::event(event);
+}
+
+void RawKeyCapture::keyPressEvent(QKeyEvent* event) {
+    if (m_swallowNextKeyPress) {
+        m_swallowNextKeyPress = false;
+        event->accept();
+        return;
+    }
+    if (m_handle)
+        m_handle(event);
+    // Handled or not, the key goes no further up (no parent sees a stray key).
+    event->accept();
+}
+
+void RawKeyCapture::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void RawKeyCapture::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (m_onFocusChange)
+        m_onFocusChange(true);
+}
+
+void RawKeyCapture::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (m_onFocusChange)
+        m_onFocusChange(false);
+}
+
+} // namespace kelvra

@@ -1,0 +1,34 @@
+#include "DesignSystem/SpringValue.h"
+
+namespace kelvra {
+
+SpringValue::SpringValue(Spring spring, double initial, QObject* parent)
+    : QObject(parent), m_spring(spring), m_value(initial), m_target(initial) {
+    m_animation.setEasingCurve(m_spring.easingCurve());
+    m_animation.setDuration(m_spring.durationMs());
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_value = value.toDouble();
+        emit changed();
+    });
+}
+
+void SpringValue::setTarget(double target) {
+    if (target == m_target)
+        return;
+    m_target = target;
+    m_animation.stop();
+    m_animation.setStartValue(m_value);
+    m_animation.setEndValue(target);
+    m_animation.start();
+}
+
+void SpringValue::snapTo(double value) {
+    m_animation.stop();
+    m_target = value;
+    if (value != m_value) {
+        m_value = value;
+        emit changed();
+    }
+}
+
+} // namespace kelvra

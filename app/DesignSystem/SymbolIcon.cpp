@@ -1,0 +1,137 @@
+#include "DesignSystem/SymbolIcon.h"
+
+#include <QCache>
+#include <QFile>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+
+namespace kelvra {
+
+namespace {
+
+const QHash<QString, QString>& symbolMap() {
+    static const QHash<QString, QString> map{
+        {"plus", "plus"},
+        {"xmark", "x"},
+        {"checkmark", "check"},
+        {"chevron.right", "chevron-right"},
+        {"chevron.down", "chevron-down"},
+        {"chevron.left", "chevron-left"},
+        {"gearshape", "settings"},
+        {"arrow.down.doc", "file-down"},
+        {"doc.badge.plus", "file-plus"},
+        {"folder", "folder"},
+        {"folder.fill", "folder-open"},
+        {"terminal", "terminal"},
+        {"globe", "globe"},
+        {"magnifyingglass", "search"},
+        {"sparkles", "sparkles"},
+        {"info.circle", "info"},
+        {"exclamationmark.triangle", "triangle-alert"},
+        {"exclamationmark.triangle.fill", "triangle-alert"},
+        {"checkmark.circle", "circle-check"},
+        {"checkmark.circle.fill", "circle-check"},
+        {"mic", "mic"},
+        {"mic.fill", "mic"},
+        {"mic.slash", "mic-off"},
+        {"sidebar.left", "panel-left"},
+        {"sidebar.right", "panel-right"},
+        {"rectangle.bottomthird.inset.filled", "panel-bottom"},
+        {"arrow.clockwise", "refresh-cw"},
+        {"trash", "trash-2"},
+        {"pencil", "pencil"},
+        {"doc.on.doc", "copy"},
+        {"link", "link"},
+        {"paperplane", "send"},
+        {"paperplane.fill", "send"},
+        {"bolt", "zap"},
+        {"bolt.fill", "zap"},
+        {"person.2", "users"},
+        {"photo", "image"},
+        {"tray.and.arrow.down", "inbox"},
+        {"arrow.triangle.branch", "git-branch"},
+        {"arrow.triangle.pull", "git-pull-request"},
+        {"play.fill", "play"},
+        {"stop.fill", "square"},
+        {"ellipsis", "ellipsis"},
+        {"eye", "eye"},
+        {"bell", "bell"},
+        {"square.and.arrow.up", "upload"},
+        {"square.and.arrow.down", "download"},
+        {"arrow.down.to.line", "arrow-down-to-line"},
+        {"cpu", "bot"},
+        {"bubble.left", "message-square"},
+        {"keyboard", "keyboard"},
+        {"lock", "lock"},
+        {"lock.fill", "lock"},
+    };
+    return map;
+}
+
+// SVG bytes with the icon's "currentColor" resolved, so the renderer draws plain black that is
+// then tinted; the parsed renderers are kept (the set is small and fixed).
+QSvgRenderer* rendererFor(const QString& path) {
+    static QHash<QString, QSvgRenderer*> renderers;
+    if (auto found = renderers.find(path); found != renderers.end())
+        return *found;
+    QFile file(path);
+    QSvgRenderer* renderer = nullptr;
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray svg = file.readAll();
+        svg.replace("currentColor", "#000000");
+        renderer = new QSvgRenderer(svg);
+        if (!renderer->isValid()) {
+            delete renderer;
+            renderer = nullptr;
+        }
+    }
+    renderers.insert(path, renderer);
+    return renderer;
+}
+
+} // namespace
+
+QString SymbolIcon::resourcePath(const QString& symbolName) {
+    const QString file = symbolMap().value(symbolName, symbolName);
+    const QString path = QStringLiteral(":/kelvra/icons/%1.svg").arg(file);
+    return QFile::exists(path) ? path : QString();
+}
+
+bool SymbolIcon::exists(const QString& symbolName) {
+    return !resourcePath(symbolName).isEmpty();
+}
+
+QImage SymbolIcon::render(const QString& symbolName, double pointSize, const QColor& color,
+                          double devicePixelRatio) {
+    const QString path = resourcePath(symbolName);
+    QSvgRenderer* renderer = path.isEmpty() ? nullptr : rendererFor(path);
+    if (!renderer || pointSize <= 0)
+        return {};
+    const int pixels = std::max(1, static_cast<int>(std::lround(pointSize * devicePixelRatio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&painter, QRectF(0, 0, pixels, pixels));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(devicePixelRatio);
+    return image;
+}
+
+void SymbolIcon::paint(QPainter& painter, const QRectF& rect, const QString& symbolName, double pointSize,
+                       const QColor& color) {
+    const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage image = render(symbolName, pointSize, color, dpr);
+    if (image.isNull())
+        return;
+    const QSizeF size(image.width() / dpr, image.height() / dpr);
+    painter.drawImage(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), image);
+}
+
+} // namespace kelvra
