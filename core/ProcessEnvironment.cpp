@@ -1,22 +1,64 @@
 #include "core/ProcessEnvironment.h"
 
 #include <cstring>
-#include <unistd.h>
+#include <stdexcept>
+#include <string_view>
 
 extern char** environ;
 
 namespace kelvra {
 
-std::map<std::string, std::string> currentProcessEnvironment() {
-    std::map<std::string, std::string> result;
-    if (!environ)
-        return result;
-    for (char** entry = environ; *entry; ++entry) {
+namespace {
+
+// The text with each NUL shown as "\0", so that a message can carry it whole.
+std::string shown(std::string_view text) {
+    std::string result;
+    for (const char c : text)
+        result += c == '\0' ? std::string_view("\\0") : std::string_view(&c, 1);
+    return result;
+}
+
+} // namespace
+
+ProcessEnvironment::ProcessEnvironment(Variables variables) : m_variables(std::move(variables)) {}
+
+ProcessEnvironment ProcessEnvironment::current() {
+    ProcessEnvironment result;
+    for (char** entry = environ; entry && *entry; ++entry) {
         const char* equals = std::strchr(*entry, '=');
         if (!equals || equals == *entry)
             continue;
-        // The first occurrence wins, as getenv() would see it.
-        result.try_emplace(std::string(*entry, std::size_t(equals - *entry)), equals + 1);
+        result.m_variables.try_emplace(std::string(*entry, std::size_t(equals - *entry)), equals + 1);
+    }
+    return result;
+}
+
+ProcessEnvironment& ProcessEnvironment::set(const std::string& name, std::string value) {
+    m_variables.insert_or_assign(name, std::move(value));
+    return *this;
+}
+
+ProcessEnvironment& ProcessEnvironment::unset(const std::string& name) {
+    m_variables.erase(name);
+    return *this;
+}
+
+ProcessEnvironment& ProcessEnvironment::apply(const Variables& variables) {
+    for (const auto& [name, value] : variables)
+        set(name, value);
+    return *this;
+}
+
+std::vector<std::string> ProcessEnvironment::entries() const {
+    std::vector<std::string> result;
+    result.reserve(m_variables.size());
+    for (const auto& [name, value] : m_variables) {
+        if (name.empty() || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos)
+            throw std::invalid_argument("The environment variable name \"" + shown(name) + "\" is not valid.");
+        if (value.find('\0') != std::string::npos)
+            throw std::invalid_argument("The value of the environment variable " + name +
+                                        " holds a NUL character.");
+        result.push_back(name + "=" + value);
     }
     return result;
 }

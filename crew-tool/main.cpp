@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return kelvra::crew::CrewToolEntry::run(arguments, kelvra::currentProcessEnvironment(), std::cin, std::cout,
-                                            std::cerr);
+    return kelvra::crew::CrewToolEntry::run(arguments, kelvra::ProcessEnvironment::current().variables(), std::cin,
+                                            std::cout, std::cerr);
 }

@@ -11,20 +11,13 @@
 
 namespace kelvra {
 
-// Finds agent and tool executables that the application's own environment may not put on its
-// search path, and which launchable agents are installed. Menus ask for the installed agents on
+// Finds which launchable agents are installed, looking in the tool search path (which the
+// application's own environment may not have on its PATH). Menus ask for the installed agents on
 // every rebuild, so the answer is kept for a minute; the process shares one scanner (shared()),
 // and tests make their own with a clock they control.
 class AgentInstallScanner final {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-
-    // Directories to look for executables in, in order, without duplicates: PATH, the usual
-    // system and package-manager folders, per-user tool folders, then nvm's Node versions
-    // newest-named first. Built anew on every call; the folders are not checked for existence.
-    static std::vector<std::string> binarySearchPaths();
-    // A regular file (after following links) that this user may execute.
-    static bool isExecutableFile(const std::string& path);
 
     // The process-wide scanner's answer.
     static std::vector<CLIAgent> installedAgents();

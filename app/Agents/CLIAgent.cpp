@@ -1,7 +1,7 @@
 #include "Agents/CLIAgent.h"
 
-#include "Agents/AgentInstallScanner.h"
 #include "Agents/ShellWords.h"
+#include "Process/ToolSearchPath.h"
 #include "core/DataPaths.h"
 
 #include <algorithm>
@@ -181,11 +181,11 @@ std::optional<std::string> CLIAgent::realPath(const std::string& command, const 
             candidates.push_back(workingDirectory / command);
         }
     } else if (!command.empty()) {
-        for (const std::string& directory : AgentInstallScanner::binarySearchPaths())
+        for (const std::string& directory : ToolSearchPath::directories())
             candidates.push_back(fs::path(directory) / command);
     }
     for (const fs::path& candidate : candidates) {
-        if (!AgentInstallScanner::isExecutableFile(candidate.string()))
+        if (!ToolSearchPath::isExecutableFile(candidate.string()))
             continue;
         std::error_code ec;
         const fs::path resolved = fs::canonical(candidate, ec);

@@ -9,8 +9,8 @@
 #include "Git/GitHubIssuesModel.h"
 #include "Git/GitHubPullRequestsModel.h"
 #include "Git/GitHistoryLoader.h"
-#include "Git/GitRunner.h"
 #include "Git/GitSnapshotLoader.h"
+#include "Process/ProcessRunner.h"
 #include "core/Uuid.h"
 
 namespace kelvra {
@@ -19,7 +19,7 @@ namespace {
 
 // Runs blocking git work on the runner's threads and resumes the caller on its own thread.
 template <typename Work> auto onWorker(Work work) {
-    return QtConcurrent::run(&GitRunner::workerPool(), std::move(work));
+    return QtConcurrent::run(&ProcessRunner::workerPool(), std::move(work));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "Git/GitSnapshotLoader.h"
 
 #include <filesystem>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <type_traits>
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 
@@ -47,15 +50,13 @@ std::optional<std::string> unbornBranch(const std::string& repo) {
     return trimmed(symbolic.standardOutput);
 }
 
-// Runs work on a thread of its own, not on the runner's pool: the load itself holds a pool
-// thread, and waiting there on other tasks of the same pool could starve or deadlock it.
-template <typename Work> auto alongside(Work work) {
-    try {
-        return std::async(std::launch::async, work);
-    } catch (const std::system_error&) {
-        // No thread to be had: the work runs on the loading thread when its result is taken.
-        return std::async(std::launch::deferred, std::move(work));
-    }
+// Starts work on the process runner's pool, whose threads are meant to wait on children. The
+// load itself usually holds a thread of that pool; it cannot starve it, because waiting on the
+// result of work that no thread has taken yet runs that work on the waiting thread (a QFuture
+// takes its task back from the pool). The work owns what it uses: a QFuture does not wait for
+// its task when it is destroyed.
+template <typename Work> QFuture<std::invoke_result_t<Work>> alongside(Work work) {
+    return QtConcurrent::run(&ProcessRunner::workerPool(), std::move(work));
 }
 
 struct WorkingState {
@@ -178,13 +179,15 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
     }
 
     // 4-12. Everything else depends only on the base: each chain of dependent commands runs on
-    // a thread of its own, and the results are combined in the fixed order below.
+    // a pool thread of its own, and the results are combined in the fixed order below.
     const bool previewsUntracked = mode.kind() != DiffMode::Kind::commit;
-    auto diff =
-        alongside([&] { return UnifiedDiffParser::parseOwned(git(repo, diffArguments).standardOutput); });
-    auto counts =
-        alongside([&] { return GitNumstatParser::parse(git(repo, countArguments).standardOutput); });
-    auto working = alongside([&] {
+    auto diff = alongside([repo, diffArguments] {
+        return UnifiedDiffParser::parseOwned(git(repo, diffArguments).standardOutput);
+    });
+    auto counts = alongside([repo, countArguments] {
+        return GitNumstatParser::parse(git(repo, countArguments).standardOutput);
+    });
+    auto working = alongside([repo, previewsUntracked] {
         const auto status = git(repo, {"status", "--porcelain", "-z"}).standardOutput;
         WorkingState state;
         if (previewsUntracked)
@@ -194,20 +197,20 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
         state.entries = GitWorkingStatusParser::parse(status);
         return state;
     });
-    auto staged = alongside([&] {
+    auto staged = alongside([repo] {
         return GitNumstatParser::parse(git(repo, {"diff", "--cached", "--numstat"}).standardOutput);
     });
-    auto unstaged = alongside([&] {
+    auto unstaged = alongside([repo] {
         return GitNumstatParser::parse(git(repo, {"diff", "--numstat"}).standardOutput);
     });
-    auto remote = alongside([&] { return remoteState(repo); });
-    auto upstream = alongside([&] { return upstreamState(repo); });
-    auto pullRequest = alongside([&] { return pullRequestURL(repo); });
+    auto remote = alongside([repo] { return remoteState(repo); });
+    auto upstream = alongside([repo] { return upstreamState(repo); });
+    auto pullRequest = alongside([repo] { return pullRequestURL(repo); });
     const auto stashes = lines(git(repo, {"stash", "list", "--format=%gd"}).standardOutput);
 
     // The diff, with git's own line counts where it has them.
-    snapshot.files = diff.get();
-    const auto counted = counts.get();
+    snapshot.files = diff.takeResult();
+    const auto counted = counts.takeResult();
     for (auto& file : snapshot.files) {
         if (const auto found = counted.find(file.path); found != counted.end()) {
             file.additions = found->second.additions;
@@ -216,24 +219,24 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
     }
 
     // Working state, with the untracked files' previews after the diff in git's order.
-    auto state = working.get();
+    auto state = working.takeResult();
     std::move(state.previews.begin(), state.previews.end(), std::back_inserter(snapshot.files));
     snapshot.workingEntries = std::move(state.entries);
 
-    snapshot.stagedNumstat = staged.get();
-    snapshot.unstagedNumstat = unstaged.get();
+    snapshot.stagedNumstat = staged.takeResult();
+    snapshot.unstagedNumstat = unstaged.takeResult();
 
-    const auto remotes = remote.get();
+    const auto remotes = remote.takeResult();
     snapshot.hasRemote = remotes.hasRemote;
     snapshot.remoteWebURL = remotes.webURL;
 
-    const auto tracking = upstream.get();
+    const auto tracking = upstream.takeResult();
     snapshot.hasUpstream = tracking.name.has_value();
     snapshot.upstreamName = tracking.name;
     snapshot.behind = tracking.behind;
     snapshot.unpushedCommits = tracking.ahead;
 
-    snapshot.prURL = pullRequest.get();
+    snapshot.prURL = pullRequest.takeResult();
     snapshot.stashCount = static_cast<std::int64_t>(stashes.size());
     return snapshot;
 }

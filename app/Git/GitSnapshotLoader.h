@@ -16,8 +16,8 @@ inline constexpr std::size_t kPreviewMaxLineCharacters = 5000;
 
 // Runs the snapshot's git commands in repo and parses their output. The branch, the branch list
 // and the comparison base come first, one after another, since each may end the load early. The
-// rest run at the same time on threads of their own (only a command that needs another's answer
-// waits for it): a snapshot of a large repository is bound by several full tree scans (the diff,
+// rest run at the same time on the process runner's pool (only a command that needs another's
+// answer waits for it): a snapshot of a large repository is bound by several full tree scans (the diff,
 // its counts, status, the staged and unstaged counts), and run in a row they would take several
 // times as long as the slowest of them. The result is the same as a sequential load's: the
 // commands only read the repository, and their results are combined in a fixed order.

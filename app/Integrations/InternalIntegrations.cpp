@@ -33,7 +33,7 @@ std::optional<std::string> buildIdentifier() {
 
 bool quennmark() {
     static const bool value = [] {
-        const auto environment = currentProcessEnvironment();
+        const auto environment = ProcessEnvironment::current().variables();
         const auto testRun = environment.find("KELVRA_TEST_RUN");
         return resolve(buildIdentifier(), environment,
                        testRun != environment.end() && testRun->second == "1");

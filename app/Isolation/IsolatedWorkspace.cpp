@@ -164,7 +164,7 @@ ShellLaunchSpec IsolatedWorkspace::launchSpec(const IsolationSpec& isolation, bo
     ShellLaunchSpec spec;
     spec.executable = "/bin/bash";
     spec.arguments = {"-il"};
-    spec.environment = currentProcessEnvironment();
+    spec.environment = ProcessEnvironment::current().variables();
     applyTerminalVariables(spec.environment, true);
     return spec;
 }

@@ -14,9 +14,11 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "Process/CStringArray.h"
+#include "core/ProcessEnvironment.h"
 
 namespace kelvra {
 
@@ -34,70 +36,18 @@ constexpr qsizetype writeSliceSize = 1024;
 // The reader stops reading while this much output waits for the main thread.
 constexpr qsizetype inboxLimit = 256 * 1024;
 
-int openPidFD(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    return fd < 0 ? -1 : int(fd);
-#else
-    (void)pid;
+// The exit code, 128 + the signal that ended the child, or -1 when someone else reaped it and
+// its status is unknown.
+int statusFromExit(const ChildExitWatcher::Exit& exit) {
+    switch (exit.kind) {
+    case ChildExitWatcher::Exit::Kind::exited:
+        return exit.number;
+    case ChildExitWatcher::Exit::Kind::signalled:
+        return 128 + exit.number;
+    case ChildExitWatcher::Exit::Kind::lost:
+        break;
+    }
     return -1;
-#endif
-}
-
-// True once the child has exited (still unreaped); waits at most timeout.
-bool waitForExit(pid_t pid, int pidFD, std::chrono::milliseconds timeout) {
-    if (pidFD >= 0) {
-        pollfd entry{pidFD, POLLIN, 0};
-        int result;
-        do
-            result = ::poll(&entry, 1, int(timeout.count()));
-        while (result < 0 && errno == EINTR);
-        return result > 0;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-bool hasExited(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
-
-// Finishes a child whose terminal object is gone: kill after the grace period, then reap. Runs
-// on its own thread so that closing a pane never blocks the interface.
-void reapDetached(pid_t pid, int pidFD, std::chrono::milliseconds grace) {
-    std::thread([pid, pidFD, grace] {
-        if (!waitForExit(pid, pidFD, grace)) {
-            ::killpg(pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-        }
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        if (pidFD >= 0)
-            ::close(pidFD);
-    }).detach();
-}
-
-int statusFromWait(int waitStatus) {
-    if (WIFSIGNALED(waitStatus))
-        return 128 + WTERMSIG(waitStatus);
-    return WEXITSTATUS(waitStatus);
-}
-
-std::vector<char*> cStringVector(const std::vector<std::string>& strings) {
-    std::vector<char*> result;
-    result.reserve(strings.size() + 1);
-    for (const std::string& text : strings)
-        result.push_back(const_cast<char*>(text.c_str()));
-    result.push_back(nullptr);
-    return result;
 }
 
 // Everything in here runs between fork and exec and must stay async-signal-safe.
@@ -138,36 +88,22 @@ PseudoTerminal::~PseudoTerminal() {
     m_killTimer.reset();
     m_exitPoll.reset();
     m_exitNotifier.reset();
-    if (m_running) {
-        if (!m_hungUp)
-            killChildGroup(SIGHUP);
-        stopReading();
-        reapDetached(m_childPID, m_pidFD, m_grace);
-        m_pidFD = -1;
-    } else {
-        stopReading();
-    }
-    if (m_pidFD >= 0)
-        ::close(m_pidFD);
+    if (m_running && !m_hungUp)
+        killChildGroup(SIGHUP);
+    stopReading();
+    if (m_running)
+        m_child.reapInBackground(m_grace);
 }
 
 void PseudoTerminal::start(const std::string& executable, const std::vector<std::string>& arguments,
                            const std::map<std::string, std::string>& environment,
                            const std::optional<std::string>& workingDirectory, std::uint16_t initialColumns,
                            std::uint16_t initialRows) {
-    if (m_childPID > 0)
+    if (m_child.pid() > 0)
         return;
 
-    std::vector<std::string> argumentStrings;
-    argumentStrings.reserve(arguments.size() + 1);
-    argumentStrings.push_back(executable);
-    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> environmentStrings;
-    environmentStrings.reserve(environment.size());
-    for (const auto& [name, value] : environment)
-        environmentStrings.push_back(name + "=" + value);
-    const std::vector<char*> argv = cStringVector(argumentStrings);
-    const std::vector<char*> envp = cStringVector(environmentStrings);
+    const auto argv = CStringArray::commandLine(executable, arguments);
+    const CStringArray envp(ProcessEnvironment(environment).entries());
     const char* directory = workingDirectory ? workingDirectory->c_str() : nullptr;
     const int tableSize = ::getdtablesize();
 
@@ -186,10 +122,8 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     ::fcntl(master, F_SETFD, ::fcntl(master, F_GETFD) | FD_CLOEXEC);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     m_masterFD = master;
-    m_childPID = pid;
+    m_child = ChildExitWatcher(pid);
     m_running = true;
-
-    std::signal(SIGPIPE, SIG_IGN);
 
     startReader();
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
@@ -199,9 +133,8 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
 }
 
 void PseudoTerminal::watchChildExit() {
-    m_pidFD = openPidFD(m_childPID);
-    if (m_pidFD >= 0) {
-        m_exitNotifier = std::make_unique<QSocketNotifier>(m_pidFD, QSocketNotifier::Read);
+    if (m_child.exitDescriptor() >= 0) {
+        m_exitNotifier = std::make_unique<QSocketNotifier>(m_child.exitDescriptor(), QSocketNotifier::Read);
         connect(m_exitNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::handleChildExit);
         return;
     }
@@ -210,7 +143,7 @@ void PseudoTerminal::watchChildExit() {
     m_exitPoll = std::make_unique<QTimer>();
     m_exitPoll->setInterval(50);
     connect(m_exitPoll.get(), &QTimer::timeout, this, [this] {
-        if (hasExited(m_childPID))
+        if (m_child.hasExited())
             handleChildExit();
     });
     m_exitPoll->start();
@@ -391,24 +324,15 @@ void PseudoTerminal::flushPending() {
 }
 
 void PseudoTerminal::handleChildExit() {
-    int waitStatus = 0;
-    pid_t reaped;
-    do
-        reaped = ::waitpid(m_childPID, &waitStatus, WNOHANG);
-    while (reaped < 0 && errno == EINTR);
-    if (reaped == 0)
+    const auto exit = m_child.tryReap();
+    if (!exit)
         return;
 
     m_running = false;
     m_exitNotifier.reset();
     m_exitPoll.reset();
     m_killTimer.reset();
-    if (m_pidFD >= 0) {
-        ::close(m_pidFD);
-        m_pidFD = -1;
-    }
-    // -1: someone else reaped the child and its status is unknown.
-    const int status = reaped < 0 ? -1 : statusFromWait(waitStatus);
+    const int status = statusFromExit(*exit);
 
     // What the reader gathered comes first; the last output (often the final prompt) can still
     // sit in the terminal.
@@ -434,7 +358,7 @@ void PseudoTerminal::terminate() {
         m_killTimer = std::make_unique<QTimer>();
         m_killTimer->setSingleShot(true);
         connect(m_killTimer.get(), &QTimer::timeout, this, [this] {
-            if (m_running && !hasExited(m_childPID))
+            if (m_running && !m_child.hasExited())
                 killChildGroup(SIGKILL);
         });
         m_killTimer->start(m_grace);
@@ -443,12 +367,8 @@ void PseudoTerminal::terminate() {
 }
 
 void PseudoTerminal::killChildGroup(int signal) const {
-    // Only an unreaped child: its id, and so its group id, cannot have been reused.
-    if (m_childPID <= 0 || !m_running)
-        return;
-    ::killpg(m_childPID, signal);
-    if (signal == SIGKILL)
-        ::kill(m_childPID, SIGKILL); // also when it moved itself into another group
+    if (m_running)
+        m_child.signalGroup(signal);
 }
 
 void PseudoTerminal::stopReading() {

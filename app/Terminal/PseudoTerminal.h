@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "Process/ChildExitWatcher.h"
+
 class QSocketNotifier;
 class QTimer;
 
@@ -57,7 +59,8 @@ public:
 
     // Starts executable (absolute, no PATH search) with exactly this environment. The child gets
     // default signal dispositions, an empty signal mask and no descriptor beyond 0, 1 and 2; an
-    // exec failure shows up as exit status 127. Throws PseudoTerminalError when the fork fails.
+    // exec failure shows up as exit status 127. Throws PseudoTerminalError when the fork fails,
+    // std::invalid_argument when a variable cannot be passed (see ProcessEnvironment::entries).
     void start(const std::string& executable, const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment,
                const std::optional<std::string>& workingDirectory, std::uint16_t initialColumns,
@@ -80,7 +83,7 @@ public:
     void setReadingPaused(bool paused);
 
     int masterFD() const { return m_masterFD; }
-    pid_t childPID() const { return m_childPID; }
+    pid_t childPID() const { return m_child.pid(); }
     bool isRunning() const { return m_running; }
 
     void setHangUpGracePeriod(std::chrono::milliseconds grace) { m_grace = grace; }
@@ -106,8 +109,7 @@ private:
     bool deliver(const QByteArray& chunk);
 
     int m_masterFD = -1;
-    pid_t m_childPID = -1;
-    int m_pidFD = -1;
+    ChildExitWatcher m_child;
     bool m_running = false;
     bool m_hungUp = false;
     QByteArray m_pending;

@@ -282,11 +282,9 @@ std::string ShellIntegration::defaultShellPath() {
 
 ShellIntegration::Environment ShellIntegration::commonEnvironment(const Environment& extraEnvironment,
                                                                   bool agentProtocol) {
-    Environment environment = currentProcessEnvironment();
+    Environment environment = ProcessEnvironment::current().variables();
     applyTerminalVariables(environment, agentProtocol);
-    for (const auto& [name, value] : extraEnvironment)
-        environment.insert_or_assign(name, value);
-    return environment;
+    return ProcessEnvironment(std::move(environment)).apply(extraEnvironment).variables();
 }
 
 fs::path ShellIntegration::integrationDirectory() {

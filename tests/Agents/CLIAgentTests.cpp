@@ -203,35 +203,7 @@ TEST(CLIAgentCatalog, ProbesLogosAndColours) {
     EXPECT_EQ(CLIAgent(CLIAgent::droid).chartColor(light), Color::fromRgb(0xFF5C0A));
 }
 
-// --- search paths and the installed-agent scan ------------------------------------------------
-
-TEST(AgentInstallScanner, SearchPathOrderWithoutDuplicates) {
-    TempDir homeDir;
-    ScopedEnv homeVariable("HOME", homeDir.path().c_str());
-    ScopedEnv path("PATH", "/usr/bin::/custom");
-    const std::string home = homeDir.path().string();
-    for (const char* version : {"9.0.0", "20.11.1", "22.3.0"})
-        fs::create_directories(home + "/.nvm/versions/node/" + version);
-
-    const std::vector<std::string> expected{
-        "/usr/bin", "/custom", "/opt/homebrew/bin", "/opt/homebrew/sbin", "/usr/local/bin", "/bin", "/usr/sbin",
-        "/sbin", home + "/.local/bin", home + "/.volta/bin", home + "/.bun/bin", home + "/.deno/bin",
-        home + "/.asdf/shims", home + "/.local/share/mise/shims", home + "/.yarn/bin", home + "/.cargo/bin",
-        home + "/go/bin", home + "/.npm-global/bin", home + "/.kimi-code/bin", home + "/.opencode/bin",
-        home + "/.grok/bin", home + "/.nvm/versions/node/9.0.0/bin", home + "/.nvm/versions/node/22.3.0/bin",
-        home + "/.nvm/versions/node/20.11.1/bin"};
-    EXPECT_EQ(AgentInstallScanner::binarySearchPaths(), expected);
-}
-
-TEST(AgentInstallScanner, NoPathAndNoNvmFolder) {
-    TempDir home;
-    ScopedEnv homeVariable("HOME", home.path().c_str());
-    ScopedEnv path("PATH", nullptr);
-    const auto paths = AgentInstallScanner::binarySearchPaths();
-    ASSERT_FALSE(paths.empty());
-    EXPECT_EQ(paths.front(), "/opt/homebrew/bin");
-    EXPECT_EQ(paths.back(), home.path().string() + "/.grok/bin");
-}
+// --- the installed-agent scan --------------------------------------------------------------------
 
 TEST(AgentInstallScanner, ScanIsCachedForSixtySeconds) {
     TempDir bin;

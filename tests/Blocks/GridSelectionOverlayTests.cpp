@@ -1,6 +1,6 @@
 #include "Blocks/GridSelectionOverlay.h"
 
-#include "QtWait.h"
+#include "support/QtWait.h"
 
 #include <QApplication>
 #include <QMouseEvent>

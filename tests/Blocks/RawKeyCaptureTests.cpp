@@ -1,7 +1,7 @@
 #include "Blocks/RawKeyCapture.h"
 #include "Terminal/TerminalKeyEncoder.h"
 
-#include "QtWait.h"
+#include "support/QtWait.h"
 
 #include <QApplication>
 #include <QKeyEvent>

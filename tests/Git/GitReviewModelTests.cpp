@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 
 #include "Git/GitReviewModel.h"
 #include "Git/GitText.h"
+#include "Process/ProcessRunner.h"
 #include "support/GitRepoFixture.h"
 #include "support/TempDir.h"
 
@@ -197,6 +199,25 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     EXPECT_EQ(history[0], (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e",
                                                     "--topo-order", "-n", "51", "HEAD"}));
     EXPECT_EQ(history[1], (std::vector<std::string>{"rev-list", "@{upstream}..HEAD", "-n", "51"}));
+}
+
+TEST(GitReviewModel, SnapshotLoadsOnASingleWorkerThread) {
+    // The load holds the pool's only thread while it waits for its parallel commands: they must
+    // still run, and the result be the same as with many threads.
+    ProcessRunner::workerPool().setMaxThreadCount(1);
+    test::GitRepoFixture repo;
+    repo.write("changed.txt", "a\n");
+    repo.commitAll("base");
+    repo.write("changed.txt", "b\n");
+    repo.write("new.txt", "n\n");
+    GitReviewModel model(repo.pathString());
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    ASSERT_EQ(model.files().size(), 2u);
+    EXPECT_EQ(model.files()[0].path, "changed.txt");
+    EXPECT_EQ(model.files()[1].path, "new.txt");
+    EXPECT_EQ(model.unstagedNumstat().at("changed.txt"), (LineCounts{1, 1}));
+    EXPECT_EQ(model.workingEntries().size(), 2u);
 }
 
 TEST(GitReviewModel, MainBranchNameAndDetachedHead) {

@@ -1,3 +1,4 @@
+#include "Process/ProcessSignals.h"
 #include "PtyTestSupport.h"
 #include "support/TempDir.h"
 
@@ -93,11 +94,9 @@ TEST(PseudoTerminal, ChildStartsWithDefaultSignalsAndEmptyMask) {
     EXPECT_TRUE(run.output.contains("BLOCKED none PIPE default")) << run.output.toStdString();
 }
 
-TEST(PseudoTerminal, PipelineEndsByBrokenPipeAfterAnEarlierStart) {
-    PtyRun first;
-    first.start(helperPath(), {"exit", "0"}, plainEnvironment());
-    ASSERT_TRUE(first.waitForExit());
-    // The application now ignores SIGPIPE; `yes` in a later pane must still die of it.
+TEST(PseudoTerminal, PipelineEndsByBrokenPipeUnderTheApplicationSignalPolicy) {
+    // The application ignores SIGPIPE; `yes` in a pane must still die of it.
+    ProcessSignals::applyApplicationPolicy();
     PtyRun run;
     run.start("/bin/bash", {"-c", "yes | head -n1 >/dev/null; echo \"status=${PIPESTATUS[0]}\""},
               plainEnvironment());

@@ -50,10 +50,7 @@ std::vector<std::string> oscPayloads(const QByteArray& stream, const std::vector
 }
 
 std::map<std::string, std::string> environmentWith(const std::map<std::string, std::string>& changes) {
-    auto environment = currentProcessEnvironment();
-    for (const auto& [name, value] : changes)
-        environment.insert_or_assign(name, value);
-    return environment;
+    return ProcessEnvironment::current().apply(changes).variables();
 }
 
 std::string helperPath() {

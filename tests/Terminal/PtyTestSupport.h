@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtWait.h"
+#include "support/QtWait.h"
 #include "Terminal/PseudoTerminal.h"
 
 #include <QByteArray>

@@ -17,6 +17,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "tests/support/ChildSignalState.h"
+
 namespace {
 
 void writeAll(const std::string& text) {
@@ -51,21 +53,7 @@ int listDescriptors() {
 }
 
 int reportSignals() {
-    sigset_t blocked;
-    ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
-    std::string line = "BLOCKED";
-    bool any = false;
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (::sigismember(&blocked, signal) == 1) {
-            line += " " + std::to_string(signal);
-            any = true;
-        }
-    if (!any)
-        line += " none";
-    struct sigaction pipe {};
-    ::sigaction(SIGPIPE, nullptr, &pipe);
-    line += pipe.sa_handler == SIG_IGN ? " PIPE ignored" : pipe.sa_handler == SIG_DFL ? " PIPE default" : " PIPE other";
-    writeAll(line + "\n");
+    writeAll(kelvra::test::childSignalState() + "\n");
     return 0;
 }
 
