@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "Isolation/IsolationSpec.h"
-#include "Terminal/ShellIntegrationLaunchSpec.h"
+#include "Isolation/IsolationConfig.h"
+#include "Process/ShellLaunch.h"
 
 namespace kelvra {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Terminal/ShellIntegrationLaunchSpec.h"
+#include "Process/ShellLaunch.h"
 
 namespace kelvra {
 

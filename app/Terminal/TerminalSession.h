@@ -16,7 +16,7 @@
 
 #include "AgentAccounts/AgentAccountLaunchEnvironment.h"
 #include "Agents/CLIAgentEvent.h"
-#include "Isolation/IsolationSpec.h"
+#include "Isolation/IsolationConfig.h"
 #include "Terminal/AnsiParser.h"
 #include "Terminal/Block.h"
 #include "Terminal/BlockRecorder.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-// Header-only on purpose: the isolation library builds launch specifications too, and the
-// terminal library links the isolation library, not the other way round.
+// Header-only: the shell integration and the isolated workspaces both describe how a pane's child
+// starts, and the pseudo-terminal runs that description.
 
 namespace kelvra {
 
