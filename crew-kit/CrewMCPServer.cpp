@@ -1,11 +1,8 @@
 #include "crew-kit/CrewMCPServer.h"
 
 #include <cmath>
-#include <istream>
-#include <limits>
-#include <ostream>
 
-#include "crew-kit/CrewText.h"
+#include "core/JsonRpcError.h"
 #include "crew-kit/CrewTransport.h"
 
 namespace kelvra::crew {
@@ -93,38 +90,23 @@ const std::vector<Tool>& tools() {
     return list;
 }
 
-std::optional<std::string> encode(const ordered_json& reply) {
-    try {
-        return reply.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<std::string> resultReply(const json& id, ordered_json result) {
-    ordered_json reply{{"jsonrpc", "2.0"}};
-    reply["id"] = id;
-    reply["result"] = std::move(result);
-    return encode(reply);
-}
-
-std::optional<std::string> errorReply(const json& id, int code, const std::string& message) {
-    ordered_json reply{{"jsonrpc", "2.0"}};
-    reply["id"] = id;
-    reply["error"] = ordered_json{{"code", code}, {"message", message}};
-    return encode(reply);
-}
-
-std::optional<std::string> toolText(const json& id, const std::string& text, bool isError) {
+ordered_json toolText(const std::string& text, bool isError) {
     ordered_json content = ordered_json::array();
     content.push_back(ordered_json{{"type", "text"}, {"text", text}});
-    return resultReply(id, ordered_json{{"content", std::move(content)}, {"isError", isError}});
+    return ordered_json{{"content", std::move(content)}, {"isError", isError}};
 }
 
 } // namespace
 
 CrewMCPServer::CrewMCPServer(bool isInsideKelvra, Backend backend)
-    : m_isInsideKelvra(isInsideKelvra), m_backend(std::move(backend)) {}
+    : m_isInsideKelvra(isInsideKelvra), m_backend(std::move(backend)) {
+    m_rpc.addMethod("initialize", [this](const json& params) { return initializeResult(params); });
+    m_rpc.addMethod("ping", [](const json&) { return ordered_json::object(); });
+    m_rpc.addMethod("tools/list", [this](const json&) {
+        return ordered_json{{"tools", isActive() ? toolDescriptors() : ordered_json::array()}};
+    });
+    m_rpc.addMethod("tools/call", [this](const json& params) { return toolCallResult(params); });
+}
 
 CrewMCPServer::CrewMCPServer(CrewTransport& transport, const CrewEnvironment& environment)
     : CrewMCPServer(
@@ -215,58 +197,19 @@ ordered_json CrewMCPServer::initializeResult(const json& params) {
                         {"instructions", instructions}};
 }
 
-std::optional<std::string> CrewMCPServer::handleToolCall(const json& id, const json& params) {
+ordered_json CrewMCPServer::toolCallResult(const json& params) {
     auto name = params.find("name");
     if (name == params.end() || !name->is_string())
-        return errorReply(id, -32602, "tools/call requires a tool name");
+        throw JsonRpcError(JsonRpcError::invalidParams, "tools/call requires a tool name");
     const auto tool = operations().find(name->get<std::string>());
     if (tool == operations().end())
-        return errorReply(id, -32602, "Unknown tool: " + name->get<std::string>());
+        throw JsonRpcError(JsonRpcError::invalidParams, "Unknown tool: " + name->get<std::string>());
     const auto arguments = params.find("arguments");
     const auto response =
         m_backend(tool->second, arguments != params.end() ? flatten(*arguments) : CrewArgs{});
     if (!response)
-        return toolText(id, CrewTransport::unreachableText, true);
-    return toolText(id, response->text, !response->ok);
-}
-
-std::optional<std::string> CrewMCPServer::handle(const std::string& message) {
-    json parsed = json::parse(message, nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array()))
-        return errorReply(nullptr, -32700, "Parse error");
-    if (!parsed.is_object())
-        return errorReply(nullptr, -32600, "Batch requests are not supported");
-    auto idIt = parsed.find("id");
-    if (idIt == parsed.end())
-        return std::nullopt; // a notification: nothing is carried out or answered
-    const json id = *idIt;
-    auto methodIt = parsed.find("method");
-    const std::string method = methodIt != parsed.end() && methodIt->is_string() ? methodIt->get<std::string>() : "";
-    auto paramsIt = parsed.find("params");
-    const json params = paramsIt != parsed.end() && paramsIt->is_object() ? *paramsIt : json::object();
-
-    if (method == "initialize")
-        return resultReply(id, initializeResult(params));
-    if (method == "ping")
-        return resultReply(id, ordered_json::object());
-    if (method == "tools/list")
-        return resultReply(id, ordered_json{{"tools", isActive() ? toolDescriptors() : ordered_json::array()}});
-    if (method == "tools/call")
-        return handleToolCall(id, params);
-    return errorReply(id, -32601, "Method not found: " + method);
-}
-
-void CrewMCPServer::serve(std::istream& in, std::ostream& out) {
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto message = CrewText::trimmed(line);
-        if (message.empty())
-            continue;
-        if (auto reply = handle(std::string(message))) {
-            out << *reply << '\n';
-            out.flush();
-        }
-    }
+        return toolText(CrewTransport::unreachableText, true);
+    return toolText(response->text, !response->ok);
 }
 
 } // namespace kelvra::crew

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/JsonRpcLineServer.h"
 #include "memory-kit/MemoryNoteStore.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +15,11 @@
 
 namespace kelvra::memory {
 
-// The protocol core of kelvra-memory-mcp: JSON-RPC 2.0, one message per line, answering
-// initialize, ping, tools/list and tools/call for the six memory tools. Keeps no connection
-// state; every line is handled on its own. Created once by the tool's entry point. Tool problems
-// are tool results with isError true; JSON-RPC errors are kept for protocol faults.
+// The MCP methods of kelvra-memory-mcp over the line server in core: initialize, ping,
+// tools/list and tools/call for the six memory tools, replies with their members sorted and
+// slashes escaped. Keeps no connection state; every line is handled on its own. Created once by
+// the tool's entry point. Tool problems are tool results with isError true; JSON-RPC errors are
+// kept for protocol faults.
 class MemoryMCPServer final {
 public:
     struct Config {
@@ -30,10 +33,16 @@ public:
     static constexpr std::string_view defaultProtocolVersion = "2025-06-18";
 
     explicit MemoryMCPServer(Config config);
+    // Its methods hold on to this object.
+    MemoryMCPServer(const MemoryMCPServer&) = delete;
+    MemoryMCPServer& operator=(const MemoryMCPServer&) = delete;
 
     // One line without its terminator in, the reply line (no terminator) out; none for
-    // notifications.
-    std::optional<std::string> handle(std::string_view message);
+    // notifications and blank lines.
+    std::optional<std::string> handle(std::string_view message) { return m_rpc.handle(message); }
+
+    // Answers one line of `in` at a time until end of input; each reply is flushed at once.
+    void serve(std::istream& in, std::ostream& out) { m_rpc.serve(in, out); }
 
     static const nlohmann::json& toolDescriptors();
     static std::string alreadyExistsText(const MemoryNote& note);
@@ -43,18 +52,16 @@ public:
 
 private:
     nlohmann::json initializeResult(const nlohmann::json& params) const;
-    std::optional<std::string> encode(const nlohmann::json& resultID, nlohmann::json result) const;
-    std::optional<std::string> encodeError(const nlohmann::json& errorID, int code, const std::string& message) const;
-    std::optional<std::string> toolText(const nlohmann::json& id, const std::string& text, bool isError) const;
 
-    std::optional<std::string> handleToolCall(const nlohmann::json& id, const nlohmann::json& params);
+    nlohmann::json toolCallResult(const nlohmann::json& params);
     std::string searchText(const std::string& query) const;
-    std::optional<std::string> handleWrite(const nlohmann::json& id, const nlohmann::json& arguments);
-    std::optional<std::string> handleAppend(const nlohmann::json& id, const nlohmann::json& arguments);
+    nlohmann::json writeResult(const nlohmann::json& arguments);
+    nlohmann::json appendResult(const nlohmann::json& arguments);
     std::string recallText(const nlohmann::json& arguments) const;
 
     Config m_config;
     std::function<Date()> m_clock;
+    JsonRpcLineServer m_rpc{JsonRpcLineServer::ReplyForm::sortedEscapedSlashes};
 };
 
 } // namespace kelvra::memory

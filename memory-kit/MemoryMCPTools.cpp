@@ -1,6 +1,7 @@
 // The six memory tools of MemoryMCPServer: their descriptors and handlers.
 #include "memory-kit/MemoryMCPServer.h"
 
+#include "core/JsonRpcError.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
 #include "memory-kit/SessionArchiveIndex.h"
@@ -89,6 +90,10 @@ std::string stringArgument(const json& arguments, const char* key) {
     return it != arguments.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+json toolText(const std::string& text, bool isError) {
+    return json{{"content", json::array({json{{"type", "text"}, {"text", text}}})}, {"isError", isError}};
+}
+
 std::string invalidNameText(const std::string& raw) {
     return "Invalid memory name \"" + raw + "\" \u2014 use kebab-case (a-z, 0-9, dashes).";
 }
@@ -109,32 +114,32 @@ std::string MemoryMCPServer::alreadyExistsText(const MemoryNote& note) {
            "deliberately, or choose a more specific name if this is a different fact.";
 }
 
-std::optional<std::string> MemoryMCPServer::handleToolCall(const json& id, const json& params) {
+json MemoryMCPServer::toolCallResult(const json& params) {
     const auto nameMember = params.find("name");
     if (nameMember == params.end() || !nameMember->is_string())
-        return encodeError(id, -32602, "tools/call requires a tool name");
+        throw JsonRpcError(JsonRpcError::invalidParams, "tools/call requires a tool name");
     const std::string name = nameMember->get<std::string>();
     const auto argumentsMember = params.find("arguments");
     const json arguments =
         argumentsMember != params.end() && argumentsMember->is_object() ? *argumentsMember : json::object();
 
     if (name == "memory_list")
-        return toolText(id, m_config.store.indexText(), false);
+        return toolText(m_config.store.indexText(), false);
     if (name == "memory_search")
-        return toolText(id, searchText(stringArgument(arguments, "query")), false);
+        return toolText(searchText(stringArgument(arguments, "query")), false);
     if (name == "memory_read") {
         const std::string noteName = stringArgument(arguments, "name");
         if (auto note = m_config.store.read(noteName))
-            return toolText(id, note->fileText(), false);
-        return toolText(id, "No memory named \"" + noteName + "\".", true);
+            return toolText(note->fileText(), false);
+        return toolText("No memory named \"" + noteName + "\".", true);
     }
     if (name == "memory_write")
-        return handleWrite(id, arguments);
+        return writeResult(arguments);
     if (name == "memory_append")
-        return handleAppend(id, arguments);
+        return appendResult(arguments);
     if (name == "session_recall")
-        return toolText(id, recallText(arguments), false);
-    return encodeError(id, -32602, "Unknown tool: " + name);
+        return toolText(recallText(arguments), false);
+    throw JsonRpcError(JsonRpcError::invalidParams, "Unknown tool: " + name);
 }
 
 std::string MemoryMCPServer::searchText(const std::string& query) const {
@@ -155,11 +160,11 @@ std::string MemoryMCPServer::searchText(const std::string& query) const {
     return text;
 }
 
-std::optional<std::string> MemoryMCPServer::handleWrite(const json& id, const json& arguments) {
+json MemoryMCPServer::writeResult(const json& arguments) {
     const std::string raw = stringArgument(arguments, "name");
     const auto slug = MemoryPaths::slug(raw);
     if (!slug)
-        return toolText(id, invalidNameText(raw), true);
+        return toolText(invalidNameText(raw), true);
 
     MemoryNote note;
     note.name = *slug;
@@ -176,25 +181,25 @@ std::optional<std::string> MemoryMCPServer::handleWrite(const json& id, const js
             const bool existed = m_config.store.read(*slug).has_value();
             m_config.store.replace(note, m_clock());
             if (existed)
-                return toolText(id, "Rewrote memory \"" + *slug + "\".", false);
-            return toolText(id, "Saved memory \"" + *slug + "\" (nothing to replace \u2014 it is new).", false);
+                return toolText("Rewrote memory \"" + *slug + "\".", false);
+            return toolText("Saved memory \"" + *slug + "\" (nothing to replace \u2014 it is new).", false);
         }
         m_config.store.create(note);
-        return toolText(id, "Saved memory \"" + *slug + "\".", false);
+        return toolText("Saved memory \"" + *slug + "\".", false);
     } catch (const MemoryStoreError& error) {
         if (error.kind() == MemoryStoreError::Kind::alreadyExists && error.existing())
-            return toolText(id, alreadyExistsText(*error.existing()), true);
-        return toolText(id, std::string("Could not save: ") + error.what(), true);
+            return toolText(alreadyExistsText(*error.existing()), true);
+        return toolText(std::string("Could not save: ") + error.what(), true);
     } catch (const std::exception& error) {
-        return toolText(id, std::string("Could not save: ") + error.what(), true);
+        return toolText(std::string("Could not save: ") + error.what(), true);
     }
 }
 
-std::optional<std::string> MemoryMCPServer::handleAppend(const json& id, const json& arguments) {
+json MemoryMCPServer::appendResult(const json& arguments) {
     const std::string raw = stringArgument(arguments, "name");
     const auto slug = MemoryPaths::slug(raw);
     if (!slug)
-        return toolText(id, invalidNameText(raw), true);
+        return toolText(invalidNameText(raw), true);
     const std::string body = stringArgument(arguments, "body");
     std::optional<std::string> description;
     if (const auto it = arguments.find("description"); it != arguments.end() && it->is_string())
@@ -202,17 +207,16 @@ std::optional<std::string> MemoryMCPServer::handleAppend(const json& id, const j
 
     try {
         const MemoryNote updated = m_config.store.append(*slug, body, description, m_clock());
-        return toolText(id,
-                        "Appended to memory \"" + *slug + "\" (now " +
+        return toolText("Appended to memory \"" + *slug + "\" (now " +
                             std::to_string(MemoryText::characterCount(updated.body)) + " chars).",
                         false);
     } catch (const MemoryStoreError& error) {
         if (error.kind() == MemoryStoreError::Kind::notFound)
-            return toolText(id, "No memory named \"" + *slug + "\" to append to. Use memory_write to create it.",
+            return toolText("No memory named \"" + *slug + "\" to append to. Use memory_write to create it.",
                             true);
-        return toolText(id, std::string("Could not append: ") + error.what(), true);
+        return toolText(std::string("Could not append: ") + error.what(), true);
     } catch (const std::exception& error) {
-        return toolText(id, std::string("Could not append: ") + error.what(), true);
+        return toolText(std::string("Could not append: ") + error.what(), true);
     }
 }
 

@@ -1,10 +1,8 @@
 #include "memory-kit/MemoryToolEntry.h"
 
 #include "memory-kit/MemoryPaths.h"
-#include "memory-kit/MemoryText.h"
 #include "memory-kit/MemoryVersion.h"
 
-#include <istream>
 #include <ostream>
 
 namespace kelvra::memory {
@@ -83,29 +81,6 @@ std::optional<MemoryToolEntry::Setup> MemoryToolEntry::setUp(const Context& cont
     return setup;
 }
 
-void MemoryToolEntry::serve(MemoryMCPServer& server, std::istream& in, std::ostream& out) {
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        const std::string_view message = MemoryText::trimmedSpacesAndTabs(line);
-        if (message.empty())
-            continue;
-        std::optional<std::string> reply;
-        try {
-            reply = server.handle(message);
-        } catch (const std::exception&) {
-            // Only exhaustion gets here; the client must still get an answer, and the
-            // server must go on serving.
-            reply = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32603,"message":"Internal error"}})";
-        }
-        if (reply) {
-            out << *reply << '\n';
-            out.flush();
-        }
-    }
-}
-
 int MemoryToolEntry::run(const Context& context, std::istream& in, std::ostream& out, std::ostream& err) {
     auto setup = setUp(context, out, err);
     if (!setup)
@@ -119,7 +94,7 @@ int MemoryToolEntry::run(const Context& context, std::istream& in, std::ostream&
     }
     MemoryMCPServer server(MemoryMCPServer::Config{std::move(store), setup->sessionsDirs, serverName, kToolVersion});
     log(err, message);
-    serve(server, in, out);
+    server.serve(in, out);
     return 0;
 }
 

@@ -34,9 +34,6 @@ public:
     // `err`. None when --version was reached (the version line is then on `out`).
     static std::optional<Setup> setUp(const Context& context, std::ostream& out, std::ostream& err);
 
-    // Answers one line of `in` at a time until end of input; each reply is flushed at once.
-    static void serve(MemoryMCPServer& server, std::istream& in, std::ostream& out);
-
     // The whole program; returns the exit status (always 0).
     static int run(const Context& context, std::istream& in, std::ostream& out, std::ostream& err);
 

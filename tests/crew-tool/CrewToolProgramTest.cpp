@@ -1,80 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "CrewTestApp.h"
 #include "crew-kit/CrewCLI.h"
 #include "crew-kit/CrewTransport.h"
+#include "support/PipedChild.h"
 #include "support/TempDir.h"
 
 namespace kelvra::crew {
 namespace {
 
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Run = test::PipedChild::Finished;
 
 // Runs the built kelvra-crew with exactly the given environment and standard input.
 Run runCrew(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             const std::string& input = "") {
-    int inPipe[2], outPipe[2], errPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC))
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::vector<std::string> argv{KELVRA_CREW_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argp, envp;
-    for (auto& a : argv)
-        argp.push_back(a.data());
-    argp.push_back(nullptr);
-    std::vector<std::string> env = environment;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (spawned != 0)
-        throw std::runtime_error("spawn");
-    (void)::write(inPipe[1], input.data(), input.size());
-    ::close(inPipe[1]);
-    Run run;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0 && ::poll(fds, 2, 30000) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (count <= 0) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(count));
-            }
-        }
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    test::PipedChild crew(argv, environment);
+    crew.write(input);
+    return crew.finish();
 }
 
 class CrewToolProgramTest : public ::testing::Test {
@@ -183,6 +129,46 @@ TEST_F(CrewToolProgramTest, McpModeServesUntilInputEndsAndWritesNothingToStandar
               "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{\"content\":[{\"type\":\"text\",\"text\":\"list {}\"}],\"isError\":false}}\n");
     EXPECT_EQ(m_app.received().back().client, "mcp");
 }
+
+struct HostileLineRow {
+    const char* name;
+    std::string (*line)();
+    std::string reply;
+};
+
+void PrintTo(const HostileLineRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CrewToolHostileLine : public ::testing::TestWithParam<HostileLineRow> {};
+
+// The line is answered, the next request too, and the server never held the line whole.
+TEST_P(CrewToolHostileLine, IsAnsweredWithAnErrorAndServingGoesOn) {
+    test::TempDir home{"crew-home"};
+    test::PipedChild crew({KELVRA_CREW_BINARY, "mcp"}, {"HOME=" + home.path().string()});
+    crew.write(GetParam().line() + "\n{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
+    EXPECT_EQ(crew.readLine(), GetParam().reply);
+    EXPECT_EQ(crew.readLine(), R"({"jsonrpc":"2.0","id":2,"result":{}})");
+    EXPECT_LT(crew.peakResidentKiB(), 64 * 1024);
+    const auto finished = crew.finish();
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CrewToolHostileLine,
+    ::testing::Values(
+        HostileLineRow{"Nested200000Deep",
+                       [] {
+                           return "{\"id\":1,\"params\":" + std::string(200000, '[') +
+                                  std::string(200000, ']') + "}";
+                       },
+                       R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+        HostileLineRow{
+            "Line64MiB", [] { return "{\"id\":1,\"params\":\"" + std::string(64 << 20, 'x') + "\"}"; },
+            R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: message longer than 4194304 bytes"}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelvra::crew

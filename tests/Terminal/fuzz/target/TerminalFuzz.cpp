@@ -2,9 +2,10 @@
 // built-in grid (resized now and then): no crash, no undefined behaviour, bounded memory, and the
 // invariants the views rely on (among them: the recorder's live output updated in place equals
 // a fresh snapshot).
+#include "FuzzInputs.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,6 @@
 using namespace kelvra;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 void checkGrid(TerminalGridModel& grid) {
     require(grid.cursorRow() >= 0 && grid.cursorRow() < grid.rows());
@@ -34,17 +30,18 @@ void checkGrid(TerminalGridModel& grid) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 3)
-        return 0;
+void fuzzTerminal(std::string_view bytes) {
+    if (bytes.size() < 3)
+        return;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     TerminalGridModel grid(data[0] % 120, data[1] % 50);
     BlockRecorder recorder(1 + data[2] % 200);
     AnsiParser parser;
-    std::string_view rest(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::string_view rest = bytes.substr(3);
     unsigned salt = data[2];
     std::deque<StyledLine> live;
     while (!rest.empty()) {
-        const std::size_t length = std::min<std::size_t>(rest.size(), 1 + (salt * 2654435761u >> 7) % 301);
+        const std::size_t length = readLength(rest.size(), salt);
         parser.feed(rest.substr(0, length), [&](const AnsiToken& token) {
             recorder.handle(token);
             grid.handle(token);
@@ -67,5 +64,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto final = recorder.finalSnapshot();
     require(std::equal(live.begin(), live.end(), final.begin(), final.end()));
     TerminalGridFrame::fromGrid(grid);
-    return 0;
 }

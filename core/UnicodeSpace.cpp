@@ -1,8 +1,8 @@
-#include "crew-kit/CrewText.h"
+#include "core/UnicodeSpace.h"
 
 #include <array>
 
-namespace kelvra::crew::CrewText {
+namespace kelvra {
 
 namespace {
 
@@ -16,7 +16,7 @@ bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 } // namespace
 
-std::string_view trimmed(std::string_view text) {
+std::string_view trimmedUnicodeSpace(std::string_view text) {
     for (bool changed = true; changed && !text.empty();) {
         changed = false;
         if (isAsciiSpace(text.front())) {
@@ -48,4 +48,4 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-} // namespace kelvra::crew::CrewText
+} // namespace kelvra
