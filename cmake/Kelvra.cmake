@@ -2,7 +2,10 @@
 # file never means editing a list elsewhere.
 
 option(KELVRA_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors" OFF)
-option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers of each library" ON)
+# Off by default: GCC 12 loads a precompiled header of these (about 100 MB) more slowly than it
+# parses them, so each file compiled slower with it (5.6 s against 1.4 s of processor time for a
+# small core file). Worth turning on with a compiler whose precompiled headers are cheap to load.
+option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers of each library" OFF)
 
 # The warnings every target of ours is built with. Shadowing is checked among locals and
 # parameters; GCC's wider -Wshadow also flags constructor parameters named after the members they

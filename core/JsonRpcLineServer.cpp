@@ -1,5 +1,7 @@
 #include "core/JsonRpcLineServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <istream>
 #include <ostream>

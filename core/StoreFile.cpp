@@ -1,5 +1,7 @@
 #include "core/StoreFile.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra::StoreFile {
 
 Json parse(const std::string& bytes) {

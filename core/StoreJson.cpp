@@ -1,5 +1,7 @@
 #include "core/StoreJson.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "crew-kit/CrewMCPServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "core/JsonRpcError.h"

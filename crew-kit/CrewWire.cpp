@@ -1,5 +1,7 @@
 #include "crew-kit/CrewWire.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "memory-kit/MemoryMCPServer.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra::memory {
 
 using nlohmann::json;

@@ -1,6 +1,8 @@
 // The six memory tools of MemoryMCPServer: their descriptors and handlers.
 #include "memory-kit/MemoryMCPServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/JsonRpcError.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"

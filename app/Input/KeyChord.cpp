@@ -1,5 +1,7 @@
 #include "Input/KeyChord.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QKeyCombination>
 #include <QKeyEvent>

@@ -1,5 +1,7 @@
 #include "Panes/NodeSnapshot.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace kelvra {

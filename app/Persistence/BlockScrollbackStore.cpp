@@ -1,5 +1,7 @@
 #include "Persistence/BlockScrollbackStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/StoreFile.h"
 
 #include <algorithm>

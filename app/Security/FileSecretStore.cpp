@@ -1,5 +1,7 @@
 #include "Security/FileSecretStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/StoreFile.h"
 
 #include <map>

@@ -1,5 +1,7 @@
 #include "Settings/AppSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Input/ReservedShortcuts.h"
 #include "Settings/SettingsSecretStore.h"
 #include "core/DataPaths.h"

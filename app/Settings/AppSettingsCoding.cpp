@@ -2,6 +2,8 @@
 // settings.json with its defaults, clamps and migrations.
 #include "Settings/AppSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

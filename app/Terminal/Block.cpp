@@ -1,5 +1,7 @@
 #include "Terminal/Block.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/DataPaths.h"
 
 namespace kelvra {

@@ -1,5 +1,7 @@
 #include "Terminal/GridEngine.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 std::string_view rawValue(TerminalEnginePreference preference) {

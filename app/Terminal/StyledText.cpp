@@ -1,5 +1,7 @@
 #include "Terminal/StyledText.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace kelvra {

@@ -1,5 +1,7 @@
 #include "Terminal/TerminalLinkPolicy.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 std::string_view rawValue(TerminalLinkTarget target) {

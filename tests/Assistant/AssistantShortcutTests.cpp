@@ -1,5 +1,7 @@
 #include "Assistant/AssistantShortcut.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>

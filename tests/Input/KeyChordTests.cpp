@@ -1,4 +1,6 @@
 #include "Input/KeyChord.h"
+
+#include <nlohmann/json.hpp>
 #include "Input/ShortcutAction.h"
 
 #include <QKeyEvent>

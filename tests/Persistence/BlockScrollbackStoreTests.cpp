@@ -1,5 +1,7 @@
 #include "Persistence/BlockScrollbackStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "Persistence/QStringJson.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/StoreJson.h"
 
 #include <gtest/gtest.h>

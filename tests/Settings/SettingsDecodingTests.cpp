@@ -1,5 +1,7 @@
 #include "Settings/AppSettings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,4 +1,6 @@
 #include "Settings/AppSettings.h"
+
+#include <nlohmann/json.hpp>
 #include "Settings/SettingsSecretStore.h"
 
 #include "core/DataPaths.h"

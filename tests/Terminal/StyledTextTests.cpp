@@ -1,4 +1,6 @@
 #include "Terminal/StyledText.h"
+
+#include <nlohmann/json.hpp>
 #include "Terminal/StyledTextFormat.h"
 
 #include <gtest/gtest.h>

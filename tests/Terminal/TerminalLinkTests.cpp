@@ -1,4 +1,6 @@
 #include "Terminal/TerminalLinkDetector.h"
+
+#include <nlohmann/json.hpp>
 #include "Terminal/TerminalLinkGrid.h"
 #include "Terminal/TerminalLinkModifierWatcher.h"
 #include "Terminal/TerminalLinkOpener.h"

@@ -1,5 +1,7 @@
 #include "core/JsonRpcLineServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/JsonRpcError.h"
 #include "support/ReadsStreamBuf.h"
 

@@ -1,4 +1,6 @@
 #include "core/StoreFile.h"
+
+#include <nlohmann/json.hpp>
 #include "core/StoreJson.h"
 
 #include "support/TempDir.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "crew-kit/CrewOp.h"
 #include "crew-kit/CrewWire.h"
 

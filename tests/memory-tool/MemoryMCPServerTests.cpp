@@ -1,5 +1,7 @@
 #include "memory-kit/MemoryMCPServer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
