@@ -1,6 +1,7 @@
 #include "core/DataPaths.h"
 
 #include "core/FileError.h"
+#include "core/TextTrim.h"
 #include "core/Utf8.h"
 #include "core/WriteFully.h"
 
@@ -39,18 +40,6 @@ std::mutex& writeLockFor(const fs::path& file) {
     static std::map<fs::path, std::mutex> locks;
     std::lock_guard guard(tableLock);
     return locks[file];
-}
-
-bool isHorizontalSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isHorizontalSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isHorizontalSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 constexpr std::array<std::string_view, 10> kLocalEnvKeys = {
@@ -177,7 +166,7 @@ void DataPaths::loadLocalEnvFile() {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+        std::string_view line = TextTrim::spacesAndTabs(std::string_view(text).substr(start, end - start));
         start = end + 1;
 
         if (line.empty() || line.front() == '#')
@@ -187,13 +176,13 @@ void DataPaths::loadLocalEnvFile() {
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
-        const std::string key(trimmed(line.substr(0, equals)));
+        const std::string key(TextTrim::spacesAndTabs(line.substr(0, equals)));
         bool allowed = false;
         for (auto candidate : kLocalEnvKeys)
             allowed = allowed || candidate == key;
         if (!allowed || std::getenv(key.c_str()) != nullptr)
             continue;
-        std::string_view value = trimmed(line.substr(equals + 1));
+        std::string_view value = TextTrim::spacesAndTabs(line.substr(equals + 1));
         if (hasQuotePair(value, '"'))
             value = value.substr(1, value.size() - 2);
         if (hasQuotePair(value, '\''))

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <string>
+#include "core/TextTrim.h"
+
 #include <string_view>
 
 namespace kelvra::crew::CrewText {
 
-// The text without white space, line breaks and Unicode space separators at either end.
-std::string_view trimmed(std::string_view text);
+// core's White_Space trim (core/TextTrim.h), kept under this name for the MCP server.
+inline std::string_view trimmed(std::string_view text) {
+    return TextTrim::whitespaceAndNewlines(text);
+}
 
 } // namespace kelvra::crew::CrewText

@@ -1,5 +1,6 @@
 #include "crew-kit/CrewToolEntry.h"
 
+#include "core/TextTrim.h"
 #include "core/Utf8.h"
 
 #include <istream>
@@ -9,7 +10,6 @@
 
 #include "crew-kit/CrewCLI.h"
 #include "crew-kit/CrewMCPServer.h"
-#include "crew-kit/CrewText.h"
 #include "crew-kit/CrewTransport.h"
 
 namespace kelvra::crew::CrewToolEntry {
@@ -22,7 +22,7 @@ std::string readStandardInput(std::istream& in) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!kelvra::isValidUtf8(bytes))
         return {};
-    return std::string(CrewText::trimmed(bytes));
+    return std::string(TextTrim::whitespaceAndNewlines(bytes));
 }
 
 } // namespace

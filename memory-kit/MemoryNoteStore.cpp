@@ -4,6 +4,8 @@
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 #include "core/SecureRandom.h"
+#include "core/StandardizedPath.h"
+#include "core/TextTrim.h"
 #include "core/WriteFully.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
@@ -127,7 +129,7 @@ MemoryStoreError MemoryStoreError::fileExists(const std::string& name) {
 MemoryNoteStore::MemoryNoteStore(const fs::path& root) {
     std::error_code ec;
     const fs::path absolute = root.is_absolute() ? root : fs::absolute(root, ec);
-    m_root = fs::path(MemoryPaths::standardizedPath((ec ? root : absolute).string()));
+    m_root = fs::path(standardizedPath((ec ? root : absolute).string()));
 }
 
 void MemoryNoteStore::ensureRoot() const { createPrivateFolders(m_root); }
@@ -231,7 +233,7 @@ MemoryNote MemoryNoteStore::append(std::string_view name, std::string_view body,
         throw MemoryStoreError::invalidName(std::string(name));
     if (!read(name))
         throw MemoryStoreError::notFound(std::string(name));
-    const std::string_view addition = MemoryText::trimmedWhitespaceAndNewlines(body);
+    const std::string_view addition = TextTrim::whitespaceAndNewlines(body);
     if (addition.empty())
         throw MemoryStoreError::emptyBody();
 
@@ -247,7 +249,7 @@ MemoryNote MemoryNoteStore::append(std::string_view name, std::string_view body,
     else
         note->body += "\n\n" + heading + "\n\n" + std::string(addition);
     if (description) {
-        const std::string_view trimmed = MemoryText::trimmedWhitespaceAndNewlines(*description);
+        const std::string_view trimmed = TextTrim::whitespaceAndNewlines(*description);
         if (!trimmed.empty())
             note->description = std::string(trimmed);
     }
@@ -291,7 +293,7 @@ std::vector<MemoryNoteStore::ScoredNote> MemoryNoteStore::rank(const std::vector
                 const auto end = rest.find('\n');
                 const std::string_view line = rest.substr(0, end);
                 if (MemoryText::lowercased(line).find(term) != std::string::npos) {
-                    matchLine = std::string(MemoryText::trimmedSpacesAndTabs(line));
+                    matchLine = std::string(TextTrim::spacesAndTabs(line));
                     break;
                 }
                 if (end == std::string_view::npos)

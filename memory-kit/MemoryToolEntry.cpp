@@ -1,7 +1,7 @@
 #include "memory-kit/MemoryToolEntry.h"
 
+#include "core/TextTrim.h"
 #include "memory-kit/MemoryPaths.h"
-#include "memory-kit/MemoryText.h"
 #include "memory-kit/MemoryVersion.h"
 
 #include <istream>
@@ -88,7 +88,7 @@ void MemoryToolEntry::serve(MemoryMCPServer& server, std::istream& in, std::ostr
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string_view message = MemoryText::trimmedSpacesAndTabs(line);
+        const std::string_view message = TextTrim::spacesAndTabs(line);
         if (message.empty())
             continue;
         std::optional<std::string> reply;

@@ -6,6 +6,7 @@
 
 #include "Isolation/IsolationSpec.h"
 #include "Terminal/ShellIntegrationLaunchSpec.h"
+#include "core/StandardizedPath.h"
 
 namespace kelvra {
 
@@ -42,9 +43,8 @@ public:
     // starts it in the pane's directory.
     static ShellLaunchSpec launchSpec(const IsolationSpec& isolation, bool plain);
 
-    // Standardises an absolute or relative path as text: "." and ".." resolved, duplicate and
-    // trailing "/" removed. ".." above the root stays at the root.
-    static std::string standardizedPath(std::string_view path);
+    // core's lexical standardisation, kept under this name for the terminal session.
+    static std::string standardizedPath(std::string_view path) { return kelvra::standardizedPath(path); }
 };
 
 } // namespace kelvra
