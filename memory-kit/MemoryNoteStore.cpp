@@ -1,21 +1,18 @@
 #include "memory-kit/MemoryNoteStore.h"
-#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
-#include "core/SecureRandom.h"
+#include "core/PrivateDirectory.h"
 #include "core/StandardizedPath.h"
 #include "core/TextTrim.h"
-#include "core/WriteFully.h"
+#include "core/Utf8.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
-#include "memory-kit/PrivateFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvra::memory {
@@ -58,44 +55,6 @@ private:
     int m_fd = -1;
 };
 
-enum class ExclusiveWrite { written, nameTaken };
-
-// Puts a complete file under `file` only when no entry of that name exists. The name is claimed
-// with O_EXCL first, then the finished content is renamed over the claim, so a reader sees
-// either nothing, an empty claim (which reads as no note) or the whole note.
-ExclusiveWrite writeExclusively(std::string_view data, const fs::path& file) {
-    const int claim = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (claim < 0) {
-        if (errno == EEXIST)
-            return ExclusiveWrite::nameTaken;
-        throw FileError("create", file, errno);
-    }
-    ::close(claim);
-    const fs::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + SecureRandom::hex(6) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    try {
-        if (fd < 0)
-            throw FileError("write", temporary, errno);
-        if (const int error = writeFully(fd, data))
-            throw FileError("write", temporary, error);
-        if (::fsync(fd) != 0)
-            throw FileError("write", temporary, errno);
-        const int closed = ::close(fd);
-        if (closed != 0)
-            throw FileError("write", temporary, errno);
-        if (::rename(temporary.c_str(), file.c_str()) != 0)
-            throw FileError("replace", file, errno);
-    } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        ::unlink(file.c_str()); // our own empty claim
-        throw;
-    }
-    return ExclusiveWrite::written;
-}
-
 } // namespace
 
 MemoryStoreError::MemoryStoreError(Kind kind, std::string name, std::optional<MemoryNote> existing,
@@ -132,7 +91,7 @@ MemoryNoteStore::MemoryNoteStore(const fs::path& root) {
     m_root = fs::path(standardizedPath((ec ? root : absolute).string()));
 }
 
-void MemoryNoteStore::ensureRoot() const { createPrivateFolders(m_root); }
+void MemoryNoteStore::ensureRoot() const { PrivateDirectory::create(m_root); }
 
 std::optional<fs::path> MemoryNoteStore::noteURL(std::string_view name) const {
     if (!MemoryPaths::isValidSlug(name))
@@ -206,7 +165,7 @@ void MemoryNoteStore::create(const MemoryNote& note) const {
         throw MemoryStoreError::alreadyExists(*existing);
     ensureRoot();
     FolderLock lock(m_root);
-    if (writeExclusively(note.fileText(), *noteURL(note.name)) == ExclusiveWrite::nameTaken) {
+    if (!DataPaths::writeExclusively(note.fileText(), *noteURL(note.name))) {
         if (auto existing = read(note.name))
             throw MemoryStoreError::alreadyExists(*existing);
         throw MemoryStoreError::fileExists(note.name);
