@@ -1,6 +1,9 @@
 #include "core/DataPaths.h"
 
 #include "core/FileError.h"
+#include "core/PrivateDirectory.h"
+#include "core/SecureRandom.h"
+#include "core/TextTrim.h"
 #include "core/Utf8.h"
 #include "core/WriteFully.h"
 
@@ -21,19 +24,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ensureDirectory(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec))
-        return;
-    // Parents first, each private to the owner: this tree holds tokens and transcripts.
-    fs::path partial;
-    for (const auto& component : dir) {
-        partial /= component;
-        if (!fs::exists(partial, ec))
-            ::mkdir(partial.c_str(), 0700);
+// A data folder that cannot be made or narrowed shows up as a failed read or write where it is used.
+fs::path ownedDirectory(fs::path dir) {
+    try {
+        PrivateDirectory::createOwned(dir);
+    } catch (const FileError&) {
     }
+    return dir;
 }
 
+// Temporary files no longer collide, but saves of one file from this process still wait for each
+// other: otherwise a slow save could rename its older content over one that began after it.
 std::mutex& writeLockFor(const fs::path& file) {
     static std::mutex tableLock;
     static std::map<fs::path, std::mutex> locks;
@@ -41,16 +42,24 @@ std::mutex& writeLockFor(const fs::path& file) {
     return locks[file];
 }
 
-bool isHorizontalSpace(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-}
+// A new, owner-only file beside `file` under a name no other writer uses, so that saves from
+// other processes (the app, a second instance, a command-line tool) never share one.
+struct Temporary {
+    int fd;
+    fs::path path;
+};
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isHorizontalSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isHorizontalSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
+Temporary createTemporaryBeside(const fs::path& file) {
+    constexpr int kAttempts = 8;
+    const std::string prefix = "." + file.filename().string() + ".";
+    for (int attempt = 1;; ++attempt) {
+        fs::path path = file.parent_path() / (prefix + SecureRandom::hex(6) + ".tmp");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            return {fd, std::move(path)};
+        if (errno != EEXIST || attempt == kAttempts)
+            throw FileError("write", file, errno);
+    }
 }
 
 constexpr std::array<std::string_view, 10> kLocalEnvKeys = {
@@ -82,16 +91,11 @@ fs::path DataPaths::homeDirectory() {
 
 fs::path DataPaths::configDirectory() {
     const auto profile = activeProfile();
-    fs::path dir = homeDirectory() / (profile ? ".kelvra-ide-" + *profile : std::string(".kelvra-ide"));
-    ensureDirectory(dir);
-    return dir;
+    return ownedDirectory(homeDirectory() /
+                          (profile ? ".kelvra-ide-" + *profile : std::string(".kelvra-ide")));
 }
 
-fs::path DataPaths::subdirectory(const char* name) {
-    fs::path dir = configDirectory() / name;
-    ensureDirectory(dir);
-    return dir;
-}
+fs::path DataPaths::subdirectory(const char* name) { return ownedDirectory(configDirectory() / name); }
 
 fs::path DataPaths::inspectorDirectory() { return subdirectory("inspector"); }
 fs::path DataPaths::checkpointsDirectory() { return subdirectory("checkpoints"); }
@@ -130,30 +134,43 @@ std::optional<std::string> DataPaths::readBounded(const fs::path& file, std::uin
 
 void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
     std::lock_guard guard(writeLockFor(file));
-    const fs::path temporary = file.parent_path() / ("." + file.filename().string() + ".tmp");
-
-    // Created owner-only before any byte lands, so no other user can ever read a partial file.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw FileError("write", temporary, errno);
+    Temporary temporary = createTemporaryBeside(file);
     auto failWith = [&](const char* operation, int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw FileError(operation, temporary, error);
+        if (temporary.fd >= 0)
+            ::close(temporary.fd);
+        ::unlink(temporary.path.c_str());
+        throw FileError(operation, file, error);
     };
-    if (::fchmod(fd, 0600) != 0)
+    // The creation mode went through the umask; make it exactly 0600 before any byte lands.
+    if (::fchmod(temporary.fd, 0600) != 0)
         failWith("set permissions of", errno);
-    if (const int error = writeFully(fd, data))
+    if (const int error = writeFully(temporary.fd, data))
         failWith("write", error);
-    if (::fsync(fd) != 0)
+    if (::fsync(temporary.fd) != 0)
         failWith("write", errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw FileError("write", temporary, error);
+    const int closed = ::close(temporary.fd);
+    temporary.fd = -1;
+    if (closed != 0)
+        failWith("write", errno);
+    if (::rename(temporary.path.c_str(), file.c_str()) != 0)
+        failWith("replace", errno);
+}
+
+bool DataPaths::writeExclusively(std::string_view data, const fs::path& file) {
+    const int claim = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw FileError("create", file, errno);
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0)
-        throw FileError("replace", file, errno);
+    ::close(claim);
+    try {
+        writeAtomically(data, file);
+    } catch (const FileError&) {
+        ::unlink(file.c_str()); // our own empty claim
+        throw;
+    }
+    return true;
 }
 
 std::optional<fs::path> DataPaths::setAside(const fs::path& file, Date now) {
@@ -177,7 +194,7 @@ void DataPaths::loadLocalEnvFile() {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string_view line = trimmed(std::string_view(text).substr(start, end - start));
+        std::string_view line = TextTrim::spacesAndTabs(std::string_view(text).substr(start, end - start));
         start = end + 1;
 
         if (line.empty() || line.front() == '#')
@@ -187,13 +204,13 @@ void DataPaths::loadLocalEnvFile() {
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos)
             continue;
-        const std::string key(trimmed(line.substr(0, equals)));
+        const std::string key(TextTrim::spacesAndTabs(line.substr(0, equals)));
         bool allowed = false;
         for (auto candidate : kLocalEnvKeys)
             allowed = allowed || candidate == key;
         if (!allowed || std::getenv(key.c_str()) != nullptr)
             continue;
-        std::string_view value = trimmed(line.substr(equals + 1));
+        std::string_view value = TextTrim::spacesAndTabs(line.substr(equals + 1));
         if (hasQuotePair(value, '"'))
             value = value.substr(1, value.size() - 2);
         if (hasQuotePair(value, '\''))

@@ -22,8 +22,8 @@ public:
     // $HOME, or the passwd entry's home when HOME is unset.
     static std::filesystem::path homeDirectory();
 
-    // Each accessor creates its directory (mode 0700) when missing; a failure to create shows
-    // up later as a failed read or write.
+    // Each accessor creates its directory (mode 0700) when missing and narrows it to 0700 when
+    // it is wider; a failure to do so shows up later as a failed read or write.
     static std::filesystem::path configDirectory();
     static std::filesystem::path inspectorDirectory();
     static std::filesystem::path checkpointsDirectory();
@@ -34,10 +34,19 @@ public:
     // than maxBytes (checked before reading).
     static std::optional<std::string> readBounded(const std::filesystem::path& file, std::uint64_t maxBytes);
 
-    // Writes through "<dir>/.<name>.tmp" created 0600, then renames it over the destination.
-    // Throws FileError; after a failure the destination is as it was. Writes of one path from
-    // this process are serialised.
+    // Writes a new file "<dir>/.<name>.<random>.tmp" (0600, flushed to disk) and renames it
+    // over the destination, so readers in any process see the old or the new content whole, and
+    // concurrent saves from several processes never mix. Throws FileError naming the
+    // destination; after a failure the destination is as it was and no temporary file remains.
+    // Saves of one path from this process are serialised: one that begins while another runs
+    // lands after it.
     static void writeAtomically(std::string_view data, const std::filesystem::path& file);
+
+    // Puts a complete 0600 file at `file` only when no entry of that name exists (not even a
+    // dangling link); false, touching nothing, when one does. The name is claimed empty first,
+    // then written as by writeAtomically: a reader sees nothing, an empty file or the whole
+    // content. Throws FileError, after removing its claim.
+    [[nodiscard]] static bool writeExclusively(std::string_view data, const std::filesystem::path& file);
 
     // Moves an unreadable store file out of the way as "<name>.unreadable-<unix seconds>" so the
     // next save cannot overwrite it. Returns the new path, or none when the rename failed.

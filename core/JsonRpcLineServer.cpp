@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "core/JsonRpcError.h"
-#include "core/UnicodeSpace.h"
+#include "core/TextTrim.h"
 
 namespace kelvra {
 
@@ -78,7 +78,7 @@ std::optional<std::string> JsonRpcLineServer::handle(std::string_view line) {
 std::optional<std::string> JsonRpcLineServer::dispatch(std::string_view line, json& id) {
     if (line.size() > m_limits.lineBytes)
         return tooLongReply();
-    const std::string_view message = trimmedUnicodeSpace(line);
+    const std::string_view message = TextTrim::whitespaceAndNewlines(line);
     if (message.empty())
         return std::nullopt;
     if (nestsDeeperThan(message, m_limits.nestingDepth))

@@ -1,6 +1,6 @@
 #include "crew-kit/CrewToolEntry.h"
 
-#include "core/UnicodeSpace.h"
+#include "core/TextTrim.h"
 #include "core/Utf8.h"
 
 #include <istream>
@@ -22,7 +22,7 @@ std::string readStandardInput(std::istream& in) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!kelvra::isValidUtf8(bytes))
         return {};
-    return std::string(kelvra::trimmedUnicodeSpace(bytes));
+    return std::string(TextTrim::whitespaceAndNewlines(bytes));
 }
 
 } // namespace

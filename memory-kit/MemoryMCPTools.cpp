@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/TextTrim.h"
 #include "core/JsonRpcError.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
@@ -170,11 +171,11 @@ json MemoryMCPServer::writeResult(const json& arguments) {
 
     MemoryNote note;
     note.name = *slug;
-    note.description = std::string(MemoryText::trimmedWhitespaceAndNewlines(stringArgument(arguments, "description")));
+    note.description = std::string(TextTrim::whitespaceAndNewlines(stringArgument(arguments, "description")));
     note.type = MemoryNote::typeFromRawValue(stringArgument(arguments, "type")).value_or(MemoryNote::NoteType::note);
     note.created = m_clock();
     note.source = "agent";
-    note.body = std::string(MemoryText::trimmedWhitespaceAndNewlines(stringArgument(arguments, "body")));
+    note.body = std::string(TextTrim::whitespaceAndNewlines(stringArgument(arguments, "body")));
     const auto replaceMember = arguments.find("replace");
     const bool replace = replaceMember != arguments.end() && replaceMember->is_boolean() && replaceMember->get<bool>();
 

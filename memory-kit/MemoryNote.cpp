@@ -1,6 +1,6 @@
 #include "memory-kit/MemoryNote.h"
 
-#include "memory-kit/MemoryText.h"
+#include "core/TextTrim.h"
 
 #include <map>
 #include <vector>
@@ -55,7 +55,7 @@ std::string MemoryNote::fileText() const {
 }
 
 std::optional<MemoryNote> MemoryNote::parse(std::string_view fileText, std::string_view fallbackName, Date now) {
-    const std::string_view trimmed = MemoryText::trimmedWhitespaceAndNewlines(fileText);
+    const std::string_view trimmed = TextTrim::whitespaceAndNewlines(fileText);
     if (trimmed.empty())
         return std::nullopt;
 
@@ -65,7 +65,7 @@ std::optional<MemoryNote> MemoryNote::parse(std::string_view fileText, std::stri
         const auto lines = splitLines(trimmed);
         std::size_t closing = 0;
         for (std::size_t i = 1; i < lines.size(); ++i) {
-            if (MemoryText::trimmedSpacesAndTabs(lines[i]) == "---") {
+            if (TextTrim::spacesAndTabs(lines[i]) == "---") {
                 closing = i;
                 break;
             }
@@ -75,8 +75,8 @@ std::optional<MemoryNote> MemoryNote::parse(std::string_view fileText, std::stri
                 const auto colon = lines[i].find(':');
                 if (colon == std::string_view::npos)
                     continue;
-                fields[std::string(MemoryText::trimmedSpacesAndTabs(lines[i].substr(0, colon)))] =
-                    std::string(MemoryText::trimmedSpacesAndTabs(lines[i].substr(colon + 1)));
+                fields[std::string(TextTrim::spacesAndTabs(lines[i].substr(0, colon)))] =
+                    std::string(TextTrim::spacesAndTabs(lines[i].substr(colon + 1)));
             }
             std::string rest;
             for (std::size_t i = closing + 1; i < lines.size(); ++i) {
@@ -84,7 +84,7 @@ std::optional<MemoryNote> MemoryNote::parse(std::string_view fileText, std::stri
                     rest += '\n';
                 rest += lines[i];
             }
-            body = std::string(MemoryText::trimmedWhitespaceAndNewlines(rest));
+            body = std::string(TextTrim::whitespaceAndNewlines(rest));
         }
     }
 

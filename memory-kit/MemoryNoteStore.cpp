@@ -1,19 +1,18 @@
 #include "memory-kit/MemoryNoteStore.h"
-#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
-#include "core/SecureRandom.h"
-#include "core/WriteFully.h"
+#include "core/PrivateDirectory.h"
+#include "core/StandardizedPath.h"
+#include "core/TextTrim.h"
+#include "core/Utf8.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryText.h"
-#include "memory-kit/PrivateFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvra::memory {
@@ -56,44 +55,6 @@ private:
     int m_fd = -1;
 };
 
-enum class ExclusiveWrite { written, nameTaken };
-
-// Puts a complete file under `file` only when no entry of that name exists. The name is claimed
-// with O_EXCL first, then the finished content is renamed over the claim, so a reader sees
-// either nothing, an empty claim (which reads as no note) or the whole note.
-ExclusiveWrite writeExclusively(std::string_view data, const fs::path& file) {
-    const int claim = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (claim < 0) {
-        if (errno == EEXIST)
-            return ExclusiveWrite::nameTaken;
-        throw FileError("create", file, errno);
-    }
-    ::close(claim);
-    const fs::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + SecureRandom::hex(6) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    try {
-        if (fd < 0)
-            throw FileError("write", temporary, errno);
-        if (const int error = writeFully(fd, data))
-            throw FileError("write", temporary, error);
-        if (::fsync(fd) != 0)
-            throw FileError("write", temporary, errno);
-        const int closed = ::close(fd);
-        if (closed != 0)
-            throw FileError("write", temporary, errno);
-        if (::rename(temporary.c_str(), file.c_str()) != 0)
-            throw FileError("replace", file, errno);
-    } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temporary.c_str());
-        ::unlink(file.c_str()); // our own empty claim
-        throw;
-    }
-    return ExclusiveWrite::written;
-}
-
 } // namespace
 
 MemoryStoreError::MemoryStoreError(Kind kind, std::string name, std::optional<MemoryNote> existing,
@@ -127,10 +88,10 @@ MemoryStoreError MemoryStoreError::fileExists(const std::string& name) {
 MemoryNoteStore::MemoryNoteStore(const fs::path& root) {
     std::error_code ec;
     const fs::path absolute = root.is_absolute() ? root : fs::absolute(root, ec);
-    m_root = fs::path(MemoryPaths::standardizedPath((ec ? root : absolute).string()));
+    m_root = fs::path(standardizedPath((ec ? root : absolute).string()));
 }
 
-void MemoryNoteStore::ensureRoot() const { createPrivateFolders(m_root); }
+void MemoryNoteStore::ensureRoot() const { PrivateDirectory::create(m_root); }
 
 std::optional<fs::path> MemoryNoteStore::noteURL(std::string_view name) const {
     if (!MemoryPaths::isValidSlug(name))
@@ -204,7 +165,7 @@ void MemoryNoteStore::create(const MemoryNote& note) const {
         throw MemoryStoreError::alreadyExists(*existing);
     ensureRoot();
     FolderLock lock(m_root);
-    if (writeExclusively(note.fileText(), *noteURL(note.name)) == ExclusiveWrite::nameTaken) {
+    if (!DataPaths::writeExclusively(note.fileText(), *noteURL(note.name))) {
         if (auto existing = read(note.name))
             throw MemoryStoreError::alreadyExists(*existing);
         throw MemoryStoreError::fileExists(note.name);
@@ -231,7 +192,7 @@ MemoryNote MemoryNoteStore::append(std::string_view name, std::string_view body,
         throw MemoryStoreError::invalidName(std::string(name));
     if (!read(name))
         throw MemoryStoreError::notFound(std::string(name));
-    const std::string_view addition = MemoryText::trimmedWhitespaceAndNewlines(body);
+    const std::string_view addition = TextTrim::whitespaceAndNewlines(body);
     if (addition.empty())
         throw MemoryStoreError::emptyBody();
 
@@ -247,7 +208,7 @@ MemoryNote MemoryNoteStore::append(std::string_view name, std::string_view body,
     else
         note->body += "\n\n" + heading + "\n\n" + std::string(addition);
     if (description) {
-        const std::string_view trimmed = MemoryText::trimmedWhitespaceAndNewlines(*description);
+        const std::string_view trimmed = TextTrim::whitespaceAndNewlines(*description);
         if (!trimmed.empty())
             note->description = std::string(trimmed);
     }
@@ -291,7 +252,7 @@ std::vector<MemoryNoteStore::ScoredNote> MemoryNoteStore::rank(const std::vector
                 const auto end = rest.find('\n');
                 const std::string_view line = rest.substr(0, end);
                 if (MemoryText::lowercased(line).find(term) != std::string::npos) {
-                    matchLine = std::string(MemoryText::trimmedSpacesAndTabs(line));
+                    matchLine = std::string(TextTrim::spacesAndTabs(line));
                     break;
                 }
                 if (end == std::string_view::npos)

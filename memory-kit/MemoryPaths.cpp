@@ -1,10 +1,10 @@
 #include "memory-kit/MemoryPaths.h"
 
 #include "core/Sha256.h"
+#include "core/StandardizedPath.h"
 #include "memory-kit/MemoryText.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace kelvra::memory {
 
@@ -57,38 +57,6 @@ bool MemoryPaths::isValidSlug(std::string_view text) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
             return false;
     return text.front() != '-' && text.back() != '-';
-}
-
-std::string MemoryPaths::standardizedPath(std::string_view path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        const std::string_view part = path.substr(start, end - start);
-        if (part.empty() || part == ".") {
-            // dropped
-        } else if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part); // a relative path may climb above its start
-        } else {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            result += '/';
-        result += parts[i];
-    }
-    if (result.empty() && !path.empty() && !absolute)
-        result.assign(1, '.');
-    return result;
 }
 
 std::optional<fs::path> MemoryPaths::findRepoRoot(const fs::path& folder) {

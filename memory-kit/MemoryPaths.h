@@ -29,13 +29,9 @@ public:
     static std::optional<std::filesystem::path> findRepoRoot(const std::filesystem::path& folder);
     static std::optional<std::filesystem::path> repoMemoryRoot(const std::filesystem::path& folder);
 
-    // "<slug of the folder name, or repo>-<first 4 bytes of SHA-256 of the standardized path>".
+    // "<slug of the folder name, or repo>-<first 4 bytes of SHA-256 of the standardized path>"
+    // (core/StandardizedPath.h).
     static std::string repoKey(std::string_view repoRootPath);
-
-    // Lexical standardization: "." and empty components dropped, ".." resolved (never above the
-    // root of an absolute path), no trailing separator. Gives one text for one folder in every
-    // program, without touching the disk.
-    static std::string standardizedPath(std::string_view path);
 };
 
 } // namespace kelvra::memory

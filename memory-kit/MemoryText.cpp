@@ -99,45 +99,6 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     return result;
 }
 
-bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(UChar32(c)); }
-
-bool isSpaceOrTab(char32_t c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; }
-
-// The scalar that ends just before `end`, and where it starts.
-char32_t scalarBefore(std::string_view text, std::size_t end, std::size_t& start) {
-    std::size_t begin = end - 1;
-    // Step back over at most three continuation bytes to the lead byte.
-    for (int i = 0; i < 3 && begin > 0 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80; ++i)
-        --begin;
-    std::size_t probe = begin;
-    const char32_t c = decodeScalar(text, probe);
-    if (probe == end) {
-        start = begin;
-        return c;
-    }
-    start = end - 1;
-    return kReplacement;
-}
-
-template <class Predicate>
-std::string_view trimmed(std::string_view text, Predicate drop) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        if (!drop(decodeScalar(text, next)))
-            break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        std::size_t start = end;
-        if (!drop(scalarBefore(text, end, start)))
-            break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 } // namespace
 
 char32_t decodeScalar(std::string_view text, std::size_t& offset) {
@@ -218,10 +179,6 @@ std::string lowercased(std::string_view text) {
         return std::string(text);
     return result;
 }
-
-std::string_view trimmedWhitespaceAndNewlines(std::string_view text) { return trimmed(text, isWhiteSpace); }
-
-std::string_view trimmedSpacesAndTabs(std::string_view text) { return trimmed(text, isSpaceOrTab); }
 
 std::size_t characterCount(std::string_view text) {
     if (isAsciiWithoutCarriageReturn(text))

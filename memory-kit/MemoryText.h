@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TextTrim.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,17 +10,12 @@
 namespace kelvra::memory {
 
 // The Unicode text rules the memory tool and the application must apply identically: case
-// mapping, white space, letters and "characters" as a reader counts them (grapheme clusters).
+// mapping, letters and "characters" as a reader counts them (grapheme clusters).
 // All texts are UTF-8; invalid sequences are treated as U+FFFD and never split.
 namespace MemoryText {
 
 // Full Unicode lower-casing without locale tailoring (the Kelvin sign becomes "k").
 std::string lowercased(std::string_view text);
-
-// Trims White_Space characters (spaces, tabs, line ends and the other Unicode blanks).
-std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
-// Trims tabs and Unicode space separators only; line ends stay.
-std::string_view trimmedSpacesAndTabs(std::string_view text);
 
 // Number of user-perceived characters.
 std::size_t characterCount(std::string_view text);

@@ -1,5 +1,6 @@
 #include "memory-kit/MemoryToolEntry.h"
 
+#include "core/TextTrim.h"
 #include "memory-kit/MemoryPaths.h"
 #include "memory-kit/MemoryVersion.h"
 

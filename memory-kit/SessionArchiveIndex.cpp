@@ -1,7 +1,8 @@
 #include "memory-kit/SessionArchiveIndex.h"
-#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
+#include "core/TextTrim.h"
+#include "core/Utf8.h"
 #include "memory-kit/MemoryText.h"
 
 #include <algorithm>
@@ -107,10 +108,10 @@ std::string recallText(const std::vector<Entry>& entries, std::size_t perEntryCa
         std::string body;
         std::optional<std::string> summary = entry.summaryURL ? readUtf8(*entry.summaryURL) : std::nullopt;
         if (summary) {
-            body = MemoryText::suffixCharacters(MemoryText::trimmedWhitespaceAndNewlines(*summary), perEntryCap);
+            body = MemoryText::suffixCharacters(TextTrim::whitespaceAndNewlines(*summary), perEntryCap);
         } else if (auto journal = readUtf8(entry.journalURL)) {
             body = "(raw journal tail \u2014 not yet distilled)\n";
-            body += MemoryText::trimmedWhitespaceAndNewlines(MemoryText::suffixCharacters(*journal, perEntryCap));
+            body += TextTrim::whitespaceAndNewlines(MemoryText::suffixCharacters(*journal, perEntryCap));
         } else {
             continue;
         }

@@ -1,12 +1,11 @@
 #include "memory-kit/SessionJournalWriter.h"
-#include "core/Utf8.h"
 
 #include "core/DataPaths.h"
 #include "core/FileError.h"
+#include "core/PrivateDirectory.h"
+#include "core/Utf8.h"
 #include "core/WriteFully.h"
 #include "memory-kit/MemoryNote.h"
-#include "memory-kit/MemoryText.h"
-#include "memory-kit/PrivateFolders.h"
 
 #include <bit>
 #include <cerrno>
@@ -27,12 +26,11 @@ constexpr std::string_view kSizeCapMarker = "\n[\u2026older journal content drop
 
 SessionJournalWriter::SessionJournalWriter(fs::path fileURL, const SessionJournalHeader& header)
     : m_fileURL(std::move(fileURL)) {
-    createPrivateFolders(m_fileURL.parent_path());
+    PrivateDirectory::create(m_fileURL.parent_path());
     const std::string text = "=== Kelvra session journal v1\npane: " + header.paneTitle +
                              "\nagent: " + header.agentName + "\nrepo: " + header.repoRoot +
                              "\nstarted: " + MemoryNote::isoString(header.startedAt) + "\n===\n";
     DataPaths::writeAtomically(text, m_fileURL);
-    ::chmod(m_fileURL.c_str(), 0600);
 }
 
 void SessionJournalWriter::observe(std::string_view frameText, Date at) {

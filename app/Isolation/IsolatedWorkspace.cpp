@@ -41,36 +41,6 @@ std::optional<std::string> homeOfUser(const std::string& user) {
 
 } // namespace
 
-std::string IsolatedWorkspace::standardizedPath(std::string_view path) {
-    const bool absolute = !path.empty() && path.front() == '/';
-    std::vector<std::string_view> parts;
-    std::size_t position = 0;
-    while (position <= path.size()) {
-        const std::size_t slash = std::min(path.find('/', position), path.size());
-        const std::string_view part = path.substr(position, slash - position);
-        position = slash + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!absolute)
-                parts.push_back(part);
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string result = absolute ? "/" : "";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            result += '/';
-        result += parts[i];
-    }
-    if (result.empty() && !path.empty())
-        result = ".";
-    return result;
-}
-
 bool IsolatedWorkspace::isLexicalSubpath(std::string_view path, std::string_view base) {
     const std::string standardPath = standardizedPath(path);
     const std::string standardBase = standardizedPath(base);

@@ -6,6 +6,7 @@
 
 #include "Isolation/IsolationConfig.h"
 #include "Process/ShellLaunch.h"
+#include "core/StandardizedPath.h"
 
 namespace kelvra {
 
@@ -41,10 +42,6 @@ public:
     // this starts an ordinary login bash on the host with the terminal variables; the session
     // starts it in the pane's directory.
     static ShellLaunchSpec launchSpec(const IsolationSpec& isolation, bool plain);
-
-    // Standardises an absolute or relative path as text: "." and ".." resolved, duplicate and
-    // trailing "/" removed. ".." above the root stays at the root.
-    static std::string standardizedPath(std::string_view path);
 };
 
 } // namespace kelvra

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/PrivateDirectory.h"
 #include "core/StoreFile.h"
 
 #include <algorithm>
@@ -93,9 +94,8 @@ void BlockScrollbackStore::save(const Uuid& paneID, const std::vector<Block>& bl
     const auto bytes = encodedFile(blocks);
     if (!bytes)
         return;
-    std::error_code ec;
-    fs::create_directories(m_directory, ec);
     try {
+        PrivateDirectory::create(m_directory);
         DataPaths::writeAtomically(*bytes, fileFor(paneID));
     } catch (const std::exception&) {
         // The previous file, if any, stays; scrollback is best effort.

@@ -5,7 +5,7 @@
 namespace kelvra {
 
 namespace {
-constexpr std::array<std::string_view, 24> rawValues{
+constexpr std::array<std::string_view, 24> kSetupStepIDNames{
     "xcode-clt",
     "homebrew",
     "node",
@@ -39,11 +39,11 @@ const std::array<SetupStepID, 24>& allSetupStepIDs() {
 }
 
 std::string_view rawValue(SetupStepID id) {
-    return rawValues[std::size_t(id)];
+    return kSetupStepIDNames[std::size_t(id)];
 }
 
 std::optional<SetupStepID> setupStepIDFromRawValue(std::string_view raw) {
-    return RawValues::find<SetupStepID>(rawValues, raw);
+    return RawValues::find<SetupStepID>(kSetupStepIDNames, raw);
 }
 
 } // namespace kelvra

@@ -5,8 +5,8 @@
 namespace kelvra {
 
 namespace {
-constexpr std::array<std::string_view, 6> rawValues{"baseline", "agents",       "containers",
-                                                    "vereza",   "integrations", "permissions"};
+constexpr std::array<std::string_view, 6> kSetupTrackNames{"baseline", "agents",       "containers",
+                                                           "vereza",   "integrations", "permissions"};
 }
 
 const std::array<SetupTrack, 6>& allSetupTracks() {
@@ -15,11 +15,11 @@ const std::array<SetupTrack, 6>& allSetupTracks() {
 }
 
 std::string_view rawValue(SetupTrack track) {
-    return rawValues[std::size_t(track)];
+    return kSetupTrackNames[std::size_t(track)];
 }
 
 std::optional<SetupTrack> setupTrackFromRawValue(std::string_view raw) {
-    return RawValues::find<SetupTrack>(rawValues, raw);
+    return RawValues::find<SetupTrack>(kSetupTrackNames, raw);
 }
 
 } // namespace kelvra

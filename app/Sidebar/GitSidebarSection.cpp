@@ -5,7 +5,7 @@
 namespace kelvra {
 
 namespace {
-constexpr std::array<std::string_view, 3> rawValues{"changes", "issues", "pullRequests"};
+constexpr std::array<std::string_view, 3> kGitSidebarSectionNames{"changes", "issues", "pullRequests"};
 }
 
 const std::array<GitSidebarSection, 3>& allGitSidebarSections() {
@@ -14,11 +14,11 @@ const std::array<GitSidebarSection, 3>& allGitSidebarSections() {
 }
 
 std::string_view rawValue(GitSidebarSection section) {
-    return rawValues[std::size_t(section)];
+    return kGitSidebarSectionNames[std::size_t(section)];
 }
 
 std::optional<GitSidebarSection> gitSidebarSectionFromRawValue(std::string_view raw) {
-    return RawValues::find<GitSidebarSection>(rawValues, raw);
+    return RawValues::find<GitSidebarSection>(kGitSidebarSectionNames, raw);
 }
 
 } // namespace kelvra

@@ -7,8 +7,8 @@
 namespace kelvra {
 
 namespace {
-constexpr std::array<std::string_view, 8> rawValues{"files",     "git",    "browser", "search",
-                                                    "quennmark", "linear", "chat",    "simulator"};
+constexpr std::array<std::string_view, 8> kSidebarToolNames{"files",     "git",    "browser", "search",
+                                                            "quennmark", "linear", "chat",    "simulator"};
 }
 
 const std::array<SidebarTool, 8>& allSidebarTools() {
@@ -17,11 +17,11 @@ const std::array<SidebarTool, 8>& allSidebarTools() {
 }
 
 std::string_view rawValue(SidebarTool tool) {
-    return rawValues[std::size_t(tool)];
+    return kSidebarToolNames[std::size_t(tool)];
 }
 
 std::optional<SidebarTool> sidebarToolFromRawValue(std::string_view raw) {
-    return RawValues::find<SidebarTool>(rawValues, raw);
+    return RawValues::find<SidebarTool>(kSidebarToolNames, raw);
 }
 
 SidebarToolKind kind(SidebarTool tool) {

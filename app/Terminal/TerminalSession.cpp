@@ -116,7 +116,7 @@ std::string TerminalSession::hostWorkingDirectory() const {
         return *resolvedDirectory;
     if (resolvedFolder)
         return *resolvedFolder;
-    return IsolatedWorkspace::standardizedPath(hostFolder);
+    return standardizedPath(hostFolder);
 }
 
 std::string TerminalSession::displayWorkingDirectory() const {

@@ -1,6 +1,7 @@
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 
+#include "FileMode.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 
@@ -8,19 +9,10 @@
 #include <sys/stat.h>
 
 using namespace kelvra;
+using kelvra::test::modeOf;
 using kelvra::test::ScopedEnv;
 using kelvra::test::TempDir;
 namespace fs = std::filesystem;
-
-namespace {
-
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
-
-} // namespace
 
 TEST(DataPaths, DirectoryWithoutProfileIsDotKelvraIde) {
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
@@ -64,7 +56,7 @@ TEST(DataPaths, WriteAtomicallyReplacesAndLeavesNoTemporary) {
     ::chmod(file.c_str(), 0644);
     DataPaths::writeAtomically("new", file);
     EXPECT_EQ(test::readFile(file), "new");
-    EXPECT_FALSE(fs::exists(dir.path() / ".settings.json.tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_EQ(modeOf(file), 0600u);
 
     const auto fresh = dir.path() / "fresh.json";

@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"KeyCaseMatters", "openai_model=x\n", "openai_model", nullptr, nullptr},
         EnvCase{"SpacesAroundKeyAndValue", "  OPENAI_MODEL \t=  v=w # not a comment \n", "OPENAI_MODEL", nullptr,
                 "v=w # not a comment"},
+        EnvCase{"UnicodeSpacesAroundKeyAndValue", "\u3000OPENAI_MODEL\u00A0=\u2003v\u00A0\n", "OPENAI_MODEL",
+                nullptr, "v"},
+        EnvCase{"LineBreakCharactersAreNotTrimmed", "OPENAI_MODEL=v\v\n", "OPENAI_MODEL", nullptr, "v\v"},
         EnvCase{"ExportNeedsExactlyOneSpace", "export\tOPENAI_MODEL=x", "OPENAI_MODEL", nullptr, nullptr},
         EnvCase{"InvalidUtf8IgnoresWholeFile", "OPENAI_MODEL=x\n\xff\n", "OPENAI_MODEL", nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -81,11 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"Empty", "", "repo-e3b0c442"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(MemoryPaths, StandardizationNeverClimbsAboveTheRoot) {
-    EXPECT_EQ(MemoryPaths::standardizedPath("/../a/./b//"), "/a/b");
-    EXPECT_EQ(MemoryPaths::standardizedPath("../a/../b"), "../b");
-}
-
 class RepoRootTest : public ::testing::Test {
 protected:
     TempDir dir;
