@@ -113,7 +113,7 @@ std::vector<ParseRow> parseRows() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, ParseTest, testing::ValuesIn(parseRows()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CLIAgentEventParse, CapsEveryTextFieldWithoutSplittingCharacters) {
     // "é" is two bytes: an odd cap position would fall inside one.

@@ -151,7 +151,7 @@ const TransitionRow transitionRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, TransitionTest, testing::ValuesIn(transitionRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- callbacks, names and prompts -------------------------------------------------------------
 

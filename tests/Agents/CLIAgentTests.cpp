@@ -83,7 +83,7 @@ const DetectRow detectRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, DetectTest, testing::ValuesIn(detectRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CLIAgentDetect, ResolvesAgentShimOnTheSearchPathThroughSymlinks) {
     TempDir dir;
@@ -181,7 +181,7 @@ const LaunchRow launchRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Agents, LaunchCommandTest, testing::ValuesIn(launchRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CLIAgentCatalog, ProbesLogosAndColours) {
     EXPECT_TRUE(CLIAgent(CLIAgent::unknown).probeBinaries().empty());

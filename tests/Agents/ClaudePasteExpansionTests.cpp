@@ -41,7 +41,7 @@ const PlaceholderRow placeholderRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screens, PlaceholdersTest, testing::ValuesIn(placeholderRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct LineBreakRow {
     const char* name;
@@ -63,7 +63,7 @@ const LineBreakRow lineBreakRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineBreaksTest, testing::ValuesIn(lineBreakRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 std::string repeated(const std::string& piece, std::size_t count) {
     std::string out;
@@ -102,7 +102,7 @@ const WorthRow worthRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, WorthWatchingTest, testing::ValuesIn(worthRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClaudePasteExpansion, SquashedScreenShowsTheHint) {
     EXPECT_NE(Paste::squashed("│ [Pasted text #2 +14 lines] · paste again\n to expand ").find(Paste::expandHint),

@@ -73,7 +73,7 @@ const ClassifyRow classifyRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClassifyTest, testing::ValuesIn(classifyRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct EventRow {
     const char* name;
@@ -113,7 +113,7 @@ const EventRow eventRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, KeyEventTest, testing::ValuesIn(eventRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

@@ -32,7 +32,7 @@ const WordsRow wordsRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ShellWordsTest, testing::ValuesIn(wordsRows),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordRow{"EscapeRefused", Qt::Key_Escape, ctrl, std::nullopt},
         RecordRow{"ControlOptionK", Qt::Key_K, meta | alt, AssistantShortcut{"k", control | option}},
         RecordRow{"KeypadBitDropped", Qt::Key_1, ctrl | Qt::KeypadModifier, AssistantShortcut{"1", command}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AssistantShortcutTest, DefaultIsControlSpace) {
     const AssistantShortcut shortcut;

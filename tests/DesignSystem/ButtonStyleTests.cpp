@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HoverRow{"IconDisabledNeverHovers", Kind::icon, false, false},
                       HoverRow{"AuroraEnabled", Kind::aurora, true, true},
                       HoverRow{"AuroraDisabledNeverHovers", Kind::aurora, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DesignTest, IconAndAuroraButtonsLayOutOneLessHighThanWide) {
     IconButtonBody icon({dark(), 26}, "plus");

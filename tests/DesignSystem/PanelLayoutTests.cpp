@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0}, {0, 11}, {0, 22}}},
         FlowRow{"MixedHeightsShareTheTopEdge", 40, {{10, 5}, {10, 20}, {30, 5}}, {40, 31},
                 {{0, 0}, {14, 0}, {0, 26}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DesignTest, FlowLayoutPlacesWidgetsAsItsArrangement) {
     QWidget host;
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ThumbnailGridTest,
                                            GridRow{"FiveEntriesThreeByTwo", 5, 6, 5, {(60 - 5) / 3.0, (40 - 2.5) / 2}},
                                            GridRow{"ElevenEntriesThreeByFour", 11, 12, 11,
                                                    {(60 - 5) / 3.0, (40 - 7.5) / 4}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DesignTest, ThumbnailColoursCellsByKindAndEmptySlotsByTint) {
     const Theme& theme = Theme::named("Dark");
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropSubtitleTest,
                                            SubtitleRow{"EmptyHidesIt", false, QString(), false},
                                            SubtitleRow{"AbsentHidesIt", false, std::nullopt, false},
                                            SubtitleRow{"RoomyShowsIt", false, QString("~/a.txt"), true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(DesignTest, DropPillStaysCentredAndInsideTheOverlay) {
     const DropSignalOverlay::Content content{Theme::named("Dark"), Color::fromRgb(0x19AAD8), "arrow.down.doc",

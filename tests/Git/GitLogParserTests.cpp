@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"main", Category::branch}, {"origin/dev", Category::remote}, {"rel-2", Category::tag}},
             {{"origin/dev", Category::remote}, {"main", Category::branch}, {"rel-2", Category::tag}}},
         DecorationCase{"Empty", "", {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GitNameStatusParser, Lines) {
     const auto files =

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemoteCase{"Blank", "  \n", std::nullopt},
         RemoteCase{"SuffixFollowedBySlash", "https://host/o/r.git/", "https://host/o/r.git/"},
         RemoteCase{"CapitalSuffixKept", "https://host/o/r.GIT", "https://host/o/r.GIT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, ClassifyTest,
                                            ClassifyCase{"DeletedByThem", 'U', 'D', {0, 0, 0, 1}},
                                            ClassifyCase{"DeletedStaged", 'D', ' ', {1, 0, 0, 0}},
                                            ClassifyCase{"DeletedInWorktree", ' ', 'D', {0, 1, 0, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SourceControlStatus, MessageAndBranch) {
     EXPECT_FALSE(statusFor({}, " \n\t ").hasMessage);

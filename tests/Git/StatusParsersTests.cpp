@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Records, PorcelainTest,
                                                          {{"new.txt", GitFileStatus::renamed("")}},
                                                          {{"new.txt", 'R', ' ', std::nullopt}}},
                                            PorcelainCase{"Empty", "", {}, {}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GitNumstatParser, CountsBinaryRenamesAndRepeats) {
     const auto counts = GitNumstatParser::parse(

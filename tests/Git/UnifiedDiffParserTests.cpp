@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"q\\\"uote\"\n",
                    "q\"uote", GitFileStatus::renamed("plain")},
         HeaderCase{"NoBPathStaysEmpty", "diff --git x y\n", "", GitFileStatus::modified()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnifiedDiffParser, NewFileNumbersAddedLines) {
     const auto file =

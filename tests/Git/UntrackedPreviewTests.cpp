@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"Exactly400LinesNoFinalNewline", numberedLines(400, false), 400, 400, false},
         PreviewCase{"Lines401EndingWithNewline", numberedLines(401, true), 400, 401, true},
         PreviewCase{"ExactlyOneMebibyteIsRead", std::string(1048575, 'a') + "\n", 1, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UntrackedPreview, TooBigBinaryDirectoryAndGone) {
     test::TempDir repo;

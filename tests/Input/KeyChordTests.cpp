@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, FunctionKeyTest,
                                          FunctionKeyRow{"UpperCase", "F5", std::nullopt},
                                          FunctionKeyRow{"Minus", "f-1", std::nullopt},
                                          FunctionKeyRow{"Huge", "f99999999999999999999", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ValidKeyRow {
     const char* name;
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidKeyRow{"TwoLetters", "ab", false}, ValidKeyRow{"Empty", "", false},
                     ValidKeyRow{"NamedKey", "pagedown", true}, ValidKeyRow{"FunctionKey", "f12", true},
                     ValidKeyRow{"F13", "f13", false}, ValidKeyRow{"EscapeIsNoNamedKey", "escape", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct DisplayRow {
     const char* name;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DisplayRow{"ForwardDelete", {"forwarddelete", command}, "Ctrl+Del"},
                     DisplayRow{"Bracket", {"]", command | shift}, "Ctrl+Shift+]"},
                     DisplayRow{"Accented", {"\xc3\xa9", command}, "Ctrl+\xc3\x89"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeyChordTest, DisplayTextAgreesWithQtForEveryDefaultChord) {
     for (ShortcutAction action : allShortcutActions()) {
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortcutRow{"SpaceKey", {" ", option}, QKeyCombination(Qt::AltModifier, Qt::Key_Space)},
         ShortcutRow{
             "OtherBitsIgnored", {"k", command | 0x10000}, QKeyCombination(Qt::ControlModifier, Qt::Key_K)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct PressRow {
     const char* name;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressRow{"OptionCommandH", Qt::Key_H, alt | ctrl, "\x08", KeyChord{"h", option | command}},
         PressRow{"UnknownKeyUsesItsText", Qt::Key_unknown, ctrl, "\xc3\xa9", KeyChord{"\xc3\xa9", command}},
         PressRow{"ControlCharacterTextRefused", Qt::Key_unknown, ctrl, "\x01", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeyChordTest, OnlyKeyPressesRecord) {
     const QKeyEvent release(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier, "t");
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     JsonRow{"MissingModifiers", R"({"key":"t"})", std::nullopt},
                     JsonRow{"KeyNotString", R"({"key":1,"modifiers":0})", std::nullopt},
                     JsonRow{"NotObject", R"(["t",0])", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeyChordTest, EncodesBothMembers) {
     EXPECT_EQ(KeyChord({"", 0}).toJson(), Json::parse(R"({"key":"","modifiers":0})"));

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Owners, ConflictMessageTest,
                                                      ShortcutOwner::forAssistantBar(),
                                                      {" ", control},
                                                      "Meta+Space toggles the Kesta bar"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

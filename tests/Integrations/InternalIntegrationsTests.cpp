@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ResolveRow{"CaseMatters", std::string("com.marquelint.kelvraidedev"), std::nullopt, false,
                                false},
                     ResolveRow{"EmptyValueDecidesNothing", dev, "", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SubpathCase{"ClimbsOut", "/workspace/../etc", "/workspace", false},
                       SubpathCase{"EverythingBelowRoot", "/etc/passwd", "/", true},
                       SubpathCase{"RelativeNotBelowRoot", "etc", "/", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IsolatedWorkspace, WorkspacePathsMustStayInside) {
     EXPECT_EQ(W::resolvedWorkspacePath("/workspace/src/./x/.."), "/workspace/src");

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PaneKindReading,
                                          KindNameCase{"UnknownIsTerminal", "spreadsheet", PaneKind::terminal},
                                          KindNameCase{"CaseMattersBrowser", "Browser", PaneKind::terminal},
                                          KindNameCase{"EmptyIsTerminal", "", PaneKind::terminal}),
-                         [](const testing::TestParamInfo<KindNameCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<KindNameCase>& row) { return row.param.name; });
 
 TEST(PaneKindWriting, EveryKindReadsBackAsItself) {
     for (PaneKind kind : allPaneKinds)
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"LowerCaseIdIsRead",
                     R"({"leaf": {"_0": {"id": "00000000-0000-4000-8000-00000000004a", "kind": "race"}}})",
                     "J"}),
-    [](const testing::TestParamInfo<RestoreCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RestoreCase>& row) { return row.param.name; });
 
 TEST(LayoutRestore, NonFiniteWeightsReadAsOneAndAreNeverWritten) {
     NodeSnapshot::Branch branch{"horizontal", {}};
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"branch": {"axis": "vertical", "children": [{"flex": 1, "node": {"leaf": {"_0": {"id": )" +
                 aId + R"(, "kind": "terminal"}}, "branch": {}}}]}})",
             "Invalid number of keys found, expected one."}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& row) { return row.param.name; });
 
 } // namespace
 } // namespace kelvra

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{401, 300}},
                    Target::pane(A, PaneDropZone::edge(D::right)),
                    PaneRect{200, 6, 194, 588}}),
-    [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TargetCase>& row) { return row.param.name; });
 
 TEST(PaneDragController, OffersOnlyEdgesThatChangeTheLayout) {
     const PaneNode node = tree("h(A, B)");

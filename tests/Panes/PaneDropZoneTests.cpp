@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"SmallCardOffersOnlyCentre", {1, 1}, PaneRect{0, 0, 200, 150}, std::nullopt, center},
         ZoneCase{
             "WidthExactlyTwiceMinimumOffersSides", {1, 100}, PaneRect{0, 0, 240, 179}, std::nullopt, left}),
-    [](const testing::TestParamInfo<ZoneCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ZoneCase>& row) { return row.param.name; });
 
 struct HighlightCase {
     std::string name;
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DropZoneHighlight,
                                          HighlightCase{"Up", up, {10, 20, 400, 150}},
                                          HighlightCase{"Down", down, {10, 170, 400, 150}},
                                          HighlightCase{"Centre", center, {10, 20, 400, 300}}),
-                         [](const testing::TestParamInfo<HighlightCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<HighlightCase>& row) { return row.param.name; });
 
 } // namespace
 } // namespace kelvra

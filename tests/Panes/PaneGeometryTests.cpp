@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 0, 3, 10},
                    {{'A', {0, 0, 0, 10}}, {'B', {2, 0, 0, 10}}, {'C', {4, 0, 0, 10}}}},
         FramesCase{"LoneLeafKeepsWholeRectAndOrigin", "A", {15, 25, 300, 200}, {{'A', {15, 25, 300, 200}}}}),
-    [](const testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FramesCase>& row) { return row.param.name; });
 
 struct ResizeCase {
     std::string name;
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "h(v(A 1, B 1) 1, v(C 1, D 0.5, E 0.5) 1)"},
         ResizeCase{"AlignedOnRootIsPlainDrag", "h(A, B)", {}, 0, 100, 1000, true, "h(A 1.2, B 0.8)"},
         ResizeCase{"AlignedOnLeafIdChangesNothing", "h(A, B)", {0}, 0, 100, 1000, true, "h(A 1, B 1)"}),
-    [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ResizeCase>& row) { return row.param.name; });
 
 TEST(DividerDrag, AlignedSiblingsKeepTheirBranchIds) {
     const PaneNode before = tree("h(v(A, B) 1, v(C, D) 1)");
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocalizeCase{"DividerOutOfRangeGivesNothing", "h(v(A, B), v(C, D))", {}, 1, "nothing"},
         LocalizeCase{"FlankOfSameAxisGivesNothing", "h(v(A, B), h(C, D))", {}, 0, "nothing"},
         LocalizeCase{"UnknownBranchGivesNothing", "A", {}, 0, "nothing"}),
-    [](const testing::TestParamInfo<LocalizeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<LocalizeCase>& row) { return row.param.name; });
 
 TEST(LocalizeDivider, KeepsOuterIdsAndMakesNewInnerOnes) {
     const PaneNode before = tree("h(v(A, B) 1, v(C, D) 1, E 1)");

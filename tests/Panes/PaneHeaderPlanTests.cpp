@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"CallsignDroppedAtLowerBound", 148, twoLeft, {}, 148},
                     WidthCase{"OptionsMenuDropped", 147, closeOnly, {}, 116},
                     WidthCase{"CloseStaysEvenWhenTooWide", 1, closeOnly, {}, 116}),
-    [](const testing::TestParamInfo<WidthCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WidthCase>& row) { return row.param.name; });
 
 TEST(PaneHeaderPlan, EmptyTextsAndNonTerminalsGiveNoCandidates) {
     PaneHeaderPlan::Inputs inputs = examplePane();

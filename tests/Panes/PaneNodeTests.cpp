@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "h(A 2, v(B 3, C 1) 1)"},
         OperationCase{"EqualizeLeafIsIdentity", "A", equalize, "A"},
         OperationCase{"EqualizeOnlyTopLevel", "h(A 3, v(B 5, C 1) 1)", equalize, "h(A 1, v(B 5, C 1) 1)"}),
-    [](const testing::TestParamInfo<OperationCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OperationCase>& row) { return row.param.name; });
 
 TEST(PaneTree, LayoutSignatureWritesAxesAndUpperCaseIds) {
     const PaneNode node = tree("h(A 2, v(B, C) 1)");

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TabDestination,
                                          DestinationCase{"HeldAtFirstTab", 1, -1000, 5, 0},
                                          DestinationCase{"LoneTabCannotMove", 0, 300, 1, 0},
                                          DestinationCase{"NoTabsLeftGivesZero", 0, 300, 0, 0}),
-                         [](const testing::TestParamInfo<DestinationCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DestinationCase>& row) { return row.param.name; });
 
 struct OffsetCase {
     std::string name;
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TabOffsets,
                                              "DraggedTabHeldAtRowStart", 1, -1000, {100, -100, 0, 0, 0}},
                                          OffsetCase{"LastTabHeldAtRowEnd", 4, 30, {0, 0, 0, 0, 0}},
                                          OffsetCase{"SmallDragMovesOnlyDraggedTab", 2, 20, {0, 0, 20, 0, 0}}),
-                         [](const testing::TestParamInfo<OffsetCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<OffsetCase>& row) { return row.param.name; });
 
 } // namespace
 } // namespace kelvra

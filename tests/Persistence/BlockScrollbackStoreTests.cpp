@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Files, UnusableScrollbackFile,
                                            BadFile{"NewerVersion", R"({"blocks":[],"version":2})"},
                                            BadFile{"MissingVersion", R"({"blocks":[]})"},
                                            BadFile{"BadBlock", R"({"blocks":[{"id":"x"}],"version":1})"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ScrollbackStore, OversizedFileIsSetAside) {
     BlockScrollbackStore small(store.directory(), 100);

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridRow{"Twelve", 12, {3, 4}}, GridRow{"Thirteen", 13, {4, 4}},
                       GridRow{"Sixteen", 16, {4, 4}}, GridRow{"Seventeen", 17, {5, 4}},
                       GridRow{"Twenty", 20, {5, 4}}, GridRow{"Thirty", 30, {6, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PresetPaneTypeTest, RawValuesRoundTripAndRejectOtherSpellings) {
     for (PresetPaneType type : allPresetPaneTypes)

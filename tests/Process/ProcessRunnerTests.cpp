@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The grandchild keeps both pipes open and writes after its parent has gone.
         OutcomeCase{"GrandchildHoldingThePipesIsNotWaitedFor", {"late-grandchild"}, std::nullopt, 30s, 0,
                     Ending::finished, "early\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- children that cannot start -------------------------------------------------------------------
 
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailureCase{"NotExecutable", "NOT_EXECUTABLE", "TEMP", {}, "Permission denied"},
         StartFailureCase{"EnvironmentNameWithEquals", "HELPER", "TEMP", ProcessEnvironment().set("A=B", "c"),
                          "\"A=B\" is not valid"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- what the child starts with -------------------------------------------------------------------
 

@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"shortcutOverrides":{"splitRight":{"key":"e","modifiers":1048576},"newTab":{"key":"y"}}})",
             [](AppSettings&) {}},
         DecodeRow{"OverridesNotAnObject", R"({"shortcutOverrides":[1]})", [](AppSettings&) {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct FailureRow {
     const char* name;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureRow{"OptionalStringWrongType", R"({"whatsNewSeenVersion":2})"},
                     FailureRow{"RevisionNotInteger", R"({"toolSidebarRevision":"3"})"},
                     FailureRow{"SecretWrongType", R"({"openAIAPIKey":false})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

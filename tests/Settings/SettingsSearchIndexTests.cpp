@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalizeRow{"Symbols", "⌘ & → ✓", ""}, NormalizeRow{"Digits", "OSC 777", "osc 777"},
                     NormalizeRow{"CurlyQuotes", "pane’s “Pasted text”", "pane s pasted text"},
                     NormalizeRow{"NonLatinLetters", "Ελληνικά", "ελληνικα"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsSearchIndexTest, CoversEveryKindOfEntryInOrder) {
     const auto all = Index::entries(true);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Equal scores keep the order of the tables: the fixed rows before the shortcut rows.
         RankRow{"TiesKeepIndexOrder", "split", {"Split Right", "Split Down"}},
         RankRow{"ProviderTitles", "codex usage", {"Codex usage"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsSearchIndexTest, ThemeNamesMatchThroughTheirAnchor) {
     const auto found = Index::search("themes");

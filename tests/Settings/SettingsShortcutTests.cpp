@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeRow{"RemovalsAreSeenByLaterActions",
                     {{"toggleFileTree", {"d", command}}, {"skills", {"b", command}}},
                     {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AppSettingsShortcutTest, ChordInForce) {
     AppSettings settings;

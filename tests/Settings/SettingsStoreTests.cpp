@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnusableRow{"WrongTypeOfPlainKey", R"({"fontSize":"13"})"},
                     UnusableRow{"OneByteOverTheLimit",
                                 "{\"themeName\":\"" + std::string(1048577 - 16, 'x') + "\"}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A FIFO left at the settings path must not block start-up waiting for a writer.
 TEST_F(SettingsStoreTest, FifoAtThePathGivesDefaults) {

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParserCase{"NumberCutByATrailingIntermediate", {"\x1B[12", "$p"}, {csi({12}, "$", 'p')}},
         ParserCase{"ControlInsideCsiIsPartOfBody", {"\x1B[1\n2H"}, {csi({0}, "", 'H')}},
         ParserCase{"TextFlushedBeforeEscape", {"ab\x1B[Kcd"}, {text("ab"), csi({0}, "", 'K'), text("cd")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AnsiParser, OverlongCsiIsAbandonedAndTheRestShowsAsText) {
     // 128 body bytes are kept; the 129th ends the sequence, so "23m" is read as ground text.

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecorderCase{"Sgr0ViaCharsetLeavesNoStrayB", "x\x1B(B\x1B[my", {"xy"}, {"xy"}},
         RecorderCase{"CombiningMarkSharesCell", "e\xCC\x81x\rY", {"Yx"}, {"Yx"}},
         RecorderCase{"WideCharacterTakesOneCell", "\xE4\xB8\xAD" "ab\r\x1B[1CX", {"\xE4\xB8\xAD" "Xb"}, {"\xE4\xB8\xAD" "Xb"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BlockRecorder, LineCapDropsOldestLines) {
     BlockRecorder recorder(3);

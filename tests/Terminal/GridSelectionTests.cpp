@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"UnicodeLetters", "\u00e9t\u00e9 ok", 1, GridColumnRange{0, 2}},
                       WordCase{"OutsideTheLine", "abc", 3, std::nullopt},
                       WordCase{"NegativeColumn", "abc", -1, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GridSelectionText, ExtractDropsTrailingSpacesPerRow) {
     const std::vector<std::string> lines{"hello world", "  abc  ", "xyz"};

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"CursorBeyondScreenIsClamped", {"$ pwd"}, {0, 2, "$ "}, 7, "pwd"},
         ExtractCase{"EmptyScreen", {}, {0, 0, ""}, 0, std::nullopt},
         ExtractCase{"NonAsciiColumnsCountCharacters", {"λ> café au lait"}, {0, 3, "λ> "}, 0, "café au lait"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(NativeCommandCapture, ProgrammaticCommandNeedsALineEnd) {
     EXPECT_EQ(NativeCommandCapture::programmaticCommand("make test\r"), "make test");

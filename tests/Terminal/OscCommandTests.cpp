@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ClipboardPayloads,
                                            ClipboardRow{"NotBase64", "a$b=", std::nullopt},
                                            ClipboardRow{"DataAfterPadding", "aG=k", std::nullopt},
                                            ClipboardRow{"NotUtf8", "/w==", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct UrlRow {
     const char* name;
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileUrls,
                                            UrlRow{"OtherScheme", "https://example.com/x", std::nullopt},
                                            UrlRow{"NoPath", "file://host", std::nullopt},
                                            UrlRow{"NotAUrl", "::::", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(OscCommand, SplitNeedsADecimalNumber) {
     EXPECT_FALSE(OscCommand::split("x;1"));

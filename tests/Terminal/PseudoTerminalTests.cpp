@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"KilledBySigkill", {"raise", std::to_string(SIGKILL)}, false, 137},
                       ExitCase{"EndedBySighup", {"raise", std::to_string(SIGHUP)}, false, 129},
                       ExitCase{"MissingExecutable", {}, true, 127}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PseudoTerminal, ChildSeesOnlyTheTerminalDescriptors) {
     // A descriptor the application opened without close-on-exec must not reach the shell.

@@ -293,7 +293,7 @@ std::vector<StreamCase> streamCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellIntegrationStream, ::testing::ValuesIn(streamCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Agent-account variables followed before every command
@@ -402,7 +402,7 @@ std::vector<AccountCase> accountCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellIntegrationAccounts, ::testing::ValuesIn(accountCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace kelvra

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         SgrCase{"ShortRgbReadsAsCodes", {38, 2, 10, 20}, {}, styled([](TextStyle& s) { s.dim = true; })},
         SgrCase{"TrailingPaletteIgnored", {38, 5}, {}, {}},
         SgrCase{"UnknownCodesIgnored", {5, 6, 8, 25, 28, 53}, kBusy, kBusy}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TermColorResolve, PaletteAndDefaults) {
     const Theme& theme = Theme::named("Solarized Light");
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                          s.bold = s.underline = true;
                          s.foreground = TermColor::rgb(10, 20, 30);
                      })}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ApplySGR, SemicolonUnderlineColourIsConsumedWhole) {
     // 58;2;255;0;0 must not read its 2 as dim and its 0 as a reset.

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangesCase{"CountsUtf16Units", "b", "\U0001F600b", false, {{2, 1}}},
                       RangesCase{"EmptyQuery", "", "abc", false, {}},
                       RangesCase{"EmptyText", "a", "", false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalFindLogic, ColumnSpansCountCharacters) {
     using Spans = std::vector<TerminalColumnSpan>;

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"QueriesIgnored", "\x1B[>0c\x1B[=0cz", {"z.....", "......", "......", "......"}, {0, 1}},
         GridCase{"WideAndCombiningTakeOneCell", "\xE4\xB8\xAD" "e\xCC\x81x", {"\xE4\xB8\xAD" "e\xCC\x81x...", "......", "......", "......"}, {0, 3}},
         GridCase{"FullReset", "abc\x1B[2;2r\x1B[?25l\x1B" "c", {"......", "......", "......", "......"}, {0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalGridModel, TabFromNearTheEnd) {
     TerminalGridModel grid(80, 24);

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"SgrHasNoLimit", {1000, true}, Action::press, 499, 299, none, "\x1b[<0;300;500M"},
         MouseCase{"X10ClampsAt223", {1000, false}, Action::press, 0, 300, none, "\x1b[M" + bytes({32, 255, 33})},
         MouseCase{"NegativeCellsCountAsFirst", {1000, true}, Action::press, -3, -5, none, "\x1b[<0;1;1M"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalMouseWheel, RepeatsAtMostSixReports) {
     std::string up;

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltAsciiLayoutCharacter", Qt::Key_L, alt, "@", "@", false, "l"},
         KeyCase{"DeadKeySendsNothing", Qt::Key_Dead_Acute, noMods, "", std::nullopt},
         KeyCase{"BareModifierSendsNothing", Qt::Key_Shift, shift, "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalKeyEncoding, ApplicationChordsNeedCtrlAndShift) {
     EXPECT_FALSE(KeyEncoder::isApplicationChord(Qt::ControlModifier));

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PositionsCountCharactersNotBytes", "\u00e9\u00e9 https://a.io/\u00e9", {{3, 17, "https://a.io/%C3%A9"}}},
         LineCase{"TwoLinks", "http://a.io http://b.io", {{0, 11, "http://a.io"}, {12, 23, "http://b.io"}}},
         LineCase{"PrefixAlone", "www. http://", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalLinkDetector, LinkAtIncludesTheStartAndExcludesTheEnd) {
     const std::string text = "a www.x.io. b";
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         PolicyCase{"SystemPlain", TerminalLinkPolicy::systemBrowser, Qt::AltModifier, TerminalLinkTarget::systemBrowser},
         PolicyCase{"SystemShiftCtrl", TerminalLinkPolicy::systemBrowser, Qt::ShiftModifier | Qt::ControlModifier,
                    TerminalLinkTarget::kelvraBrowser}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalLinkPolicy, OnlyWebLinksOpenWithoutAsking) {
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;

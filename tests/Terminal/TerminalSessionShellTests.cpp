@@ -230,7 +230,7 @@ TEST_P(ShellSessionTest, FloodParsedASliceAPerTurnArrivesWholeAndInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellSessionTest, ::testing::Values("/bin/bash", "/bin/zsh"),
-                         [](const auto& info) { return info.param == "/bin/bash" ? "Bash" : "Zsh"; });
+                         [](const auto& row) { return row.param == "/bin/bash" ? "Bash" : "Zsh"; });
 
 TEST(TerminalSessionStart, FailedStartShowsAFailureBlock) {
     TerminalSession session(Uuid::random(), std::nullopt, TerminalEnginePreference::builtin, false, std::nullopt);

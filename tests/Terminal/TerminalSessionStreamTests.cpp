@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, SessionExitCodes,
                                            ExitCodeRow{"NotANumber", "\x1b]133;D;abc\a", 0},
                                            ExitCodeRow{"Negative", "\x1b]133;D;-1\a", -1},
                                            ExitCodeRow{"TooLarge", "\x1b]133;D;99999999999\a", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionStream, NewPromptWhileRunningFinishesTheBlockWithZero) {
     feed(A + B + C + "partial\r\n" + A);
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SessionScreenSwitch,
                                            SwitchRow{"ModeQuery", "\x1b[?1049$p", Mode::blocks},
                                            SwitchRow{"ModeSave", "\x1b[?1049s", Mode::blocks},
                                            SwitchRow{"Legacy47", "\x1b[?47h", Mode::alternate}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionStream, SyntheticSwitchEndsWithTheCommandAndKeepsEarlierOutput) {
     feed(A + B + C + "before\r\n\x1b[5;1Hdrawn");
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryRow{"ForegroundColour", "\x1b]10;?\a", {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\"}},
                       QueryRow{"CursorColour", "\x1b]12;?\a", {"\x1b]12;rgb:ffff/ffff/ffff\x1b\\"}},
                       QueryRow{"ColourBeingSet", "\x1b]11;#123456\a", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SessionStream, CursorReportWithoutBlockIsHomeAndClampsToRows) {
     feed("\x1b[6n");

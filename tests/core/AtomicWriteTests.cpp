@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedWrite,
                          ::testing::Values(FailureCase{"ReadOnlyFolder", Fault::readOnlyFolder},
                                            FailureCase{"WriteStopsPartWay", Fault::fileSizeLimit},
                                            FailureCase{"DestinationIsAFolder", Fault::destinationIsAFolder}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AtomicWrite, TwoProcessesSavingOneFileNeverMixTheirContent) {
     constexpr int kRounds = 1000;
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                          fs::create_symlink(dir.path() / "elsewhere.md", file);
                      }},
         OccupiedCase{"Folder", [](const TempDir&, const fs::path& file) { fs::create_directory(file); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ExclusiveWriteFree, PutsThePrivateFileInPlace) {
     TempDir dir;

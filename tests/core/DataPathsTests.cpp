@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatingHome,
                                            HomeCase{"Elsewhere", "/tmp", "/tmp"},
                                            HomeCase{"SiblingWithSamePrefix", "/home/alice", "/home/alice"},
                                            HomeCase{"TrailingSlash", "/home/al/", "~/"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DataPaths, ReadBoundedRefusesAFifoWithoutBlocking) {
     TempDir dir;

@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"jsonrpc":"2.0","id":10,"result":{}})"
                  "\n"},
         LineCase{"InvalidUtf8", line("{\"id\":11,\"method\":\"\xff\"}"), parseError()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JsonRpcLineServer, NotificationsRunNothing) {
     std::vector<std::string> calls;
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{
             "SortedEscapedSlashes", JsonRpcLineServer::ReplyForm::sortedEscapedSlashes,
             R"({"id":"a\/b","jsonrpc":"2.0","result":{"params":{"accent":"é","line":"1\n2","path":"\/x"},"z":1}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(JsonRpcLineServer, InvalidUtf8InAResultIsReplaced) {
     JsonRpcLineServer server(JsonRpcLineServer::ReplyForm::asBuilt);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvCase{"LineBreakCharactersAreNotTrimmed", "OPENAI_MODEL=v\v\n", "OPENAI_MODEL", nullptr, "v\v"},
         EnvCase{"ExportNeedsExactlyOneSpace", "export\tOPENAI_MODEL=x", "OPENAI_MODEL", nullptr, nullptr},
         EnvCase{"InvalidUtf8IgnoresWholeFile", "OPENAI_MODEL=x\n\xff\n", "OPENAI_MODEL", nullptr, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LocalEnvFileMissing, HasNoEffect) {
     test::TempDir home;

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DataFolderMode,
                          ::testing::Values(ModeCase{"ReadableByAll", 0755}, ModeCase{"WritableByAll", 0777},
                                            ModeCase{"GroupShared", 02770}, ModeCase{"AlreadyPrivate", 0700},
                                            ModeCase{"OwnerCannotWrite", 0500}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PrivateDirectory, CreatesMissingFoldersPrivateAndLeavesExistingOnesAlone) {
     TempDir dir;

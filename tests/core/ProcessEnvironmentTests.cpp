@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"ApplyOverridesAndAdds",
                   [] { return ProcessEnvironment({{"A", "1"}, {"B", "2"}}).apply({{"B", "two"}, {"C", "3"}}); },
                   {"A=1", "B=two", "C=3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct InvalidCase {
     const char* name;
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"NameWithEquals", "A=B", "x", "The environment variable name \"A=B\" is not valid."},
         InvalidCase{"NameWithNul", "A\0B"s, "x", "The environment variable name \"A\\0B\" is not valid."},
         InvalidCase{"ValueWithNul", "A", "x\0y"s, "The value of the environment variable A holds a NUL character."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProcessEnvironment, CurrentIsThisProcessEnvironmentNow) {
     test::ScopedEnv added("KELVRA_ENV_PROBE", "a=b");

@@ -34,4 +34,4 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"RelativeClimbsTwice", "a/../../..", "../.."},
         PathCase{"BackAndForthInWorkspace", "/workspace/src/./x/..", "/workspace/src"},
         PathCase{"DotDotInsideName", "/a/..b/c..", "/a/..b/c.."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });

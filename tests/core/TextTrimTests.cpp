@@ -38,4 +38,4 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"StrayContinuationByteIsNoBlank", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},
                       TrimCase{"TruncatedWideSpaceStays", "x\xE2\x80", "x\xE2\x80", "x\xE2\x80"},
                       TrimCase{"BlankAfterInvalidBytesGoes", "x\xF0\u3000", "x\xF0", "x\xF0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });

@@ -27,4 +27,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8Case{"Truncated", "\xE2\x82", false}, Utf8Case{"Overlong", "\xC0\xAF", false},
                       Utf8Case{"Surrogate", "\xED\xA0\x80", false}, Utf8Case{"PastMax", "\xF4\x90\x80\x80", false},
                       Utf8Case{"InvalidAfterEightAscii", "abcdefgh\xFF", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });

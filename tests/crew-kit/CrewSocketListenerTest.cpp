@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MalformedRow{"NumberArgument", "{\"op\":\"read\",\"args\":{\"lines\":5}}\n", false},
                       MalformedRow{"OverLong", std::string(CrewWire::maxLineBytes + 20000, 'x'), false},
                       MalformedRow{"CutOffMidObject", "{\"op\":\"li", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CrewSocketListenerTest, LineOfExactlyTheLimitIsAcceptedAndBytesAfterTheFeedIgnored) {
     CrewTestApp app(socketPath());

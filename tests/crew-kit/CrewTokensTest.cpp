@@ -25,7 +25,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CrewTokensMatch,
                                            TokenRow{"TrailingZeroBytes", "a1b2", std::string("a1b2\0\0", 6), false},
                                            TokenRow{"EmptyIssuedNeverMatches", "", "", false},
                                            TokenRow{"EmptyPresented", "a1", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra::crew

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CrewTransportRetry,
                                            RetryRow{"Inbox", CrewOp::inbox, false}, RetryRow{"Spawn", CrewOp::spawn, false},
                                            RetryRow{"Interrupt", CrewOp::interrupt, false},
                                            RetryRow{"Dismiss", CrewOp::dismiss, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CrewTransportTest, RefusedConnectionOfASendIsResentToAnotherAppThatKnowsTheCaller) {
     auto first = std::make_unique<CrewTestApp>(path("a.sock"));

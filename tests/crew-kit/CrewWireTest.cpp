@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestRow{"EmptyLineRefused", "", std::nullopt},
         RequestRow{"ArrayRefused", R"([{"op":"list"}])", std::nullopt},
         RequestRow{"NotJsonRefused", "op=list", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ResponseRow {
     const char* name;
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseRow{"OkAsTextRefused", R"({"ok":"true","text":"x"})", std::nullopt},
         ResponseRow{"RecognizedAsTextRefused", R"({"ok":true,"text":"x","recognized":"yes"})", std::nullopt},
         ResponseRow{"TruncatedJsonRefused", R"({"ok":true,"text":"x")", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CrewWire, FailureIsWrittenWithOkAndTextOnlyAndReadsBack) {
     const auto line = CrewWire::encodeLine(CrewResponse::failure("Nope."));

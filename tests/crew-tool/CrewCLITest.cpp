@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseRow{"InterruptTwoNames", {"interrupt", "Bo", "Cy"}, usage("usage: kelvra-crew interrupt <name>")},
         ParseRow{"Dismiss", {"dismiss", "Bo"}, Command::operation(CrewOp::dismiss, {{"name", "Bo"}})},
         ParseRow{"DismissNoName", {"dismiss"}, usage("usage: kelvra-crew dismiss <name>")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CrewCLI, VersionLineNamesTheToolVersion) {
     EXPECT_EQ(std::string(CrewCLI::version), std::string(kToolName) + " " + kToolVersion);

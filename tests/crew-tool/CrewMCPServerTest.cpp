@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"MissingMethod", R"({"jsonrpc":"2.0","id":3})", 3, -32601, "Method not found: "},
         ErrorRow{"ToolWithoutName", R"({"id":4,"method":"tools/call","params":{"name":7}})", 4, -32602, "tools/call requires a tool name"},
         ErrorRow{"UnknownTool", R"({"id":5,"method":"tools/call","params":{"name":"fly"}})", 5, -32602, "Unknown tool: fly"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CrewMCPServerTest, NotificationsAndBlankLinesGetNoReply) {
     auto crew = server(true);

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         StdinRow{"InvalidUtf8IsEmpty", {"send", "all", "-"}, "bad \xC3\x28 bytes", {{"to", "all"}, {"message", ""}}},
         StdinRow{"SpawnTask", {"spawn", "claude", "--name", "Cy", "-"}, "fix it\n",
                  {{"agent", "claude"}, {"name", "Cy"}, {"task", "fix it"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CrewToolProgramTest, McpModeServesUntilInputEndsAndWritesNothingToStandardError) {
     const auto run = runCrew({"mcp"}, crewEnvironment(),
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileLineRow{
             "Line64MiB", [] { return "{\"id\":1,\"params\":\"" + std::string(64 << 20, 'x') + "\"}"; },
             R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: message longer than 4194304 bytes"}})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra::crew

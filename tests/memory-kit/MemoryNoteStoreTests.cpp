@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"SingleCharactersAndPunctuationFindNothing", "a b ! ?", {}},
         RankCase{"EmptyQuery", "", {}},
         RankCase{"TermInsideAWord", "HOIC", {{"db-choice", 4}}}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(MemoryNoteStoreRank, MatchLineComesFromTheFirstBodyTermAndKeepsItsCapitals) {
     MemoryNote n = note("n", "", "intro\n\t  The Cache is cold  \nPool line\nsecond cache");

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "fallback", "", T::note, kNow, std::nullopt, "b", "b"},
         ParseCase{"BodyDashLineStaysInBody", "---\ncreated: 2025-03-04T17:05:09Z\n---\n\nx\n---\ny\n", "fallback",
                   "", T::note, kCreated, std::nullopt, "kelvra", "x\n---\ny"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST(MemoryNote, BlankTextIsNoNote) {
     EXPECT_FALSE(MemoryNote::parse(" \n\t\r\n", "x", kNow));

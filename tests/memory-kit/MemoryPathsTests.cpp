@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlugCase{"DashInThe64thPlaceIsRemoved", std::string(63, 'a') + " b", std::string(63, 'a')},
         SlugCase{"Empty", "", std::nullopt}, SlugCase{"OnlyPunctuation", "?!-_ ...", std::nullopt},
         SlugCase{"InvalidUtf8IsASeparator", std::string("a\xff\xfe") + "b", "a-b"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct ValidSlugCase {
     const char* name;
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryPaths, ValidSlugTable,
                                            ValidSlugCase{"Accented", "caf\u00e9", false},
                                            ValidSlugCase{"PathSeparator", "a/b", false},
                                            ValidSlugCase{"DotDot", "..", false}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 // Digest prefixes computed independently with Python's hashlib.sha256(path.encode()).hexdigest()[:8].
 struct KeyCase {
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NameWithoutAsciiLetters", "/src/\u65e5\u672c", "repo-20713340"},
                       KeyCase{"FileSystemRoot", "/", "repo-8a5edab2"},
                       KeyCase{"Empty", "", "repo-e3b0c442"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 class RepoRootTest : public ::testing::Test {
 protected:

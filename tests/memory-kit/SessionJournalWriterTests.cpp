@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(SessionFrameDiff, SimilarityTable,
                                            SimilarityCase{"BothEmpty", {}, {""}, 1.0},
                                            SimilarityCase{"OlderEmpty", {}, {"a"}, 0.0},
                                            SimilarityCase{"NewerEmpty", {"a"}, {}, 0.0}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(SessionFrameDiff, FrameLinesTrimsSpacesOnlyAndEdgeEmptyLines) {
     EXPECT_EQ(SessionFrameDiff::frameLines("\n\n a  \n\n\tb\t \n  \n"), (Frame{" a", "", "\tb\t"}));

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"error":{"code":-32602,"message":"tools\/call requires a tool name"},"id":3,"jsonrpc":"2.0"})"},
         RawCase{"UnknownTool", R"({"id":4,"method":"tools/call","params":{"name":"memory_delete"}})",
                 R"({"error":{"code":-32602,"message":"Unknown tool: memory_delete"},"id":4,"jsonrpc":"2.0"})"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 struct VersionCase {
     const char* name;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryMCPServer, VersionTable,
                                            VersionCase{"Older", R"({"protocolVersion":"2024-11-05"})", "2025-06-18"},
                                            VersionCase{"NotAString", R"({"protocolVersion":3})", "2025-06-18"},
                                            VersionCase{"ParamsNotAnObject", "\"x\"", "2025-06-18"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(ServerTest, AbsurdNestingIsAParseErrorNotACrash) {
     const std::string deep = "{\"id\":" + std::string(200000, '[') + std::string(200000, ']') + ",\"method\":\"ping\"}";
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidNameCase{"Missing", {{"body", "b"}}, "Invalid memory name \"\" \u2014 use kebab-case (a-z, 0-9, dashes)."},
         InvalidNameCase{"NotAString", {{"name", 5}, {"body", "b"}},
                         "Invalid memory name \"\" \u2014 use kebab-case (a-z, 0-9, dashes)."}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 TEST_F(ServerTest, ReadDoesNotSlugTheName) {
     text("memory_write", {{"name", "auth-token"}, {"body", "b"}});

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryToolEntry, RootTable,
                                            RootCase{"RootBeatsEnvironment", {"--root", "~/mine"}, "~/notes", "mine"},
                                            RootCase{"TrailingRootClearsEarlierValue", {"--root", "~/x", "--root"}, std::nullopt, ""},
                                            RootCase{"LaterRootWins", {"--root", "~/x", "--root", "~/y"}, std::nullopt, "y"}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(EntryTest, RelativeRootIsTakenFromTheCurrentFolder) {
     std::ostringstream out, err;

@@ -48,6 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
         HostileLineCase{
             "Line64MiB", [] { return "{\"id\":1,\"params\":\"" + std::string(64 << 20, 'x') + "\"}"; },
             R"({"error":{"code":-32700,"message":"Parse error: message longer than 4194304 bytes"},"id":null,"jsonrpc":"2.0"})"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -54,4 +54,4 @@ INSTANTIATE_TEST_SUITE_P(Decscusr, CursorShape,
                                            ShapeCase{"BlinkingBar", "\x1B[5 q", {Shape::bar, true}},
                                            ShapeCase{"SteadyBar", "\x1B[6 q", {Shape::bar, false}},
                                            ShapeCase{"BlinkModeOff", "\x1B[?12l", {Shape::block, false}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The right half of a wide character is a cell without text, so column k stays
         // character k of the line.
         RowCase{"WideCharacterTakesTwoColumns", "\xE4\xB8\xAD" "x", {{"\xE4\xB8\xAD x", kPlain}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(GhosttyRows, RowsBeyondTheLastWrittenAreEmptyAndCountIsRows) {
     auto engine = GhosttyGridEngine::create(10, 5);

@@ -49,7 +49,7 @@ TEST_P(CreationFailure, FallsBackToTheBuiltInEmulatorAndFreesWhatWasCreated) {
 
 namespace {
 
-std::string objectName(const ::testing::TestParamInfo<int>& info) {
+std::string objectName(const ::testing::TestParamInfo<int>& row) {
     static const char* names[] = {"Terminal", "RenderState", "RowIterator", "RowCells"};
     return names[info.param];
 }

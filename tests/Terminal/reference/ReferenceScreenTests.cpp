@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"AlternateScreen", "primary\r\n\x1B[?1049h\x1B[Halt screen\x1B[?1049lback\r\n\x1B[?1049h\x1B[H\x1B[2Jagain"},
         StreamCase{"SaveRestoreCursor", "\x1B[3;5H\x1B" "7\x1B[10;1Hfar\x1B" "8near"},
         StreamCase{"IndexAndNextLine", "\x1B[12;1Hbottom\x1B" "Dindex\x1B" "Enext"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DifferentialStreams, RandomCursorAddressedRedraws) {
     // Seeded random redraws from the vocabulary full-screen programs use.
@@ -478,4 +478,4 @@ TEST(DifferentialStreams, HarnessReportsADifference) {
 
 // Recorded at 80 x 24 with TERM=xterm-256color under script(1).
 INSTANTIATE_TEST_SUITE_P(Reference, ProgramCaptures, ::testing::Values("vim", "less", "htop", "gitlog", "ls"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
