@@ -49,7 +49,7 @@ TEST_P(CreationFailure, FallsBackToTheBuiltInEmulatorAndFreesWhatWasCreated) {
 
 namespace {
 
-std::string objectName(const ::testing::TestParamInfo<int>& row) {
+std::string objectName(const ::testing::TestParamInfo<int>& info) {
     static const char* names[] = {"Terminal", "RenderState", "RowIterator", "RowCells"};
     return names[info.param];
 }
