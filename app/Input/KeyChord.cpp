@@ -1,5 +1,7 @@
 #include "Input/KeyChord.h"
 
+#include "Input/KeyboardLayout.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
@@ -108,19 +110,6 @@ std::optional<std::string> nameOfQtKey(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return "f" + std::to_string(key - Qt::Key_F1 + 1);
     return std::nullopt;
-}
-
-// The character a US keyboard gives without shift, for shifted symbols: Qt reports the shifted
-// symbol as the key, while a chord stores the key cap.
-char32_t unshifted(char32_t c) {
-    static constexpr std::string_view shifted = "!@#$%^&*()_+{}|:\"<>?~";
-    static constexpr std::string_view plain = "1234567890-=[]\\;',./`";
-    if (c < 0x80) {
-        const auto at = shifted.find(char(c));
-        if (at != std::string_view::npos)
-            return char32_t(plain[at]);
-    }
-    return c;
 }
 
 bool isUsableCharacter(char32_t c) {
@@ -232,13 +221,23 @@ std::optional<QKeySequence> KeyChord::keyboardShortcut() const {
 }
 
 std::optional<KeyChord> KeyChord::fromEvent(const QKeyEvent& event) {
+    // Only a shifted press needs the layout, and reading it asks the X server.
+    const bool shiftedPress = event.type() == QEvent::KeyPress && (event.modifiers() & Qt::ShiftModifier);
+    const auto layout = shiftedPress ? KeyboardLayout::ofApplicationDisplay() : std::nullopt;
+    return fromEvent(event, layout ? &*layout : nullptr);
+}
+
+std::optional<KeyChord> KeyChord::fromEvent(const QKeyEvent& event, const KeyboardLayout* layout) {
     if (event.type() != QEvent::KeyPress)
         return std::nullopt;
-    return fromKeyPress(event.key(), event.modifiers(), event.text());
+    std::optional<char32_t> keyCap;
+    if (layout && event.nativeScanCode() != 0)
+        keyCap = layout->unshiftedCharacter(event.nativeScanCode(), event.nativeModifiers());
+    return fromKeyPress(event.key(), event.modifiers(), event.text(), keyCap);
 }
 
 std::optional<KeyChord> KeyChord::fromKeyPress(int qtKey, Qt::KeyboardModifiers qtModifiers,
-                                               const QString& text) {
+                                               const QString& text, std::optional<char32_t> keyCap) {
     const std::uint64_t bits = ModifierFlag::fromQt(qtModifiers);
     std::string key;
     if (auto name = nameOfQtKey(qtKey)) {
@@ -257,9 +256,12 @@ std::optional<KeyChord> KeyChord::fromKeyPress(int qtKey, Qt::KeyboardModifiers 
         }
         if (!isUsableCharacter(c))
             return std::nullopt;
+        // Qt names a shifted symbol key by the symbol it types; the chord keeps the key itself.
+        // Letters stay as Qt names them: with Ctrl held it prefers a Latin letter to the
+        // layout's own.
+        if ((bits & ModifierFlag::shift) && !QChar::isLetter(c) && keyCap && isUsableCharacter(*keyCap))
+            c = *keyCap;
         c = QChar::toLower(c);
-        if ((bits & ModifierFlag::shift) && !QChar::isLetter(c))
-            c = unshifted(c);
         key = QString::fromUcs4(&c, 1).toStdString();
     }
     if (!isValidKey(key))

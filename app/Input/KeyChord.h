@@ -17,6 +17,8 @@ class QKeyEvent;
 
 namespace kelvra {
 
+class KeyboardLayout;
+
 // The modifier bits a chord stores. They are the values settings.json has always held, so they
 // never change; Qt's modifiers map onto them as command = Ctrl, control = Meta, option = Alt.
 namespace ModifierFlag {
@@ -70,13 +72,20 @@ struct KeyChord final {
     std::optional<QKeySequence> keyboardShortcut() const;
 
     // A chord from a key press, or none when the press cannot be a shortcut (see fromKeyPress).
+    // The key cap of a shifted press comes from the X server's keyboard layout (none off X11).
     static std::optional<KeyChord> fromEvent(const QKeyEvent& event);
+    // The same with the given layout (none: Qt's key as it is), which turns the event's native
+    // key code and group into the key cap.
+    static std::optional<KeyChord> fromEvent(const QKeyEvent& event, const KeyboardLayout* layout);
     // The recording rule over Qt's key code and modifiers: named keys and F1-F12 by their code,
-    // any other key by its character, lower-cased (with shift on a non-letter, the unshifted
-    // character of the US layout, so Shift+Ctrl+1 records as "1"). F1-F12 need no modifier;
-    // every other key needs control, option or command. `text` serves when Qt gives no key code.
+    // any other key by its character, lower-cased. With shift on a non-letter, `keyCap` (what the
+    // key gives without shift in the active layout) names the key when known, so Shift+Ctrl+7
+    // records as "7" on a US and on a German keyboard alike; unknown, the shifted symbol stays.
+    // F1-F12 need no modifier; every other key needs control, option or command. `text` serves
+    // when Qt gives no key code.
     static std::optional<KeyChord> fromKeyPress(int qtKey, Qt::KeyboardModifiers modifiers,
-                                                const QString& text = {});
+                                                const QString& text = {},
+                                                std::optional<char32_t> keyCap = std::nullopt);
 
     // {"key": ..., "modifiers": ...}; decoding needs both and takes them as they are.
     Json toJson() const;

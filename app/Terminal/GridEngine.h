@@ -39,6 +39,12 @@ struct GridCursorPosition final {
     bool operator==(const GridCursorPosition&) const = default;
 };
 
+// The characters of one grid row that take two columns: their positions in the row's plain text
+// (counted in grapheme clusters, as the row's other column arithmetic is), ascending. The right
+// half of a wide character has no character of its own, so that copied and searched text reads
+// as it was printed; character k starts at column k plus the number of listed positions below k.
+using GridWideCharacters = std::vector<std::int64_t>;
+
 // The plain text of everything an engine keeps, for find and selection copy. The index of a
 // line is its absolute row number.
 struct GridBufferSnapshot final {
@@ -74,6 +80,9 @@ public:
     virtual void reset() = 0;
     // Exactly `rows()` lines, viewport top first; valid until the engine changes.
     virtual const std::vector<StyledLine>& styledLines() = 0;
+    // The wide characters of each row of styledLines(), or no rows at all when every character
+    // takes one column (the built-in engine's rule); valid until the engine changes.
+    virtual const std::vector<GridWideCharacters>& wideCharacters();
 
     virtual bool supportsScrollback() const { return false; }
     virtual std::int64_t scrollbackRowsBelowViewport() const { return 0; }
@@ -98,12 +107,20 @@ struct TerminalGridFrame final {
     };
 
     std::vector<StyledLine> lines;
+    // Per row of `lines`, the characters that take two columns; rows past its end have none.
+    std::vector<GridWideCharacters> wideCharacters;
     std::int64_t columns = 0;
     std::int64_t viewportTop = 0;
     std::optional<Cursor> cursor;
 
     // Reads the lines before the cursor: an engine may refresh its cursor while it rebuilds them.
     static TerminalGridFrame fromGrid(GridEngine& grid);
+
+    // Where character `character` of row `row` is drawn: the first of its columns.
+    std::int64_t columnOf(std::int64_t row, std::int64_t character) const;
+    // The character drawn in `column` of row `row` (either half of a wide character gives that
+    // character), for turning a pointer position into a character position.
+    std::int64_t characterAt(std::int64_t row, std::int64_t column) const;
 
     bool operator==(const TerminalGridFrame&) const = default;
 };

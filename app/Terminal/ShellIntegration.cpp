@@ -241,9 +241,10 @@ std::map<fs::path, bool>& installedScripts() {
     return installed;
 }
 
-bool isExecutableFile(const std::string& path) {
+// A relative path would be resolved against each pane's own directory.
+bool isExecutableShell(const std::string& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+    return path.starts_with('/') && fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string passwdShell() {
@@ -271,11 +272,11 @@ std::string ShellIntegration::bashStartupScript() {
 }
 
 std::string ShellIntegration::defaultShellPath() {
-    if (const char* shell = std::getenv("SHELL"); shell && *shell)
+    // The user's own choice first: a stale SHELL (a shell since uninstalled) or a passwd entry
+    // naming a missing shell falls through to the next source instead of failing to start.
+    if (const char* shell = std::getenv("SHELL"); shell && isExecutableShell(shell))
         return shell;
-    if (isExecutableFile("/bin/zsh"))
-        return "/bin/zsh";
-    if (std::string shell = passwdShell(); !shell.empty())
+    if (std::string shell = passwdShell(); isExecutableShell(shell))
         return shell;
     return "/bin/bash";
 }

@@ -22,8 +22,8 @@ public:
 
     ShellIntegration() = delete;
 
-    // SHELL when set and not empty; else /bin/zsh when it exists; else the passwd entry's shell;
-    // else /bin/bash.
+    // SHELL when it names an executable file; else the shell of the user's passwd entry when it
+    // is one; else /bin/bash.
     static std::string defaultShellPath();
 
     // An integrated shell: zsh gets "-il" with ZDOTDIR pointing at the generated .zshrc (the

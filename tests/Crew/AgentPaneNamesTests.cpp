@@ -18,7 +18,7 @@ TEST(AgentPaneNames, PoolIsFiftyFourDistinctCallsigns) {
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         lowered.insert(lower);
     }
-    EXPECT_EQ(lowered.size(), names.size());
+    EXPECT_EQ(lowered.size(), 54u); // fifty-four names, no two the same even ignoring case
     for (const char* reserved : {"all", "everyone", "everybody", "orchestrator", "lead", "leader"})
         EXPECT_FALSE(lowered.contains(reserved)) << reserved;
     EXPECT_EQ(names.front(), "Aria");

@@ -1,9 +1,13 @@
 #include "Input/KeyChord.h"
-
-#include <nlohmann/json.hpp>
+#include "Input/KeyboardLayout.h"
 #include "Input/ShortcutAction.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QKeyEvent>
+#include <QProcess>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -162,10 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         PressRow{"PlainLetterGivesNothing", Qt::Key_A, Qt::NoModifier, "a", std::nullopt},
         PressRow{"F5WithoutModifier", Qt::Key_F5, Qt::NoModifier, "", KeyChord{"f5", 0}},
         PressRow{"F13IsNoFunctionKey", Qt::Key_F13, Qt::NoModifier, "", std::nullopt},
-        PressRow{"ShiftedDigitRecordsTheDigit", Qt::Key_Exclam, ctrl | shiftKey, "!",
-                 KeyChord{"1", command | shift}},
-        PressRow{"ShiftedBraceRecordsTheBracket", Qt::Key_BraceRight, ctrl | shiftKey, "}",
-                 KeyChord{"]", command | shift}},
+        // Without the layout (no native key code, or no X server) the key stays as Qt names it.
+        PressRow{"ShiftedSymbolWithoutLayoutStays", Qt::Key_Slash, ctrl | shiftKey, "/",
+                 KeyChord{"/", command | shift}},
         PressRow{"ShiftedLetterStaysLetter", Qt::Key_A, ctrl | shiftKey, "A", KeyChord{"a", command | shift}},
         PressRow{"Space", Qt::Key_Space, meta, " ", KeyChord{" ", control}},
         PressRow{"EscapeCannotBeRecorded", Qt::Key_Escape, ctrl, "\x1b", std::nullopt},
@@ -178,6 +181,95 @@ INSTANTIATE_TEST_SUITE_P(
         PressRow{"UnknownKeyUsesItsText", Qt::Key_unknown, ctrl, "\xc3\xa9", KeyChord{"\xc3\xa9", command}},
         PressRow{"ControlCharacterTextRefused", Qt::Key_unknown, ctrl, "\x01", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Presses as an X server delivers them through Qt's xcb platform: the key code and the native
+// keysym name the symbol the shifted key types; the native scan code is the X key code and the
+// native modifiers are the X state, with the layout group in bits 13 and 14.
+struct LayoutPressRow {
+    const char* name;
+    const char* layouts;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    quint32 scanCode;
+    quint32 virtualKey;
+    quint32 state;
+    std::optional<KeyChord> expected;
+};
+
+class LayoutPressTest : public testing::TestWithParam<LayoutPressRow> {};
+
+TEST_P(LayoutPressTest, RecordsTheKeyCap) {
+    const LayoutPressRow& row = GetParam();
+    const auto layout = KeyboardLayout::named(row.layouts);
+    ASSERT_TRUE(layout) << row.layouts;
+    const QKeyEvent event(QEvent::KeyPress, row.key, row.modifiers, row.scanCode, row.virtualKey, row.state,
+                          row.text);
+    EXPECT_EQ(KeyChord::fromEvent(event, &*layout), row.expected);
+}
+
+// X key codes of the keys pressed below, the same on every layout.
+constexpr quint32 keyOne = 10, keySeven = 16, keyRightOfZero = 20, keyRightOfT = 29, keyBracket = 35;
+constexpr quint32 stateShiftControl = 0x5, stateControl = 0x4, stateSecondGroup = 0x2000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, LayoutPressTest,
+    testing::Values(LayoutPressRow{"UsShiftSeven", "us", Qt::Key_Ampersand, ctrl | shiftKey, "&", keySeven,
+                                   0x26, stateShiftControl, KeyChord{"7", command | shift}},
+                    LayoutPressRow{"GermanShiftSeven", "de", Qt::Key_Slash, ctrl | shiftKey, "/", keySeven,
+                                   0x2f, stateShiftControl, KeyChord{"7", command | shift}},
+                    LayoutPressRow{"UsShiftOne", "us", Qt::Key_Exclam, ctrl | shiftKey, "!", keyOne, 0x21,
+                                   stateShiftControl, KeyChord{"1", command | shift}},
+                    LayoutPressRow{"UsShiftBracket", "us", Qt::Key_BraceRight, ctrl | shiftKey, "}",
+                                   keyBracket, 0x7d, stateShiftControl, KeyChord{"]", command | shift}},
+                    LayoutPressRow{"GermanShiftSharpS", "de", Qt::Key_Question, ctrl | shiftKey, "?",
+                                   keyRightOfZero, 0x3f, stateShiftControl,
+                                   KeyChord{"\xc3\x9f", command | shift}},
+                    LayoutPressRow{"GermanLetterAsQtNamesIt", "de", Qt::Key_Z, ctrl, "\x1a", keyRightOfT,
+                                   0x7a, stateControl, KeyChord{"z", command}},
+                    LayoutPressRow{"GermanShiftedLetter", "de", Qt::Key_Z, ctrl | shiftKey, "\x1a",
+                                   keyRightOfT, 0x5a, stateShiftControl, KeyChord{"z", command | shift}},
+                    LayoutPressRow{"FirstGroupOfTwo", "us,de", Qt::Key_Underscore, ctrl | shiftKey, "\x1f",
+                                   keyRightOfZero, 0x5f, stateShiftControl, KeyChord{"-", command | shift}},
+                    LayoutPressRow{"SecondGroupOfTwo", "us,de", Qt::Key_Question, ctrl | shiftKey, "?",
+                                   keyRightOfZero, 0x3f, stateShiftControl | stateSecondGroup,
+                                   KeyChord{"\xc3\x9f", command | shift}},
+                    LayoutPressRow{"UnknownKeyCodeKeepsQtsKey", "de", Qt::Key_Slash, ctrl | shiftKey, "/",
+                                   255, 0x2f, stateShiftControl, KeyChord{"/", command | shift}},
+                    LayoutPressRow{"ShiftAloneStillGivesNothing", "de", Qt::Key_Slash, shiftKey, "/",
+                                   keySeven, 0x2f, 0x1, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyboardLayoutTest, UnknownLayoutNameGivesNoLayout) {
+    EXPECT_FALSE(KeyboardLayout::named("no-such-layout"));
+}
+
+TEST(KeyboardLayoutTest, ModifierKeyHasNoCharacter) {
+    const auto layout = KeyboardLayout::named("us");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->unshiftedCharacter(50, 0), std::nullopt); // Shift_L
+    EXPECT_EQ(layout->unshiftedCharacter(keySeven, 0x1), U'7'); // the state's own Shift does not count
+}
+
+// The running application reads the layout from its X server; here from a private Xvfb with the
+// server's default keymap.
+TEST(KeyboardLayoutTest, ReadsTheLayoutOfAnXServer) {
+    QProcess server;
+    server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "64x64x24"});
+    if (!server.waitForStarted())
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(server.waitForReadyRead(30000)) << "Xvfb never named its display";
+    const QByteArray display = ":" + server.readAllStandardOutput().trimmed();
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    EXPECT_EQ(xcb_connection_has_error(connection), 0);
+    const auto layout = KeyboardLayout::ofX11Connection(connection);
+    xcb_disconnect(connection);
+    server.terminate();
+    server.waitForFinished();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->unshiftedCharacter(keySeven, stateShiftControl), U'7');
+    EXPECT_EQ(layout->unshiftedCharacter(keyRightOfZero, stateShiftControl), U'-');
+}
 
 TEST(KeyChordTest, OnlyKeyPressesRecord) {
     const QKeyEvent release(QEvent::KeyRelease, Qt::Key_T, Qt::ControlModifier, "t");

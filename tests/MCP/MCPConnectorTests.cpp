@@ -31,15 +31,54 @@ TEST(MCPConnectorTest, KeyVariableNames) {
     EXPECT_EQ(connector.keyEnvVar(), "KELVRA_MCP_CAF\xc3\x89_KEY");
 }
 
-TEST(MCPConnectorTest, EqualityCoversEveryField) {
-    const MCPConnector convex = *MCPConnector::connector("convex");
-    MCPConnector changed = convex;
-    changed.brandColor = 0xEE342E;
-    EXPECT_NE(changed, convex);
-    changed = convex;
-    std::get<MCPStdioTransport>(changed.transport).args.back() = "stop";
-    EXPECT_NE(changed, convex);
+struct FieldChange {
+    const char* name;
+    const char* connector;
+    void (*change)(MCPConnector&);
+};
+
+class MCPConnectorEquality : public ::testing::TestWithParam<FieldChange> {};
+
+MCPStdioTransport& stdio(MCPConnector& connector) {
+    return std::get<MCPStdioTransport>(connector.transport);
 }
+
+TEST_P(MCPConnectorEquality, EqualityCoversEveryField) {
+    const MCPConnector original = *MCPConnector::connector(GetParam().connector);
+    MCPConnector changed = original;
+    EXPECT_EQ(changed, original);
+    GetParam().change(changed);
+    EXPECT_NE(changed, original);
+    EXPECT_NE(original, changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MCPConnectorEquality,
+    ::testing::Values(
+        FieldChange{"Id", "convex", [](MCPConnector& c) { c.id = "convex2"; }},
+        FieldChange{"Name", "convex", [](MCPConnector& c) { c.name = "Convex Cloud"; }},
+        FieldChange{"Tagline", "convex", [](MCPConnector& c) { c.tagline += "."; }},
+        FieldChange{"GlyphKind", "convex",
+                    [](MCPConnector& c) { c.glyph.kind = MCPConnectorGlyph::Kind::monogram; }},
+        FieldChange{"GlyphValue", "context7", [](MCPConnector& c) { c.glyph.value = "book.fill"; }},
+        FieldChange{"BrandColor", "convex", [](MCPConnector& c) { c.brandColor = 0xEE342E; }},
+        FieldChange{"TransportKind", "convex",
+                    [](MCPConnector& c) { c.transport = MCPHTTPTransport{"npx"}; }},
+        FieldChange{"StdioCommand", "convex", [](MCPConnector& c) { stdio(c).command = "bunx"; }},
+        FieldChange{"StdioArgument", "convex", [](MCPConnector& c) { stdio(c).args.back() = "stop"; }},
+        FieldChange{"StdioArgumentCount", "convex",
+                    [](MCPConnector& c) { stdio(c).args.push_back("--verbose"); }},
+        FieldChange{"HttpUrl", "context7",
+                    [](MCPConnector& c) { std::get<MCPHTTPTransport>(c.transport).url += "/v2"; }},
+        FieldChange{"ApiKeyAdded", "convex",
+                    [](MCPConnector& c) {
+                        c.apiKey = MCPAPIKeySpec{"Key", "X-Key"};
+                    }},
+        FieldChange{"ApiKeyRemoved", "context7", [](MCPConnector& c) { c.apiKey.reset(); }},
+        FieldChange{"ApiKeyLabel", "context7", [](MCPConnector& c) { c.apiKey->label = "Token"; }},
+        FieldChange{"ApiKeyHeader", "context7", [](MCPConnector& c) { c.apiKey->header = "X-API-Key"; }},
+        FieldChange{"DocsUrl", "convex", [](MCPConnector& c) { c.docsURL += "#setup"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kelvra

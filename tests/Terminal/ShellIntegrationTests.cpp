@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace kelvra {
@@ -113,11 +116,15 @@ TEST(ShellIntegrationLaunch, BashAnywhereGetsTheGeneratedRcFile) {
 }
 
 TEST(ShellIntegrationLaunch, OtherShellsRunAsLoginShellsWithoutIntegration) {
+    // The user's own ZDOTDIR reaches a shell without integration untouched, and nothing records
+    // it for a generated script.
+    test::ScopedEnv userZdotdir("ZDOTDIR", "/home/someone/.config/zsh");
     for (const char* shell : {"/bin/sh", "/usr/bin/fish", "/bin/dash"}) {
         const auto spec = ShellIntegration::launchSpec(std::string(shell), {});
         EXPECT_EQ(spec.arguments, Strings{"-il"}) << shell;
         EXPECT_FALSE(spec.integrated) << shell;
-        EXPECT_EQ(spec.environment.count("ZDOTDIR"), spec.environment.count("ZDOTDIR")) << shell;
+        EXPECT_EQ(spec.environment.at("ZDOTDIR"), "/home/someone/.config/zsh") << shell;
+        EXPECT_EQ(spec.environment.count("KELVRA_ORIG_ZDOTDIR"), 0u) << shell;
     }
     EXPECT_FALSE(fs::exists(ShellIntegration::integrationDirectory() / "zsh" / ".zshrc"));
 }
@@ -193,15 +200,82 @@ TEST(ShellIntegrationLaunch, ScriptsStartWithTheHeaderAndEndWithoutLineBreak) {
     }
 }
 
-TEST(ShellIntegrationLaunch, DefaultShellPrefersShellVariable) {
-    {
-        test::ScopedEnv shell("SHELL", "/usr/local/bin/fish");
-        EXPECT_EQ(ShellIntegration::defaultShellPath(), "/usr/local/bin/fish");
+// The shell of this user's passwd entry, as getent reads it.
+std::string passwdShellOfThisUser() {
+    QProcess getent;
+    getent.start("getent", {"passwd", QString::number(::getuid())});
+    if (!getent.waitForFinished(10000))
+        return {};
+    const QStringList fields = QString::fromUtf8(getent.readAllStandardOutput()).trimmed().split(':');
+    return fields.size() == 7 ? fields[6].toStdString() : std::string();
+}
+
+struct DefaultShellRow {
+    const char* name;
+    // The SHELL value, none: unset; "$DIR" stands for the test's temporary folder.
+    std::optional<std::string> shell;
+    bool shellWins;
+};
+
+class DefaultShell : public ::testing::TestWithParam<DefaultShellRow> {};
+
+TEST_P(DefaultShell, ShellVariableThenPasswdEntryThenBash) {
+    test::TempDir folder;
+    fs::create_directories(folder.path() / "bin");
+    const fs::path script = folder.write("bin/myshell", "#!/bin/sh\n");
+    fs::permissions(script, fs::perms::owner_all);
+    folder.write("bin/notexecutable", "#!/bin/sh\n");
+
+    std::optional<std::string> shell = GetParam().shell;
+    if (shell && shell->starts_with("$DIR"))
+        shell->replace(0, 4, folder.path().string());
+    test::ScopedEnv variable("SHELL", shell ? shell->c_str() : nullptr);
+
+    std::string expected;
+    if (GetParam().shellWins) {
+        expected = *shell;
+    } else {
+        // A user whose entry names bash gets bash, even with zsh installed.
+        const std::string own = passwdShellOfThisUser();
+        ASSERT_FALSE(own.empty());
+        expected = shellAvailable(own) ? own : "/bin/bash";
     }
-    test::ScopedEnv empty("SHELL", "");
-    const std::string fallback = ShellIntegration::defaultShellPath();
-    EXPECT_EQ(fallback, shellAvailable("/bin/zsh") ? std::string("/bin/zsh") : fallback);
-    EXPECT_FALSE(fallback.empty());
+    EXPECT_EQ(ShellIntegration::defaultShellPath(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DefaultShell,
+    ::testing::Values(DefaultShellRow{"ExecutableShellVariable", "$DIR/bin/myshell", true},
+                      DefaultShellRow{"Unset", std::nullopt, false}, DefaultShellRow{"Empty", "", false},
+                      DefaultShellRow{"MissingFile", "$DIR/bin/zsh", false},
+                      DefaultShellRow{"Directory", "$DIR/bin", false},
+                      DefaultShellRow{"NotExecutable", "$DIR/bin/notexecutable", false},
+                      DefaultShellRow{"RelativePath", "sh", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The shells these tests start inherit the test process's environment, so a GIT_DIR or
+// KELVRA_DATA_PROFILE exported in the developer's shell would change what they do. The test
+// process drops every such variable at start: the probe finds none, and the test after it runs
+// the probe in a copy of this program started with such variables.
+TEST(TestProcessEnvironment, HasNoInheritedGitOrKelvraVariable) {
+    for (const QString& name : QProcessEnvironment::systemEnvironment().keys())
+        EXPECT_FALSE(name.startsWith("GIT_") || name.startsWith("KELVRA_")) << name.toStdString();
+}
+
+TEST(TestProcessEnvironment, VariablesOfTheDevelopersShellAreDroppedAtStart) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("GIT_DIR", "/nonexistent/repository");
+    environment.insert("GIT_AUTHOR_NAME", "Developer");
+    environment.insert("KELVRA_DATA_PROFILE", "developer");
+    environment.insert("KELVRA_ANYTHING_NEW", "1");
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start("/proc/self/exe",
+                {"--gtest_filter=TestProcessEnvironment.HasNoInheritedGitOrKelvraVariable"});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    const std::string output = probe.readAllStandardOutput().toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 // ---------------------------------------------------------------------------------------------

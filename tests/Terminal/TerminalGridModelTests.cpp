@@ -191,7 +191,9 @@ TEST(TerminalGridModel, GenerationAndRowCache) {
     feed(grid, "a\r\nb");
     EXPECT_GT(grid.generation(), g0);
     const auto first = grid.styledLines();
-    EXPECT_EQ(&grid.styledLines(), &grid.styledLines());
+    // Unchanged, the grid hands out the list it built last time instead of building a new one.
+    const StyledLine* built = grid.styledLines().data();
+    EXPECT_EQ(grid.styledLines().data(), built);
     feed(grid, "c");
     const auto second = grid.styledLines();
     EXPECT_EQ(first[0].id, second[0].id); // untouched row keeps its identity

@@ -47,7 +47,9 @@ TEST(Theme, DarkThemesAreLiftedLightOnesAreNot) {
 TEST(Theme, LookupFallsBackToFirstEntry) {
     for (const char* name : {"dark", "", "No Such Theme"})
         EXPECT_EQ(&Theme::named(name), &Theme::bundled().front()) << name;
-    EXPECT_EQ(Theme::named("Nord"), Theme::named("Nord"));
+    // An exact name finds its own bundled entry (Nord is ninth in the table).
+    EXPECT_EQ(&Theme::named("Nord"), &Theme::bundled()[8]);
+    EXPECT_EQ(Theme::named("Nord").name, "Nord");
     const Theme& everforest = Theme::named("Everforest");
     EXPECT_EQ(everforest.ansiNormal, everforest.ansiBright);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +24,47 @@ using fixture::Latch;
 using fixture::rawExchange;
 
 const std::string kMalformedLine = "{\"ok\":false,\"text\":\"Malformed request.\"}\n";
+
+// Spins until `done` holds; false when 30 seconds pass first.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A request whose connection and line are already with the listener when the constructor
+// returns; its answer is read later.
+class SentRequest final {
+public:
+    SentRequest(const std::string& path, const std::string& line)
+        : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const auto address = *CrewSocketIO::address(path);
+        CrewSocketIO::setTimeouts(m_fd, 30);
+        m_connected = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                      ::send(m_fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size());
+    }
+    ~SentRequest() { ::close(m_fd); }
+    SentRequest(const SentRequest&) = delete;
+    SentRequest& operator=(const SentRequest&) = delete;
+
+    bool connected() const { return m_connected; }
+    // Everything the listener writes until it closes.
+    std::string answer() {
+        std::string received;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            received.append(buffer, std::size_t(count));
+        return received;
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
 
 class CrewSocketListenerTest : public ::testing::Test {
 protected:
@@ -177,8 +220,11 @@ TEST_F(CrewSocketListenerTest, SlowHandlerDoesNotDelayAnotherClient) {
     app.listener().start();
     std::string slowAnswer;
     std::thread slowClient([&] { slowAnswer = CrewSocketClient::send(CrewRequest("slow"), socketPath(), 30).text; });
-    while (app.count("slow") == 0)
-        std::this_thread::yield();
+    if (!waitUntil([&] { return app.count("slow") == 1; })) {
+        release.open();
+        slowClient.join();
+        FAIL() << "the slow request never reached its handler";
+    }
     EXPECT_EQ(CrewSocketClient::send(CrewRequest("fast"), socketPath(), 30).text, "fast done");
     EXPECT_TRUE(slowAnswer.empty());
     release.open();
@@ -224,16 +270,27 @@ TEST_F(CrewSocketListenerTest, ConnectionsBeyondTheCapWaitForAFreeSlot) {
     app.listener().setMaxConnections(1);
     app.listener().start();
     std::thread holder([&] { CrewSocketClient::send(CrewRequest("hold"), socketPath(), 30); });
-    while (app.count("hold") == 0)
-        std::this_thread::yield();
-    std::string waitingAnswer;
-    std::thread waiting([&] { waitingAnswer = CrewSocketClient::send(CrewRequest("next"), socketPath(), 30).text; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto finish = [&] {
+        release.open();
+        holder.join();
+    };
+    if (!waitUntil([&] { return app.count("hold") == 1; })) {
+        finish();
+        FAIL() << "the holding request never reached its handler";
+    }
+
+    SentRequest waiting(socketPath(), "{\"op\":\"next\"}\n");
+    EXPECT_TRUE(waiting.connected());
+    // A listener without the cap answers a request made after "next": by then the one under test
+    // has had the same chance to serve "next", had it ignored its cap.
+    CrewTestApp uncapped(socketPath("uncapped.sock"));
+    uncapped.listener().start();
+    EXPECT_EQ(CrewSocketClient::send(CrewRequest("later"), socketPath("uncapped.sock"), 30).text,
+              "did later");
     EXPECT_EQ(app.count("next"), 0u) << "served beyond the cap";
-    release.open();
-    holder.join();
-    waiting.join();
-    EXPECT_EQ(waitingAnswer, "done next");
+
+    finish();
+    EXPECT_EQ(waiting.answer(), "{\"ok\":true,\"text\":\"done next\"}\n");
 }
 
 TEST_F(CrewSocketListenerTest, PeerOfAnotherUserIsClosedOnWithoutAnAnswer) {

@@ -41,18 +41,33 @@ void GhosttyGridEngine::reset() {
     ++m_generation;
 }
 
+namespace {
+
+// Keeps the last `rows` entries, or pads with default ones up to `rows`.
+template <typename Entry>
+void fitToRows(std::vector<Entry>& entries, std::size_t rows) {
+    if (entries.size() > rows)
+        entries.erase(entries.begin(), entries.end() - std::ptrdiff_t(rows));
+    entries.resize(rows);
+}
+
+} // namespace
+
 const std::vector<StyledLine>& GhosttyGridEngine::styledLines() {
     if (m_cachedStyledLines && m_cachedStyledLinesGeneration == m_generation)
         return *m_cachedStyledLines;
-    std::vector<StyledLine> lines = m_terminal->snapshotLines();
-    const auto rows = std::size_t(m_rows);
-    if (lines.size() > rows)
-        lines.erase(lines.begin(), lines.end() - std::ptrdiff_t(rows));
-    while (lines.size() < rows)
-        lines.emplace_back();
-    m_cachedStyledLines = std::move(lines);
+    GhosttyVT::Viewport viewport = m_terminal->snapshotViewport();
+    fitToRows(viewport.lines, std::size_t(m_rows));
+    fitToRows(viewport.wideCharacters, std::size_t(m_rows));
+    m_cachedStyledLines = std::move(viewport.lines);
+    m_cachedWideCharacters = std::move(viewport.wideCharacters);
     m_cachedStyledLinesGeneration = m_generation;
     return *m_cachedStyledLines;
+}
+
+const std::vector<GridWideCharacters>& GhosttyGridEngine::wideCharacters() {
+    styledLines();
+    return m_cachedWideCharacters;
 }
 
 std::int64_t GhosttyGridEngine::scrollbackRowsBelowViewport() const {

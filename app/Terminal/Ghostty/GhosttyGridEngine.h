@@ -36,6 +36,8 @@ public:
     void resize(std::int64_t columns, std::int64_t rows) override;
     void reset() override;
     const std::vector<StyledLine>& styledLines() override;
+    // Read with the lines, from the same snapshot.
+    const std::vector<GridWideCharacters>& wideCharacters() override;
 
     bool supportsScrollback() const override { return true; }
     std::int64_t scrollbackRowsBelowViewport() const override;
@@ -56,6 +58,7 @@ private:
     std::int64_t m_rows;
     std::uint64_t m_generation = 0;
     std::optional<std::vector<StyledLine>> m_cachedStyledLines;
+    std::vector<GridWideCharacters> m_cachedWideCharacters; // of the cached lines
     std::uint64_t m_cachedStyledLinesGeneration = 0;
 };
 

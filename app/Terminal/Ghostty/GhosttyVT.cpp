@@ -157,25 +157,40 @@ bool GhosttyVT::scrollViewport(ScrollTarget target) {
     return before.has_value() != after.has_value();
 }
 
-std::vector<StyledLine> GhosttyVT::snapshotLines() {
-    std::vector<StyledLine> lines;
+GhosttyVT::Viewport GhosttyVT::snapshotViewport() {
+    Viewport viewport;
     if (!m_terminal || !m_renderState || !m_rowIterator || !m_rowCells)
-        return lines;
+        return viewport;
     if (ghostty_render_state_update(m_renderState, m_terminal) != GHOSTTY_SUCCESS)
-        return lines;
+        return viewport;
     refreshViewportCursor();
     if (ghostty_render_state_get(m_renderState, GHOSTTY_RENDER_STATE_DATA_ROW_ITERATOR, &m_rowIterator) != GHOSTTY_SUCCESS)
-        return lines;
+        return viewport;
     while (ghostty_render_state_row_iterator_next(m_rowIterator)) {
+        GridWideCharacters& wide = viewport.wideCharacters.emplace_back();
         if (ghostty_render_state_row_get(m_rowIterator, GHOSTTY_RENDER_STATE_ROW_DATA_CELLS, &m_rowCells) != GHOSTTY_SUCCESS)
-            lines.emplace_back();
+            viewport.lines.emplace_back();
         else
-            lines.push_back(readRow(m_rowCells));
+            viewport.lines.push_back(readRow(m_rowCells, wide));
     }
-    return lines;
+    return viewport;
 }
 
-StyledLine GhosttyVT::readRow(GhosttyRenderStateRowCells cells) {
+std::optional<GhosttyCell> GhosttyVT::rawCell(GhosttyRenderStateRowCells cells) {
+    GhosttyCell cell = 0;
+    if (ghostty_render_state_row_cells_get(cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &cell) != GHOSTTY_SUCCESS)
+        return std::nullopt;
+    return cell;
+}
+
+bool GhosttyVT::isSpacerTail(GhosttyRenderStateRowCells cells) {
+    const auto cell = rawCell(cells);
+    std::int32_t kind = GHOSTTY_CELL_WIDE_NARROW;
+    return cell && ghostty_cell_get(*cell, GHOSTTY_CELL_DATA_WIDE, &kind) == GHOSTTY_SUCCESS &&
+           kind == GHOSTTY_CELL_WIDE_SPACER_TAIL;
+}
+
+StyledLine GhosttyVT::readRow(GhosttyRenderStateRowCells cells, GridWideCharacters& wide) {
     std::vector<StyledRun> runs;
     StyledRun current{"", TextStyle::plain()};
     std::size_t pendingBlanks = 0;
@@ -185,7 +200,16 @@ StyledLine GhosttyVT::readRow(GhosttyRenderStateRowCells cells) {
         current = StyledRun{};
     };
     std::string text;
+    // Characters the line holds so far, pending blanks included.
+    std::int64_t characters = 0;
     while (ghostty_render_state_row_cells_next(cells)) {
+        // The right half of a wide character: the character before it covers this column too.
+        if (isSpacerTail(cells)) {
+            if (characters > 0)
+                wide.push_back(characters - 1);
+            continue;
+        }
+        ++characters;
         TextStyle style = TextStyle::plain();
         bool hasStyling = false;
         GhosttyStyle record{};
@@ -219,7 +243,7 @@ StyledLine GhosttyVT::readRow(GhosttyRenderStateRowCells cells) {
                 ++pendingBlanks;
                 continue;
             }
-            text = " ";
+            text.assign(1, ' '); // not = " ", which GCC 12 misreads as an overlapping copy (-Wrestrict)
         }
         if (pendingBlanks > 0) {
             if (current.style == TextStyle::plain()) {
@@ -238,25 +262,26 @@ StyledLine GhosttyVT::readRow(GhosttyRenderStateRowCells cells) {
         }
     }
     closeCurrent();
+    // A wide character among the trailing blanks that were dropped is no longer in the line.
+    const std::int64_t kept = characters - std::int64_t(pendingBlanks);
+    wide.erase(std::lower_bound(wide.begin(), wide.end(), kept), wide.end());
     return StyledLine(std::move(runs));
 }
 
 std::optional<TermColor> GhosttyVT::contentBackground(GhosttyRenderStateRowCells cells) {
-    GhosttyCell cell = 0;
-    if (ghostty_render_state_row_cells_get(cells, GHOSTTY_RENDER_STATE_ROW_CELLS_DATA_RAW, &cell) != GHOSTTY_SUCCESS)
-        return std::nullopt;
+    const auto cell = rawCell(cells);
     std::int32_t tag = 0;
-    if (ghostty_cell_get(cell, GHOSTTY_CELL_DATA_CONTENT_TAG, &tag) != GHOSTTY_SUCCESS)
+    if (!cell || ghostty_cell_get(*cell, GHOSTTY_CELL_DATA_CONTENT_TAG, &tag) != GHOSTTY_SUCCESS)
         return std::nullopt;
     if (tag == GHOSTTY_CELL_CONTENT_BG_COLOR_RGB) {
         GhosttyColorRgb rgb{};
-        if (ghostty_cell_get(cell, GHOSTTY_CELL_DATA_COLOR_RGB, &rgb) != GHOSTTY_SUCCESS)
+        if (ghostty_cell_get(*cell, GHOSTTY_CELL_DATA_COLOR_RGB, &rgb) != GHOSTTY_SUCCESS)
             return std::nullopt;
         return TermColor::rgb(rgb.r, rgb.g, rgb.b);
     }
     if (tag == GHOSTTY_CELL_CONTENT_BG_COLOR_PALETTE) {
         std::uint8_t index = 0;
-        if (ghostty_cell_get(cell, GHOSTTY_CELL_DATA_COLOR_PALETTE, &index) != GHOSTTY_SUCCESS)
+        if (ghostty_cell_get(*cell, GHOSTTY_CELL_DATA_COLOR_PALETTE, &index) != GHOSTTY_SUCCESS)
             return std::nullopt;
         return TermColor::ansi(index);
     }
@@ -267,7 +292,7 @@ std::pair<std::vector<std::string>, std::int64_t> GhosttyVT::fullBufferLines() {
     const auto bar = m_terminal ? scrollbar() : std::nullopt;
     if (!bar) {
         std::vector<std::string> lines;
-        for (const StyledLine& line : snapshotLines())
+        for (const StyledLine& line : snapshotViewport().lines)
             lines.push_back(line.plainText());
         return {std::move(lines), 0};
     }
@@ -283,7 +308,7 @@ std::pair<std::vector<std::string>, std::int64_t> GhosttyVT::fullBufferLines() {
         const auto here = scrollbar();
         if (!here)
             break;
-        const std::vector<StyledLine> viewport = snapshotLines();
+        const std::vector<StyledLine> viewport = snapshotViewport().lines;
         for (std::size_t i = 0; i < viewport.size(); ++i) {
             const std::uint64_t absolute = here->offset + i;
             if (absolute < needed || absolute >= total)

@@ -50,8 +50,14 @@ public:
     std::optional<GhosttyTerminalScrollbar> scrollbar() const;
     bool alternateScreenActive() const;
 
-    // The viewport rows; empty when the render state cannot be read.
-    std::vector<StyledLine> snapshotLines();
+    // The viewport rows, each with its wide characters.
+    struct Viewport {
+        std::vector<StyledLine> lines;
+        std::vector<GridWideCharacters> wideCharacters; // one entry per line
+    };
+
+    // The viewport; no rows when the render state cannot be read.
+    Viewport snapshotViewport();
     // Every kept row as plain text, oldest first, and the absolute row of the viewport top. The
     // viewport is paged through the buffer and put back where it was.
     std::pair<std::vector<std::string>, std::int64_t> fullBufferLines();
@@ -66,7 +72,12 @@ private:
     GhosttyVT(GhosttyTerminal terminal, GhosttyRenderState renderState, GhosttyRenderStateRowIterator rowIterator,
               GhosttyRenderStateRowCells rowCells);
 
-    StyledLine readRow(GhosttyRenderStateRowCells cells);
+    // The row's styled line; the position of each character followed by a spacer tail goes to
+    // `wide`. The spacer itself adds nothing to the text.
+    StyledLine readRow(GhosttyRenderStateRowCells cells, GridWideCharacters& wide);
+    // The current cell by value, for cell get; none when the call fails.
+    static std::optional<GhosttyCell> rawCell(GhosttyRenderStateRowCells cells);
+    static bool isSpacerTail(GhosttyRenderStateRowCells cells);
     static std::optional<TermColor> contentBackground(GhosttyRenderStateRowCells cells);
 
     GhosttyTerminal m_terminal = nullptr;

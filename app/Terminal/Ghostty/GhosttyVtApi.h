@@ -135,8 +135,18 @@ typedef struct {
 // Cell get keys.
 enum {
     GHOSTTY_CELL_DATA_CONTENT_TAG = 2,    // int32_t
+    GHOSTTY_CELL_DATA_WIDE = 3,           // int32_t, a GHOSTTY_CELL_WIDE_* value
     GHOSTTY_CELL_DATA_COLOR_PALETTE = 10, // uint8_t
     GHOSTTY_CELL_DATA_COLOR_RGB = 11,     // GhosttyColorRgb
+};
+
+// What part of a character a cell holds. A wide character takes two cells: its own and the
+// spacer tail after it; a spacer head ends a row whose wide character did not fit and wrapped.
+enum {
+    GHOSTTY_CELL_WIDE_NARROW = 0,
+    GHOSTTY_CELL_WIDE_WIDE = 1,
+    GHOSTTY_CELL_WIDE_SPACER_TAIL = 2,
+    GHOSTTY_CELL_WIDE_SPACER_HEAD = 3,
 };
 
 enum {

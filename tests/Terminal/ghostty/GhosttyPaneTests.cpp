@@ -1,4 +1,5 @@
-// A native-terminal pane on the libghostty-vt engine, over a real pseudo-terminal and bash.
+// A native-terminal pane on the libghostty-vt engine, over a real pseudo-terminal and bash; and
+// what a real program's wide characters read as on either engine.
 #include <QCoreApplication>
 #include <QThread>
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalOutputText.h"
 #include "Terminal/TerminalSession.h"
 #include "support/TempDir.h"
 
@@ -97,3 +99,81 @@ TEST_F(NativePane, SeqOutputIsKeptInScrollbackAndFindRevealsIt) {
     find.revealCurrent(source);
     EXPECT_TRUE(frameShows("1234"));
 }
+
+namespace {
+
+// A native-terminal pane on the engine of the test's parameter.
+class WideCharacterPane : public ::testing::TestWithParam<TerminalEnginePreference> {
+protected:
+    WideCharacterPane()
+        : shell("SHELL", "/bin/bash"),
+          session(Uuid::random(), dir.path().string(), GetParam(), true, std::nullopt) {}
+
+    ~WideCharacterPane() override {
+        session.terminate();
+        waitUntil([&] { return !session.isShellRunning(); }, 5s);
+    }
+
+    std::string rowText(std::size_t row) const {
+        const auto& lines = session.gridFrame().lines;
+        return row < lines.size()
+                   ? std::string(TerminalOutputText::withoutTrailingSpaces(lines[row].plainText()))
+                   : "";
+    }
+
+    test::TempDir dir;
+    test::ScopedEnv shell;
+    TerminalSession session;
+};
+
+// printf's octal escapes for the bytes beyond ASCII, so that what is typed into the shell is ASCII.
+std::string printfEscaped(std::string_view text) {
+    std::string out;
+    for (const unsigned char byte : text) {
+        if (byte < 0x80) {
+            out += char(byte);
+            continue;
+        }
+        out += '\\';
+        out += char('0' + (byte >> 6));
+        out += char('0' + ((byte >> 3) & 7));
+        out += char('0' + (byte & 7));
+    }
+    return out;
+}
+
+const std::string kKanjiKana = "\xE6\xBC\xA2\xE5\xAD\x97 \xE3\x81\x8B\xE3\x81\xAA"; // 漢字 かな
+const std::string kEmoji = "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89 ok";                   // 😀🎉 ok
+
+} // namespace
+
+TEST_P(WideCharacterPane, CopyAndFindSeeTheTextAsPrinted) {
+    session.start("clear; printf '" + printfEscaped(kKanjiKana + "\\n" + kEmoji) + "\\nend\\n'", {}, {});
+    ASSERT_TRUE(waitUntil([&] {
+        session.publishGridIfChanged();
+        return rowText(2) == "end";
+    })) << "printf's output never reached the grid";
+    EXPECT_EQ(rowText(0), kKanjiKana);
+    EXPECT_EQ(rowText(1), kEmoji);
+
+    const GridSelection firstTwoRows{{0, 0}, {1, session.gridFrame().columns - 1}};
+    EXPECT_EQ(session.gridSelectionText(firstTwoRows), kKanjiKana + "\n" + kEmoji);
+    EXPECT_EQ(session.copyOutputText().substr(0, kKanjiKana.size()), kKanjiKana);
+
+    SessionFindSource source(session);
+    TerminalFindModel find;
+    find.setQuery(QString::fromUtf8("\xE5\xAD\x97 \xE3\x81\x8B")); // 字 か
+    find.refresh(source);
+    ASSERT_EQ(find.matches().size(), 1u);
+    const auto* match = std::get_if<TerminalFindModel::GridMatch>(&find.matches()[0]);
+    ASSERT_TRUE(match);
+    EXPECT_EQ(match->columns, (TerminalColumnSpan{1, 3}));
+    find.setQuery(QString::fromUtf8("\xF0\x9F\x8E\x89 ok")); // 🎉 ok
+    find.refresh(source);
+    EXPECT_EQ(find.matches().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WideCharacterPane,
+                         ::testing::Values(TerminalEnginePreference::builtin,
+                                           TerminalEnginePreference::ghostty),
+                         [](const auto& info) { return std::string(rawValue(info.param)); });

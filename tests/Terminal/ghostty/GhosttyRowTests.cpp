@@ -67,10 +67,52 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"Flags", "\x1B[3;4;9;7mf\x1B[m", {{"f", kAllFlags}}},
         RowCase{"LineDrawing", "\x1B(0lqk\x1B(B", {{"\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90", kPlain}}},
         RowCase{"CombiningMarkJoinsItsBase", "e\xCC\x81!", {{"e\xCC\x81!", kPlain}}},
-        // The right half of a wide character is a cell without text, so column k stays
-        // character k of the line.
-        RowCase{"WideCharacterTakesTwoColumns", "\xE4\xB8\xAD" "x", {{"\xE4\xB8\xAD x", kPlain}}}),
+        // The right half of a wide character is no character of the line: the text reads as
+        // printed, and the frame says where the wide character sits.
+        RowCase{"WideCharacterReadsAsPrinted", "\xE4\xB8\xADx", {{"\xE4\xB8\xADx", kPlain}}},
+        RowCase{"StyledWideCharacterIsOneCharacter", "\x1B[41m\xE4\xB8\xAD\x1B[m x",
+                {{"\xE4\xB8\xAD", kRedBackground}, {" x", kPlain}}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(GhosttyRows, WideCharactersKeepTheirColumnsForDrawing) {
+    auto engine = GhosttyGridEngine::create(20, 3);
+    const std::string kanjiAb = "\xE6\xBC\xA2\xE5\xAD\x97" "ab"; // 漢字ab
+    // Then "中" after five blank columns, then "中文".
+    engine->feedRaw(kanjiAb + "\r\n\x1B[5C\xE4\xB8\xAD\r\n\xE4\xB8\xAD\xE6\x96\x87");
+    const TerminalGridFrame frame = TerminalGridFrame::fromGrid(*engine);
+    ASSERT_EQ(frame.wideCharacters.size(), 3u);
+    EXPECT_EQ(frame.lines[0].plainText(), kanjiAb);
+    EXPECT_EQ(frame.wideCharacters[0], (GridWideCharacters{0, 1}));
+    EXPECT_EQ(frame.lines[1].plainText(), "     \xE4\xB8\xAD");
+    EXPECT_EQ(frame.wideCharacters[1], (GridWideCharacters{5}));
+
+    // Character k is drawn where the terminal keeps it: the cursor, just past "中文", is in the
+    // column after the last character's two.
+    ASSERT_TRUE(frame.cursor);
+    EXPECT_EQ(frame.cursor->row, 2);
+    EXPECT_EQ(frame.cursor->column, frame.columnOf(2, 2));
+    EXPECT_EQ(frame.cursor->column, 4);
+    EXPECT_EQ(frame.columnOf(0, 2), 4); // "a"
+    EXPECT_EQ(frame.columnOf(0, 3), 5); // "b"
+    EXPECT_EQ(frame.columnOf(1, 5), 5);
+
+    // Either half of a wide character is that character; a column after it is the next one.
+    EXPECT_EQ(frame.characterAt(0, 0), 0);
+    EXPECT_EQ(frame.characterAt(0, 1), 0);
+    EXPECT_EQ(frame.characterAt(0, 3), 1);
+    EXPECT_EQ(frame.characterAt(0, 4), 2);
+    EXPECT_EQ(frame.characterAt(1, 6), 5);
+    EXPECT_EQ(frame.characterAt(1, 7), 6);
+}
+
+TEST(GhosttyRows, ScrollbackTextHasNoSpacers) {
+    auto engine = GhosttyGridEngine::create(20, 3);
+    const std::string printed = "\xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80!"; // 漢字 😀!
+    engine->feedRaw(printed + "\r\n1\r\n2\r\n3\r\n4");
+    const GridBufferSnapshot snapshot = engine->bufferSnapshot();
+    ASSERT_EQ(snapshot.lines.size(), 5u);
+    EXPECT_EQ(snapshot.lines[0], printed); // a row of the scrollback by now
+}
 
 TEST(GhosttyRows, RowsBeyondTheLastWrittenAreEmptyAndCountIsRows) {
     auto engine = GhosttyGridEngine::create(10, 5);

@@ -1,24 +1,23 @@
-// Differential test: the same bytes go to the built-in grid emulator and to libvterm, and the
-// visible text and colours of the final screens are compared.
+// Differential tests: the same bytes go to two emulators and the visible text and colours of
+// the final screens are compared. The built-in grid emulator is compared with Debian's libvterm.
+// The libghostty-vt engine is compared with the built-in emulator: while that engine runs on our
+// own implementation of the library's calls over libvterm, comparing it with libvterm would
+// compare libvterm with itself.
 //
 // Documented mask: where the built-in emulator deliberately differs from a full terminal, the
 // comparison does not look.
 //  1. Dim is not compared: libvterm has no dim attribute.
 //  2. The style of blank cells is not compared: the built-in emulator erases to plain blanks
-//     (no background-colour erase), libvterm erases with the current background.
-//  3. A wide character takes one cell in the built-in emulator and two in libvterm; rows are
-//     compared as sequences of characters, skipping libvterm's continuation cells, and the
-//     cursor column is not compared on a row holding a wide character.
+//     (no background-colour erase), the others erase with the current background.
+//  3. A wide character takes one cell in the built-in emulator and two in the others; rows are
+//     compared as sequences of characters (the right half of a wide character is none), and
+//     cursor columns as the character the cursor is on.
 //  4. The built-in emulator has no alternate screen: the session resets it when a program
 //     enters one and shows command blocks again when it leaves. So entering (CSI ? 1049 h)
 //     resets the built-in emulator, and the screens are compared just before each exit
 //     (CSI ? 1049 l, ? 1047 l, ? 47 l) and not again until the next entry.
 //  5. Generated streams follow a scroll-region change with an explicit cursor position: the
-//     built-in emulator puts the cursor at the region's top, libvterm at the home position.
-//
-// The libghostty-vt engine takes the raw bytes, alternate screen included, and is compared column
-// by column (the right half of a wide character is a blank column in both) with mask 1 only;
-// blank cells are compared by background where libvterm's is not a wide character's right half.
+//     built-in emulator puts the cursor at the region's top, the others at the home position.
 #include <vterm.h>
 
 #include <fstream>
@@ -172,7 +171,8 @@ std::string differences(const std::vector<Row>& ours, const std::vector<Row>& re
         while (!b.empty() && b.back().blank())
             b.pop_back();
         if (rowText(a) != rowText(b)) {
-            out << "row " << r << " text\n  ours: [" << rowText(a) << "]\n  vterm: [" << rowText(b) << "]\n";
+            out << "row " << r << " text\n  built-in: [" << rowText(a) << "]\n  other: [" << rowText(b)
+                << "]\n";
             continue;
         }
         for (std::size_t c = 0; c < a.size(); ++c) {
@@ -194,39 +194,13 @@ std::string differences(const std::vector<Row>& ours, const std::vector<Row>& re
     return out.str();
 }
 
-// Feeds a stream to both emulators the way the session feeds the built-in one, comparing the
-// screens before every alternate-screen exit and at the end.
-class DifferentialRun final {
+// The built-in emulator fed as the session feeds it: parsed tokens, and a reset whenever a
+// program enters the alternate screen (mask 4).
+class SessionGrid final {
 public:
-    DifferentialRun(int columns, int rows) : m_grid(columns, rows), m_reference(columns, rows) {}
+    SessionGrid(int columns, int rows) : m_grid(columns, rows) {}
 
-    std::string run(std::string_view stream) {
-        std::string report;
-        std::size_t start = 0;
-        while (start < stream.size()) {
-            const std::size_t exit = nextAlternateExit(stream, start);
-            feed(stream.substr(start, exit - start));
-            if (m_comparable)
-                report += differences(screenOf(m_grid), m_reference.screen(), m_compared);
-            if (exit == stream.size())
-                break;
-            m_comparable = false;
-            start = exit;
-            const std::size_t end = stream.find('l', exit);
-            feed(stream.substr(exit, end + 1 - exit));
-            start = end + 1;
-        }
-        return report;
-    }
-
-    bool comparable() const { return m_comparable; }
-    std::size_t comparedCells() const { return m_compared; }
-    TerminalGridModel& grid() { return m_grid; }
-    ReferenceTerminal& reference() { return m_reference; }
-
-private:
     void feed(std::string_view bytes) {
-        m_reference.write(bytes);
         m_parser.feed(bytes, [&](const AnsiToken& token) {
             if (token.kind == AnsiToken::Kind::csi && token.isPrivate && token.intermediates.empty() &&
                 !token.params.empty() && (token.params[0] == 1049 || token.params[0] == 1047 || token.params[0] == 47)) {
@@ -240,70 +214,38 @@ private:
         });
     }
 
+    // Whether the grid shows what a terminal would: from the start and from each alternate-screen
+    // entry up to the exit.
+    bool comparable() const { return m_comparable; }
+    void leaveAlternateScreen() { m_comparable = false; }
+    TerminalGridModel& grid() { return m_grid; }
+
+private:
     AnsiParser m_parser;
     TerminalGridModel m_grid;
-    ReferenceTerminal m_reference;
     bool m_comparable = true;
-    std::size_t m_compared = 0;
 };
 
-// Compares the libghostty-vt engine's viewport with libvterm's screen column by column.
-std::string columnDifferences(const std::vector<Row>& ours, const std::vector<Row>& reference, std::size_t& compared) {
-    std::ostringstream out;
-    if (ours.size() != reference.size())
-        out << "row count " << ours.size() << " vs " << reference.size() << "\n";
-    for (std::size_t r = 0; r < ours.size() && r < reference.size(); ++r) {
-        Row a = ours[r], b = reference[r];
-        while (!a.empty() && a.back().blank() && a.back().style.background == TermColor::standard())
-            a.pop_back();
-        while (!b.empty() && b.back().blank() && (b.back().continuation || b.back().style.background == TermColor::standard()))
-            b.pop_back();
-        auto text = [](const Row& row) {
-            std::string t;
-            for (const auto& cell : row)
-                t += cell.blank() ? std::string(" ") : cell.text;
-            return t;
-        };
-        if (text(a) != text(b)) {
-            out << "row " << r << " text\n  ours: [" << text(a) << "]\n  vterm: [" << text(b) << "]\n";
-            continue;
-        }
-        for (std::size_t c = 0; c < a.size(); ++c) {
-            if (b[c].continuation)
-                continue;
-            TextStyle x = a[c].style, y = b[c].style;
-            x.dim = y.dim = false;
-            if (a[c].blank()) {
-                if (!(x.background == y.background))
-                    out << "row " << r << " blank cell " << c << " background differs\n";
-                continue;
-            }
-            ++compared;
-            if (!(x == y)) {
-                out << "row " << r << " cell " << c << " [" << a[c].text << "] style differs\n";
-                break;
-            }
-        }
-    }
-    return out.str();
-}
-
-// Feeds a stream to the libghostty-vt engine and to libvterm as raw bytes, comparing the screens
-// (and the cursors) before every alternate-screen exit and at the end.
-class GhosttyDifferentialRun final {
+// Feeds a stream to the built-in emulator as the session does and, as raw bytes, to another
+// terminal (`Other`: write(bytes), screen() and cursor() in characters), comparing the screens
+// and the cursors before every alternate-screen exit and at the end.
+template <typename Other>
+class DifferentialRun final {
 public:
-    GhosttyDifferentialRun(int columns, int rows) : m_engine(GhosttyGridEngine::create(columns, rows)), m_reference(columns, rows) {}
+    DifferentialRun(int columns, int rows) : m_grid(columns, rows), m_other(columns, rows) {}
 
     std::string run(std::string_view stream) {
         std::string report;
         std::size_t start = 0;
         for (;;) {
             const std::size_t exit = nextAlternateExit(stream, start);
-            const std::size_t end = exit == stream.size() ? exit : stream.find('l', exit) + 1;
             feed(stream.substr(start, exit - start));
-            report += compare();
+            if (m_grid.comparable())
+                report += compare();
             if (exit == stream.size())
                 break;
+            m_grid.leaveAlternateScreen();
+            const std::size_t end = stream.find('l', exit) + 1;
             feed(stream.substr(exit, end - exit));
             start = end;
         }
@@ -314,23 +256,64 @@ public:
 
 private:
     void feed(std::string_view bytes) {
-        m_reference.write(bytes);
-        m_engine->feedRaw(bytes);
+        m_other.write(bytes);
+        m_grid.feed(bytes);
     }
 
     std::string compare() {
-        std::string report = columnDifferences(screenOf(*m_engine), m_reference.columns(), m_compared);
-        const auto cursor = m_reference.cursor();
-        if (m_engine->cursorRow() != cursor.row || m_engine->cursorCol() != cursor.col)
-            report += "cursor " + std::to_string(m_engine->cursorRow()) + "," + std::to_string(m_engine->cursorCol()) +
-                      " vs " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) + "\n";
+        std::string report = differences(screenOf(m_grid.grid()), m_other.screen(), m_compared);
+        const GridCursorPosition cursor = m_other.cursor();
+        if (m_grid.grid().cursorRow() != cursor.row || m_grid.grid().cursorCol() != cursor.col)
+            report += "cursor " + std::to_string(m_grid.grid().cursorRow()) + "," +
+                      std::to_string(m_grid.grid().cursorCol()) + " vs " + std::to_string(cursor.row) + "," +
+                      std::to_string(cursor.col) + "\n";
         return report;
     }
 
-    std::unique_ptr<GhosttyGridEngine> m_engine;
-    ReferenceTerminal m_reference;
+    SessionGrid m_grid;
+    Other m_other;
     std::size_t m_compared = 0;
 };
+
+// The libghostty-vt engine as the other side of a run against the built-in emulator.
+class GhosttyScreen final {
+public:
+    GhosttyScreen(int columns, int rows) : m_engine(GhosttyGridEngine::create(columns, rows)) {}
+
+    void write(std::string_view bytes) { m_engine->feedRaw(bytes); }
+    std::vector<Row> screen() { return screenOf(*m_engine); }
+    // The cursor's column as the character it is on (mask 3).
+    GridCursorPosition cursor() {
+        const TerminalGridFrame frame = TerminalGridFrame::fromGrid(*m_engine);
+        return {m_engine->cursorRow(), frame.characterAt(m_engine->cursorRow(), m_engine->cursorCol())};
+    }
+
+private:
+    std::unique_ptr<GhosttyGridEngine> m_engine;
+};
+
+// libvterm as the other side; built as a ReferenceTerminal with the cursor column counted in
+// characters.
+class VtermScreen final {
+public:
+    VtermScreen(int columns, int rows) : m_terminal(columns, rows) {}
+
+    void write(std::string_view bytes) { m_terminal.write(bytes); }
+    std::vector<Row> screen() const { return m_terminal.screen(); }
+    GridCursorPosition cursor() const {
+        GridCursorPosition cursor = m_terminal.cursor();
+        const Row cells = m_terminal.columns()[std::size_t(cursor.row)];
+        cursor.col -= std::count_if(cells.begin(), cells.begin() + cursor.col,
+                                    [](const CellView& c) { return c.continuation; });
+        return cursor;
+    }
+
+private:
+    ReferenceTerminal m_terminal;
+};
+
+using VtermRun = DifferentialRun<VtermScreen>;
+using GhosttyRun = DifferentialRun<GhosttyScreen>;
 
 struct StreamCase {
     const char* name;
@@ -349,22 +332,12 @@ std::string lines(int count, const std::string& prefix) {
 } // namespace
 
 TEST_P(GeneratedStreams, SameScreenAsReference) {
-    DifferentialRun run(40, 12);
+    VtermRun run(40, 12);
     EXPECT_EQ(run.run(GetParam().stream), "");
-    if (run.comparable()) {
-        const auto cursor = run.reference().cursor();
-        EXPECT_EQ(run.grid().cursorRow(), cursor.row);
-        const auto reference = run.reference().screen();
-        const bool wideOnRow = std::any_of(reference[std::size_t(cursor.row)].begin(), reference[std::size_t(cursor.row)].end(),
-                                           [](const CellView& c) { return c.wide; });
-        if (!wideOnRow) {
-            EXPECT_EQ(run.grid().cursorCol(), cursor.col);
-        }
-    }
 }
 
-TEST_P(GeneratedStreams, GhosttyEngineSameScreenAsReference) {
-    GhosttyDifferentialRun run(40, 12);
+TEST_P(GeneratedStreams, GhosttyEngineSameScreenAsBuiltin) {
+    GhosttyRun run(40, 12);
     EXPECT_EQ(run.run(GetParam().stream), "");
 }
 
@@ -414,9 +387,9 @@ TEST(DifferentialStreams, RandomCursorAddressedRedraws) {
             default: stream += "\x1B[38;5;" + std::to_string(pick(256)) + "mx"; break;
             }
         }
-        DifferentialRun run(40, 12);
+        VtermRun run(40, 12);
         ASSERT_EQ(run.run(stream), "") << "round " << round;
-        GhosttyDifferentialRun ghostty(40, 12);
+        GhosttyRun ghostty(40, 12);
         ASSERT_EQ(ghostty.run(stream), "") << "libghostty-vt engine, round " << round;
     }
 }
@@ -437,15 +410,15 @@ std::string fixture(const std::string& name) {
 TEST_P(ProgramCaptures, SameScreenAsReference) {
     const std::string stream = fixture(GetParam());
     ASSERT_FALSE(stream.empty());
-    DifferentialRun run(80, 24);
+    VtermRun run(80, 24);
     EXPECT_EQ(run.run(stream), "");
     EXPECT_GT(run.comparedCells(), 200u); // the capture really drew something that was compared
 }
 
-TEST_P(ProgramCaptures, GhosttyEngineSameScreenAsReference) {
+TEST_P(ProgramCaptures, GhosttyEngineSameScreenAsBuiltin) {
     const std::string stream = fixture(GetParam());
     ASSERT_FALSE(stream.empty());
-    GhosttyDifferentialRun run(80, 24);
+    GhosttyRun run(80, 24);
     EXPECT_EQ(run.run(stream), "");
     EXPECT_GT(run.comparedCells(), 200u);
 }
@@ -460,20 +433,22 @@ CellView cell(std::string text) {
 
 } // namespace
 
-TEST(DifferentialStreams, ColumnComparisonReportsADifference) {
+TEST(DifferentialStreams, ComparisonReportsADifference) {
     std::size_t compared = 0;
     const std::vector<Row> ours{{cell("a"), cell("b")}};
-    EXPECT_NE(columnDifferences(ours, {{cell("a"), cell("c")}}, compared), "");
+    EXPECT_NE(differences(ours, {{cell("a"), cell("c")}}, compared), "");
     CellView bold = cell("b");
     bold.style.bold = true;
-    EXPECT_NE(columnDifferences(ours, {{cell("a"), bold}}, compared), "");
-    EXPECT_EQ(columnDifferences(ours, {{cell("a"), cell("b"), cell(" ")}}, compared), "");
+    EXPECT_NE(differences(ours, {{cell("a"), bold}}, compared), "");
+    EXPECT_EQ(differences(ours, {{cell("a"), cell("b"), cell(" ")}}, compared), "");
 }
 
 TEST(DifferentialStreams, HarnessReportsADifference) {
     // Mask 5 in action: unmasked, the region's cursor placement differs, and the harness says so.
-    DifferentialRun run(40, 12);
+    VtermRun run(40, 12);
     EXPECT_NE(run.run("\x1B[3;8rX"), "");
+    GhosttyRun ghostty(40, 12);
+    EXPECT_NE(ghostty.run("\x1B[3;8rX"), "");
 }
 
 // Recorded at 80 x 24 with TERM=xterm-256color under script(1).

@@ -84,8 +84,10 @@ void freeObject(Object* object) {
 
 namespace {
 
+constexpr int kWideShift = 56;
+
 // A cell by value: content tag in bits 0-7, background colour (palette index or 0xRRGGBB) in
-// bits 8-31, first code point in bits 32-63.
+// bits 8-31, first code point in bits 32-55 (code points take 21), wide kind in bits 56-57.
 GhosttyCell packCell(const VtCell& cell) {
     std::uint64_t tag = cell.extraCount > 0 ? GHOSTTY_CELL_CONTENT_CODEPOINT_GRAPHEME : GHOSTTY_CELL_CONTENT_CODEPOINT;
     std::uint64_t color = 0;
@@ -100,7 +102,10 @@ GhosttyCell packCell(const VtCell& cell) {
         }
     }
     const std::uint64_t ch = empty ? 0 : cell.ch;
-    return tag | color << 8 | ch << 32;
+    const std::uint64_t wide = cell.ch == VtCell::wideTail ? GHOSTTY_CELL_WIDE_SPACER_TAIL
+                               : cell.width > 1            ? GHOSTTY_CELL_WIDE_WIDE
+                                                           : GHOSTTY_CELL_WIDE_NARROW;
+    return tag | color << 8 | ch << 32 | wide << kWideShift;
 }
 
 bool cellHasStyling(const VtCell& cell) {
@@ -357,6 +362,9 @@ GhosttyResult ghostty_cell_get(GhosttyCell cell, int32_t key, void* out) {
     switch (key) {
     case GHOSTTY_CELL_DATA_CONTENT_TAG:
         *static_cast<int32_t*>(out) = tag;
+        return GHOSTTY_SUCCESS;
+    case GHOSTTY_CELL_DATA_WIDE:
+        *static_cast<int32_t*>(out) = int32_t(cell >> kWideShift & 0x3);
         return GHOSTTY_SUCCESS;
     case GHOSTTY_CELL_DATA_COLOR_PALETTE:
         if (tag != GHOSTTY_CELL_CONTENT_BG_COLOR_PALETTE)
