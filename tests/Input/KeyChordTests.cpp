@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    255, 0x2f, stateShiftControl, KeyChord{"/", command | shift}},
                     LayoutPressRow{"ShiftAloneStillGivesNothing", "de", Qt::Key_Slash, shiftKey, "/",
                                    keySeven, 0x2f, 0x1, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeyboardLayoutTest, UnknownLayoutNameGivesNoLayout) {
     EXPECT_FALSE(KeyboardLayout::named("no-such-layout"));

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldChange{"ApiKeyLabel", "context7", [](MCPConnector& c) { c.apiKey->label = "Token"; }},
         FieldChange{"ApiKeyHeader", "context7", [](MCPConnector& c) { c.apiKey->header = "X-API-Key"; }},
         FieldChange{"DocsUrl", "convex", [](MCPConnector& c) { c.docsURL += "#setup"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kelvra

@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultShellRow{"Directory", "$DIR/bin", false},
                       DefaultShellRow{"NotExecutable", "$DIR/bin/notexecutable", false},
                       DefaultShellRow{"RelativePath", "sh", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The shells these tests start inherit the test process's environment, so a GIT_DIR or
 // KELVRA_DATA_PROFILE exported in the developer's shell would change what they do. The test

@@ -176,4 +176,4 @@ TEST_P(WideCharacterPane, CopyAndFindSeeTheTextAsPrinted) {
 INSTANTIATE_TEST_SUITE_P(Engines, WideCharacterPane,
                          ::testing::Values(TerminalEnginePreference::builtin,
                                            TerminalEnginePreference::ghostty),
-                         [](const auto& info) { return std::string(rawValue(info.param)); });
+                         [](const auto& row) { return std::string(rawValue(row.param)); });
