@@ -70,6 +70,10 @@ struct AdoptionRow {
     bool namedDefaultProfileExists;
 };
 
+void PrintTo(const AdoptionRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class KeyringAdoptionTest : public testing::TestWithParam<AdoptionRow> {};
 
 // Entries an older version wrote for the unnamed profile under "default/" move to its own names

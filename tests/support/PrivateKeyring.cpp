@@ -40,7 +40,23 @@ run)
     # the Secret Service.
     unset DISPLAY WAYLAND_DISPLAY XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION \
         KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID
-    exec dbus-run-session -- sh "$0" start "$@" 2>&1
+    # A bus that activates nothing: the daemon is started below, and an unlock prompt finds no
+    # prompter and fails at once.
+    cat >"$home/bus.conf" <<'EOF'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    exec dbus-run-session --config-file="$home/bus.conf" -- sh "$0" start "$@" 2>&1
     ;;
 start)
     shift
