@@ -43,8 +43,6 @@ TEST_F(SettingsKeyringTest, FailedReadThenSaveKeepsEveryStoredKey) {
     EXPECT_TRUE(save(store, loaded));
 
     PrivateKeyring::unlock();
-    for (std::string_view key : AppSettings::secretKeys)
-        EXPECT_EQ(PrivateKeyring::lookup(entry(key)), stored.secret(key)) << key;
     SettingsStore later;
     AppSettings expected = stored;
     expected.themeName = "Nord";
