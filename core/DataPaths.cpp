@@ -89,11 +89,11 @@ fs::path DataPaths::homeDirectory() {
     return fs::path("/");
 }
 
-fs::path DataPaths::configDirectory() {
-    const auto profile = activeProfile();
-    return ownedDirectory(homeDirectory() /
-                          (profile ? ".kelvra-ide-" + *profile : std::string(".kelvra-ide")));
+fs::path DataPaths::directoryOfProfile(const std::optional<std::string>& profile) {
+    return homeDirectory() / (profile ? ".kelvra-ide-" + *profile : std::string(".kelvra-ide"));
 }
+
+fs::path DataPaths::configDirectory() { return ownedDirectory(directoryOfProfile(activeProfile())); }
 
 fs::path DataPaths::subdirectory(const char* name) { return ownedDirectory(configDirectory() / name); }
 

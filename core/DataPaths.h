@@ -25,6 +25,8 @@ public:
     // Each accessor creates its directory (mode 0700) when missing and narrows it to 0700 when
     // it is wider; a failure to do so shows up later as a failed read or write.
     static std::filesystem::path configDirectory();
+    // The data directory a profile would use (none: the unnamed one), without creating it.
+    static std::filesystem::path directoryOfProfile(const std::optional<std::string>& profile);
     static std::filesystem::path inspectorDirectory();
     static std::filesystem::path checkpointsDirectory();
     static std::filesystem::path sessionsDirectory();

@@ -10,6 +10,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth zsh bash coreutils procps tmux
   ripgrep socat
+  # QtKeychain loads libsecret at run time; the keyring tests start their own gnome-keyring on a
+  # private session bus.
+  libsecret-1-0 gnome-keyring libsecret-tools dbus-daemon dbus-bin libglib2.0-bin python3-dbus
   fonts-dejavu-core
 )
 

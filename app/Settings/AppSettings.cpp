@@ -3,12 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Input/ReservedShortcuts.h"
-#include "Settings/SettingsSecretStore.h"
-#include "core/DataPaths.h"
-#include "core/FileError.h"
-#include "core/StoreFile.h"
-
-#include <QDebug>
 
 #include <set>
 #include <stdexcept>
@@ -16,8 +10,6 @@
 namespace kelvra {
 
 namespace {
-
-constexpr std::uint64_t maxFileBytes = 1024 * 1024;
 
 template <class Settings>
 auto secretField(Settings& settings, std::string_view key) -> decltype(&settings.openAIAPIKey) {
@@ -48,63 +40,6 @@ std::string& AppSettings::secret(std::string_view key) {
 
 const std::string& AppSettings::secret(std::string_view key) const {
     return *secretField(*this, key);
-}
-
-std::filesystem::path AppSettings::filePath() {
-    return DataPaths::configDirectory() / "settings.json";
-}
-
-namespace {
-
-// The secret store used when the caller names none: the keyring, or the private file.
-SettingsSecretStore& defaultSecretStore() {
-    static const std::unique_ptr<SecretStore> store = SecretStore::system();
-    return *store;
-}
-
-} // namespace
-
-AppSettings AppSettings::load(SettingsSecretStore* secrets) {
-    if (!secrets)
-        secrets = &defaultSecretStore();
-    const std::filesystem::path path = filePath();
-    StoreFile::LoadResult<AppSettings> result;
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        // Opening a FIFO or a device to read it could block start-up; such a file is never
-        // settings.
-        result.status = StoreFile::LoadStatus::setAside;
-        result.setAsidePath = DataPaths::setAside(path, std::chrono::system_clock::now());
-    } else {
-        result = StoreFile::load<AppSettings>(
-            path, maxFileBytes, [](const std::string& bytes) { return fromJson(StoreFile::parse(bytes)); });
-    }
-    if (result.status == StoreFile::LoadStatus::setAside)
-        qWarning().noquote() << "AppSettings: settings.json could not be used and was set aside as"
-                             << QString::fromStdString(result.setAsidePath ? result.setAsidePath->string()
-                                                                           : std::string("(rename failed)"));
-    AppSettings settings = result.value.value_or(AppSettings{});
-    // A secret still in an older file wins; the next save moves it to the store.
-    for (std::string_view key : secretKeys) {
-        std::string& field = settings.secret(key);
-        if (field.empty())
-            field = secrets->read(key).value_or(std::string());
-    }
-    return settings;
-}
-
-void AppSettings::save(SettingsSecretStore* secrets) const {
-    if (!secrets)
-        secrets = &defaultSecretStore();
-    for (std::string_view key : secretKeys)
-            if (!secrets->write(key, secret(key)))
-                qWarning().noquote() << "AppSettings: could not store the secret" << QByteArrayView(key);
-    try {
-        StoreFile::save(filePath(), toJson());
-    } catch (const FileError& error) {
-        qWarning().noquote() << "AppSettings:" << error.what();
-    }
 }
 
 std::optional<KeyChord> AppSettings::chord(ShortcutAction action) const {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,13 +21,10 @@
 
 namespace kelvra {
 
-class SecretStore;
-using SettingsSecretStore = SecretStore;
-
-// Every user setting of the application in one value, kept as settings.json in the data
-// directory. The application model holds the current value and saves the whole file after each
-// change; every feature reads its settings from it. Copies are independent. Widths, offsets and
-// sizes are in points.
+// Every user setting of the application in one value, kept by SettingsStore as settings.json
+// in the data directory and the secret store. The application model holds the current value
+// and saves it after each change; every feature reads its settings from it. Copies are
+// independent. Widths, offsets and sizes are in points.
 struct AppSettings final {
     std::string themeName = "Dark";
     double fontSize = 13;
@@ -128,25 +124,13 @@ struct AppSettings final {
     static constexpr std::int64_t minimumCheckpointRetention = 10;
     static constexpr std::int64_t maximumCheckpointRetention = 500;
 
-    // The settings keys that hold secrets. They stay fields of the value but are kept by a
-    // SettingsSecretStore, never in settings.json.
+    // The settings keys that hold secrets. They stay fields of the value but are kept by the
+    // secret store, never in settings.json (SettingsStore moves those of an older file).
     static constexpr std::array<std::string_view, 6> secretKeys{"openAIAPIKey",      "anthropicAPIKey",
                                                                 "verezaGitHubToken", "anthropicAdminAPIKey",
                                                                 "quennmarkAPIKey",   "memoryRemoteToken"};
     std::string& secret(std::string_view key);
     const std::string& secret(std::string_view key) const;
-
-    // settings.json in the data directory.
-    static std::filesystem::path filePath();
-    // The stored settings, or the defaults when there is no usable file. A file that exists but
-    // cannot be used (too large, unreadable, undecodable) is set aside first, so the next save
-    // does not overwrite it. Secrets come from `secrets` unless the file still holds them (an
-    // older file); without a store named, the system's secret store is used. Never fails.
-    static AppSettings load(SettingsSecretStore* secrets = nullptr);
-    // Writes settings.json (without secrets) and hands the secrets to `secrets` (the system's
-    // secret store when none is named). Failures are
-    // ignored: the value in memory stays current and the next save tries again.
-    void save(SettingsSecretStore* secrets = nullptr) const;
 
     // The file's JSON object: every key but the secrets; the optional keys only when set.
     Json toJson() const;

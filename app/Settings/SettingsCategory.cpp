@@ -48,7 +48,7 @@ constexpr std::array<CategoryRow, 19> rows{{
      "Remote Vereza agent over SSH — powers remote Automations."},
     {"setup", S::system, "stethoscope",
      "Dependency doctor — agent CLIs, containers and integrations, probed read-only."},
-    {"security", S::system, "lock", "App lock: password, Touch ID and auto-lock."},
+    {"security", S::system, "lock", "App lock: password and auto-lock."},
 }};
 
 constexpr auto categoryRawValues = [] {

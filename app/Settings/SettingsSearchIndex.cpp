@@ -219,8 +219,6 @@ const FixedRow fixedRows[] = {
     {C::setup, "dependency doctor", "Dependency doctor",
      "Probe installed tools and integrations or reopen the setup wizard.",
      "onboarding install repair prerequisites"},
-    {C::security, "unlock", "Unlock with Touch ID",
-     "Use your computer’s fingerprint sensor, with a password fallback.", "biometrics authentication"},
     {C::security, "auto-lock", "Lock after inactivity",
      "Choose the idle timeout; working agents count as activity.", "auto lock autolock minutes"},
     {C::security, "auto-lock", "Lock immediately", "Lock Kelvra while terminals and agents keep running.",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace kelvra {
@@ -56,16 +57,16 @@ TEST(SettingsSearchIndexTest, CoversEveryKindOfEntryInOrder) {
     const std::size_t themes = Theme::bundled().size();
     const std::size_t steps = SetupCatalog::steps(true).size();
     ASSERT_EQ(all.size(),
-              80 + themes + shortcutActionCount + 3 + 8 + MCPConnector::catalog().size() + 3 + steps);
+              79 + themes + shortcutActionCount + 3 + 8 + MCPConnector::catalog().size() + 3 + steps);
     EXPECT_EQ(all.front().id(), "appearance/themes/Themes");
-    EXPECT_EQ(all[79].id(), "security/password/Change password");
-    EXPECT_EQ(all[80].title, Theme::bundled().front().name);
-    const auto& firstAction = all[80 + themes];
+    EXPECT_EQ(all[78].id(), "security/password/Change password");
+    EXPECT_EQ(all[79].title, Theme::bundled().front().name);
+    const auto& firstAction = all[79 + themes];
     EXPECT_EQ(firstAction.id(), "keyboard/shortcut-newTab/New Tab");
     EXPECT_EQ(firstAction.summary, "Customize this keyboard shortcut in workspace & tabs.");
-    EXPECT_EQ(all[80 + themes + 38].summary, "Customize this keyboard shortcut in app.");
-    EXPECT_EQ(all[80 + themes + 37].summary, "Customize this keyboard shortcut in edit & search.");
-    const std::size_t providers = 80 + themes + shortcutActionCount + 3;
+    EXPECT_EQ(all[79 + themes + 38].summary, "Customize this keyboard shortcut in app.");
+    EXPECT_EQ(all[79 + themes + 37].summary, "Customize this keyboard shortcut in edit & search.");
+    const std::size_t providers = 79 + themes + shortcutActionCount + 3;
     EXPECT_EQ(titles({all.begin() + long(providers), all.begin() + long(providers + 8)}),
               (std::vector<std::string>{"Claude Code usage", "Codex usage", "Droid usage", "Copilot usage",
                                         "OpenCode usage", "Kimi Code usage", "Cursor usage", "Grok usage"}));
@@ -122,9 +123,23 @@ TEST(SettingsSearchIndexTest, WordsMayComeInAnyOrderFromAnyField) {
 TEST(SettingsSearchIndexTest, PageLabelFindsItsPage) {
     const auto found = titles(Index::search("security"));
     for (const char* title :
-         {"Unlock with Touch ID", "Lock after inactivity", "Lock immediately", "Change password"})
+         {"Lock after inactivity", "Lock immediately", "Change password"})
         EXPECT_NE(std::find(found.begin(), found.end(), title), found.end()) << title;
     EXPECT_FALSE(titles(Index::search("agent accounts")).empty());
+}
+
+// The app lock is password-only here: no page or entry may offer a fingerprint unlock.
+TEST(SettingsSearchIndexTest, NothingOffersBiometricUnlock) {
+    std::vector<std::string> texts;
+    for (const auto& entry : Index::entries(true))
+        texts.insert(texts.end(), {entry.title, entry.summary, entry.keywords});
+    for (SettingsCategory category : allSettingsCategories())
+        texts.push_back(subtitle(category, true));
+    for (std::string text : texts) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const char* word : {"touch id", "fingerprint", "biometric"})
+            EXPECT_EQ(text.find(word), std::string::npos) << text;
+    }
 }
 
 TEST(SettingsSearchIndexTest, InternalPlatformCannotBeFoundWhenOff) {
@@ -162,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         // word, each pair in index order.
         RankRow{"PrefixBeforeInsideWord",
                 "lock",
-                {"Lock after inactivity", "Lock immediately", "Lock Kelvra", "Block dividers",
-                 "Unlock with Touch ID"}},
+                {"Lock after inactivity", "Lock immediately", "Lock Kelvra", "Block dividers"}},
         // Equal scores keep the order of the tables: the fixed rows before the shortcut rows.
         RankRow{"TiesKeepIndexOrder", "split", {"Split Right", "Split Down"}},
         RankRow{"ProviderTitles", "codex usage", {"Codex usage"}}),

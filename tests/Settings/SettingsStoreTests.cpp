@@ -1,8 +1,9 @@
-#include "Settings/AppSettings.h"
+#include "Settings/SettingsStore.h"
 
 #include <nlohmann/json.hpp>
-#include "Settings/SettingsSecretStore.h"
 
+#include "MemorySecretStore.h"
+#include "SettingsFileTest.h"
 #include "core/DataPaths.h"
 #include "support/TempDir.h"
 
@@ -11,7 +12,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 namespace kelvra {
@@ -19,41 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace ModifierFlag;
+using test::MemorySecretStore;
 
-// Stands in for the system keyring.
-class MemorySecretStore final : public SettingsSecretStore {
-public:
-    std::string locationDescription() const override { return "memory"; }
-    std::optional<std::string> read(std::string_view name) override {
-        const auto it = secrets.find(std::string(name));
-        if (it == secrets.end())
-            return std::nullopt;
-        return it->second;
-    }
-    bool write(std::string_view name, std::string_view value) override {
-        if (value.empty())
-            secrets.erase(std::string(name));
-        else
-            secrets[std::string(name)] = std::string(value);
-        return true;
-    }
-    std::map<std::string, std::string> secrets;
-};
-
-class SettingsStoreTest : public testing::Test {
+class SettingsStoreTest : public test::SettingsFileTest {
 protected:
-    // The data directory lives in the test process's private home; start each test without it.
-    void SetUp() override { fs::remove_all(file().parent_path()); }
-
-    fs::path file() const { return AppSettings::filePath(); }
-
-    void writeFile(const std::string& bytes) const {
-        fs::create_directories(file().parent_path());
-        std::ofstream(file(), std::ios::binary) << bytes;
-    }
-
-    Json savedJson() const { return Json::parse(test::readFile(file())); }
-
     std::vector<fs::path> setAsideFiles() const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(file().parent_path()))
@@ -150,20 +119,24 @@ AppSettings everyFieldChanged() {
 }
 
 TEST_F(SettingsStoreTest, NoFileGivesDefaultsAndWritesNothing) {
-    EXPECT_EQ(AppSettings::load(), AppSettings{});
+    SettingsStore store;
+    EXPECT_EQ(load(store), AppSettings{});
     EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(SettingsStoreTest, EveryKeySurvivesSaveAndLoad) {
-    MemorySecretStore keyring;
+    MemorySecretStore::Contents keyring;
     const AppSettings saved = everyFieldChanged();
-    saved.save(&keyring);
-    EXPECT_EQ(AppSettings::load(&keyring), saved);
+    SettingsStore writer(std::make_unique<MemorySecretStore>(keyring));
+    EXPECT_TRUE(save(writer, saved));
+    SettingsStore reader(std::make_unique<MemorySecretStore>(keyring));
+    EXPECT_EQ(load(reader), saved);
 }
 
 TEST_F(SettingsStoreTest, SecretsNeverReachTheFile) {
-    MemorySecretStore keyring;
-    everyFieldChanged().save(&keyring);
+    MemorySecretStore::Contents keyring;
+    SettingsStore store(std::make_unique<MemorySecretStore>(keyring));
+    save(store, everyFieldChanged());
     const std::string bytes = test::readFile(file());
     for (const char* secret : {"sk-openai", "sk-ant", "ghp_token", "qm-token", "mem-token"})
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
@@ -175,18 +148,20 @@ TEST_F(SettingsStoreTest, SecretsNeverReachTheFile) {
 
 TEST_F(SettingsStoreTest, SecretOfAnOlderFileMovesToTheStoreOnSave) {
     writeFile(R"({"openAIAPIKey":"sk-legacy","themeName":"Nord"})");
-    MemorySecretStore keyring;
+    MemorySecretStore::Contents keyring;
     keyring.secrets["openAIAPIKey"] = "sk-older-keyring-value";
-    const AppSettings loaded = AppSettings::load(&keyring);
+    SettingsStore store(std::make_unique<MemorySecretStore>(keyring));
+    const AppSettings loaded = load(store);
     EXPECT_EQ(loaded.openAIAPIKey, "sk-legacy");
     EXPECT_EQ(loaded.themeName, "Nord");
-    loaded.save(&keyring);
+    EXPECT_TRUE(save(store, loaded));
     EXPECT_EQ(keyring.secrets.at("openAIAPIKey"), "sk-legacy");
     EXPECT_EQ(test::readFile(file()).find("sk-legacy"), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, DefaultsWriteEveryKeyButSecretsAndUnsetOptionals) {
-    AppSettings{}.save();
+    SettingsStore store;
+    save(store, AppSettings{});
     const Json json = savedJson();
     // 80 keys less the six secrets and the two optionals that hold none.
     EXPECT_EQ(json.size(), 72u);
@@ -198,12 +173,13 @@ TEST_F(SettingsStoreTest, DefaultsWriteEveryKeyButSecretsAndUnsetOptionals) {
 
     AppSettings noTool;
     noTool.activeSidebarTool.reset();
-    noTool.save();
+    save(store, noTool);
     EXPECT_EQ(savedJson().size(), 71u);
 }
 
 TEST_F(SettingsStoreTest, FileIsOwnerOnlyWithSortedKeys) {
-    everyFieldChanged().save();
+    SettingsStore store;
+    save(store, everyFieldChanged());
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -226,12 +202,13 @@ class UnusableSettingsFileTest : public SettingsStoreTest, public testing::WithP
 // next save.
 TEST_P(UnusableSettingsFileTest, GivesDefaultsAndKeepsTheFileAside) {
     writeFile(GetParam().bytes);
-    EXPECT_EQ(AppSettings::load(), AppSettings{});
+    SettingsStore store;
+    EXPECT_EQ(load(store), AppSettings{});
     EXPECT_FALSE(fs::exists(file()));
     const auto aside = setAsideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(aside.front()), GetParam().bytes);
-    AppSettings{}.save();
+    save(store, AppSettings{});
     EXPECT_EQ(test::readFile(aside.front()), GetParam().bytes);
 }
 
@@ -243,12 +220,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 "{\"themeName\":\"" + std::string(1048577 - 16, 'x') + "\"}"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// A FIFO left at the settings path must not block start-up waiting for a writer.
-TEST_F(SettingsStoreTest, FifoAtThePathGivesDefaults) {
+// A FIFO left at the settings path must not block start-up waiting for a writer; it is set aside
+// like any file that cannot be used.
+TEST_F(SettingsStoreTest, FifoAtThePathIsSetAsideWithoutWaiting) {
     fs::create_directories(file().parent_path());
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
-    EXPECT_EQ(AppSettings::load(), AppSettings{});
-    AppSettings{}.save();
+    SettingsStore store;
+    EXPECT_EQ(load(store), AppSettings{});
+    const auto aside = setAsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(aside.front()));
+    save(store, AppSettings{});
     EXPECT_TRUE(fs::is_regular_file(file()));
 }
 
@@ -256,15 +238,17 @@ TEST_F(SettingsStoreTest, FileAtTheLimitIsRead) {
     const std::string bytes = "{\"themeName\":\"" + std::string(1048576 - 16, 'x') + "\"}";
     ASSERT_EQ(bytes.size(), 1048576u);
     writeFile(bytes);
-    EXPECT_EQ(AppSettings::load().themeName.size(), 1048576u - 16);
+    SettingsStore store;
+    EXPECT_EQ(load(store).themeName.size(), 1048576u - 16);
 }
 
 TEST_F(SettingsStoreTest, ClampedValuesReachTheFileOnlyWithTheNextSave) {
     const std::string bytes = R"({"fontSize":40,"toolSidebarRevision":1})";
     writeFile(bytes);
-    const AppSettings loaded = AppSettings::load();
+    SettingsStore store;
+    const AppSettings loaded = load(store);
     EXPECT_EQ(test::readFile(file()), bytes);
-    loaded.save();
+    save(store, loaded);
     EXPECT_EQ(savedJson().at("fontSize"), 22.0);
     EXPECT_EQ(savedJson().at("toolSidebarRevision"), 3);
 }
