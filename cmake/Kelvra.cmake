@@ -11,6 +11,11 @@ option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers 
 # parameters; GCC's wider -Wshadow also flags constructor parameters named after the members they
 # initialise, the idiom of every value type here.
 set(KELVRA_WARNING_OPTIONS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
+if(CMAKE_UNITY_BUILD)
+    # A unity build includes each source into a bundle, and GCC then takes a test fixture in an
+    # anonymous namespace for one declared in a header.
+    list(APPEND KELVRA_WARNING_OPTIONS -Wno-subobject-linkage)
+endif()
 if(KELVRA_WARNINGS_AS_ERRORS)
     list(APPEND KELVRA_WARNING_OPTIONS -Werror)
 endif()

@@ -92,11 +92,11 @@ void GitReviewModel::refresh() {
 
     // The task holds the model weakly: a model released mid-load simply never sees the answer.
     [](QPointer<GitReviewModel> self, std::string repo, DiffMode mode,
-       std::int64_t generation) -> QCoro::Task<> {
+       std::int64_t expected) -> QCoro::Task<> {
         auto future = onWorker(
             [repo = std::move(repo), mode = std::move(mode)] { return GitSnapshotLoader::load(repo, mode); });
         Snapshot snapshot = co_await future;
-        if (!self || self->m_loadGeneration != generation)
+        if (!self || self->m_loadGeneration != expected)
             co_return;
         self->apply(std::move(snapshot));
     }(QPointer<GitReviewModel>(this), m_repoPath, m_diffMode, generation);
@@ -145,10 +145,10 @@ void GitReviewModel::refreshHistory() {
     const std::int64_t generation = ++m_historyGeneration;
     assign(m_isLoadingCommits, true, &GitReviewModel::isLoadingCommitsChanged);
 
-    [](QPointer<GitReviewModel> self, std::string repo, std::int64_t generation) -> QCoro::Task<> {
+    [](QPointer<GitReviewModel> self, std::string repo, std::int64_t expected) -> QCoro::Task<> {
         auto future = onWorker([repo = std::move(repo)] { return GitHistoryLoader::load(repo); });
         GitHistoryLoader::History history = co_await future;
-        if (!self || self->m_historyGeneration != generation)
+        if (!self || self->m_historyGeneration != expected)
             co_return;
         self->replace(self->m_commits, std::move(history.commits), &GitReviewModel::commitsChanged);
         self->assign(self->m_hasMoreCommits, history.hasMoreCommits, &GitReviewModel::hasMoreCommitsChanged);
@@ -163,13 +163,13 @@ void GitReviewModel::refreshHistory() {
 void GitReviewModel::loadCommitFiles(const std::string& sha) {
     if (m_commitFiles.count(sha))
         return;
-    [](QPointer<GitReviewModel> self, std::string repo, std::string sha) -> QCoro::Task<> {
+    [](QPointer<GitReviewModel> self, std::string repo, std::string commit) -> QCoro::Task<> {
         auto future =
-            onWorker([repo = std::move(repo), sha] { return GitHistoryLoader::loadCommitFiles(repo, sha); });
+            onWorker([repo = std::move(repo), commit] { return GitHistoryLoader::loadCommitFiles(repo, commit); });
         std::vector<GitCommitFile> files = co_await future;
         if (!self)
             co_return;
-        self->m_commitFiles.insert_or_assign(sha, std::move(files));
+        self->m_commitFiles.insert_or_assign(commit, std::move(files));
         emit self->commitFilesChanged();
     }(QPointer<GitReviewModel>(this), m_repoPath, sha);
 }

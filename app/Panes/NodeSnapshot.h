@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Panes/PaneNode.h"
 #include "core/StoreJson.h"
 

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-#include "tests/support/ChildSignalState.h"
+#include "support/ChildSignalState.h"
 
 namespace {
 

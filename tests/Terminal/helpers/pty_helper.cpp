@@ -17,7 +17,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "tests/support/ChildSignalState.h"
+#include "support/ChildSignalState.h"
 
 namespace {
 
