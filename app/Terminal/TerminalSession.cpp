@@ -61,7 +61,7 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
       m_isNativeTerminal(nativeTerminal),
       m_isolation(isolation),
       m_pty(std::make_unique<PseudoTerminal>()),
-      m_scheduler(TerminalSessionScheduler::eventLoop()) {
+      m_scheduler(Scheduler::eventLoop()) {
     clipboardWriter = writeToSystemClipboard;
     m_input = std::make_unique<TerminalInputPath>([this](std::string_view bytes) { writeToPty(bytes); });
     m_input->screenText = [this] { return programScreenText(); };
@@ -91,7 +91,7 @@ TerminalSession::~TerminalSession() {
         m_scheduler->cancel(*m_launchFallbackTask);
 }
 
-void TerminalSession::setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler) {
+void TerminalSession::setScheduler(std::shared_ptr<Scheduler> scheduler) {
     m_scheduler = std::move(scheduler);
 }
 

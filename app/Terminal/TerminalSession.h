@@ -26,7 +26,7 @@
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalInputPath.h"
 #include "Terminal/TerminalOutputText.h"
-#include "Terminal/TerminalSessionScheduler.h"
+#include "Scheduler/Scheduler.h"
 #include "Theme/Color.h"
 #include "core/Uuid.h"
 
@@ -152,7 +152,7 @@ public:
 
     // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
     // worker thread; the default runs git).
-    void setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler);
+    void setScheduler(std::shared_ptr<Scheduler> scheduler);
     // How long one turn of the main thread may parse the child's output before publishing it
     // and leaving the rest for the next turn (zero: one slice per turn).
     void setOutputTurnBudget(std::chrono::microseconds budget);
@@ -273,11 +273,11 @@ private:
     std::optional<BlockRecorder> m_recorder;
     bool m_currentBlockNeedsSync = false;
     bool m_synchronizedOutput = false;
-    std::optional<TerminalSessionScheduler::Handle> m_syncReleaseTask;
+    std::optional<Scheduler::Handle> m_syncReleaseTask;
     IntegrationPhase m_phase = IntegrationPhase::idle;
     std::optional<std::string> m_pendingCommand;
     std::optional<std::string> m_queuedLaunchCommand;
-    std::optional<TerminalSessionScheduler::Handle> m_launchFallbackTask;
+    std::optional<Scheduler::Handle> m_launchFallbackTask;
     bool m_bracketedPasteEnabled = false;
     std::optional<int> m_mouseTrackingMode;
     bool m_mouseSGRCoordinates = false;
@@ -291,7 +291,7 @@ private:
     bool m_syntheticAltScreen = false;
 
     std::unique_ptr<TerminalInputPath> m_input;
-    std::shared_ptr<TerminalSessionScheduler> m_scheduler;
+    std::shared_ptr<Scheduler> m_scheduler;
     // Output that arrived while a chunk was being parsed (the AI chat writing from a hook).
     bool m_consuming = false;
     std::string m_deferredOutput;

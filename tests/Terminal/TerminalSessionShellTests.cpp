@@ -5,6 +5,7 @@
 #include "Terminal/ShellIntegration.h"
 #include "Terminal/TerminalSession.h"
 #include "support/GitRepoFixture.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "Terminal/TerminalSessionNotifications.h"
 #include "core/DataPaths.h"
 #include "support/GitRepoFixture.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
