@@ -225,10 +225,13 @@ void TerminalSession::seedRestoredBlocks(std::vector<Block> restored) {
 void TerminalSession::terminate() { m_pty->terminate(); }
 
 void TerminalSession::resize(int columns, int rows) {
+    columns = std::max(columns, 2);
+    rows = std::max(rows, 2);
+    // A size that clamps to the current one is a repeat too: the grid and the pty keep theirs.
     if (columns == m_columns && rows == m_rows)
         return;
-    m_columns = std::max(columns, 2);
-    m_rows = std::max(rows, 2);
+    m_columns = columns;
+    m_rows = rows;
     m_grid->resize(m_columns, m_rows);
     publishGridIfChanged();
     if (m_pty->masterFD() >= 0)
