@@ -297,7 +297,7 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
         break;
     case 'r': {
         const std::int64_t top = std::min(token.index(0), m_rows - 1);
-        const std::int64_t second = token.params.size() < 2 ? 0 : token.params[1];
+        const std::int64_t second = token.param(1);
         const std::int64_t bottom = second == 0 ? m_rows - 1 : second < 0 ? -1 : second - 1;
         m_scrollTop = top;
         m_scrollBottom = std::min(std::max(top, bottom), m_rows - 1);

@@ -30,7 +30,7 @@ TerminalModeTracker::Effect TerminalModeTracker::handlePrivateMode(const AnsiTok
             m_applicationCursorKeys = isSet;
     }
 
-    const std::int64_t first = params.empty() ? 0 : params[0];
+    const std::int64_t first = token.param(0);
     if (first == 47 || first == 1047 || first == 1049) {
         if (isSet) {
             m_declaredAlternateScreen = true;
