@@ -37,6 +37,13 @@ struct AnsiToken final {
     // csi: the sequence began with "?".
     bool isPrivate = false;
 
+    // csi: parameter `i`, or `fallback` when there is none.
+    std::int64_t param(std::size_t i, std::int64_t fallback = 0) const { return i < params.size() ? params[i] : fallback; }
+    // csi: parameter `i` as a repeat count: missing, zero or negative counts as 1.
+    std::int64_t count(std::size_t i = 0) const { return i < params.size() && params[i] >= 1 ? params[i] : 1; }
+    // csi: 1-based position parameter `i` as an index: missing, zero or negative gives 0.
+    std::int64_t index(std::size_t i) const { return i < params.size() && params[i] >= 1 ? params[i] - 1 : 0; }
+
     static AnsiToken makeText(std::string_view text) {
         AnsiToken t;
         t.kind = Kind::text;

@@ -31,64 +31,33 @@ struct AsciiCellIterator {
     bool operator==(const AsciiCellIterator& other) const { return at == other.at; }
 };
 
-std::int64_t firstParam(const AnsiToken& token, std::int64_t fallback) {
-    return token.params.empty() ? fallback : token.params[0];
-}
-
 } // namespace
 
 BlockRecorder::BlockRecorder(std::int64_t maxLines) : m_maxLines(std::max<std::int64_t>(maxLines, 1)) {
     m_lines.emplace_back();
 }
 
-std::uint32_t BlockRecorder::currentStyleId() {
-    if (!m_styleId)
-        m_styleId = m_table.styleId(m_style);
-    return *m_styleId;
-}
+void BlockRecorder::handle(const AnsiToken& token) { m_pen.dispatch(token, *this); }
 
-void BlockRecorder::handle(const AnsiToken& token) {
-    if (token.kind == AnsiToken::Kind::text) {
-        // The cell a leading mark joins is on this row too: every token in between resets it.
-        markChanged(m_cursorRow);
-        writeText(token.text);
-        return;
-    }
-    m_lastWritten.reset();
-    switch (token.kind) {
-    case AnsiToken::Kind::control:
-        switch (token.control) {
-        case 8:
-            if (m_cursorCol > 0)
-                --m_cursorCol;
-            break;
-        case 9: {
-            markChanged(m_cursorRow);
-            const std::int64_t stop = (m_cursorCol / 8 + 1) * 8;
-            const PackedCell space{' ', currentStyleId()};
-            for (MutableLine& line = current(); m_cursorCol < stop; ++m_cursorCol)
-                write(line, space, m_cursorCol);
-            break;
-        }
-        case 10:
-            lineFeed();
-            break;
-        case 13:
-            m_cursorCol = 0;
-            break;
-        default:
-            break;
-        }
+void BlockRecorder::handleControl(std::uint8_t control) {
+    switch (control) {
+    case 8:
+        if (m_cursorCol > 0)
+            --m_cursorCol;
         break;
-    case AnsiToken::Kind::csi:
-        if (!token.isPrivate && token.intermediates.empty()) {
-            // Erases change the cursor row and what follows it; cursor-down adds lines after it.
-            if (token.final == 'K' || token.final == 'J' || token.final == 'B')
-                markChanged(m_cursorRow);
-            handleCsi(token);
-            if (token.final == 'J')
-                markChanged(m_cursorRow);
-        }
+    case 9: {
+        markChanged(m_cursorRow);
+        const std::int64_t stop = (m_cursorCol / 8 + 1) * 8;
+        const PackedCell space{' ', m_pen.styleId()};
+        for (MutableLine& line = current(); m_cursorCol < stop; ++m_cursorCol)
+            write(line, space, m_cursorCol);
+        break;
+    }
+    case 10:
+        lineFeed();
+        break;
+    case 13:
+        m_cursorCol = 0;
         break;
     default:
         break;
@@ -96,15 +65,14 @@ void BlockRecorder::handle(const AnsiToken& token) {
 }
 
 void BlockRecorder::writeText(std::string_view text) {
-    const std::uint32_t style = currentStyleId();
-    if (const std::size_t extension = TerminalCellTable::leadingExtensionLength(text); extension > 0 && m_lastWritten) {
-        const auto [row, col] = *m_lastWritten;
+    // The cell a leading mark joins is on this row too: every token in between resets it.
+    markChanged(m_cursorRow);
+    const std::uint32_t style = m_pen.styleId();
+    text = m_pen.joinLeadingMarks(text, [this](std::int64_t row, std::int64_t column) -> PackedCell& {
         MutableLine& line = m_lines[std::size_t(row)];
-        PackedCell& cell = line.cells[std::size_t(col)];
-        cell.glyph = m_table.extendedGlyph(cell.glyph, text.substr(0, extension));
         line.changed();
-        text.remove_prefix(extension);
-    }
+        return line.cells[std::size_t(column)];
+    });
     if (text.empty()) {
         compactIfNeeded();
         return;
@@ -118,11 +86,11 @@ void BlockRecorder::writeText(std::string_view text) {
             continue;
         }
         const std::size_t end = Grapheme::clusterEnd(text, i);
-        write(line, {m_table.glyph(text, i, end), style}, m_cursorCol);
+        write(line, {m_pen.table().glyph(text, i, end), style}, m_cursorCol);
         ++m_cursorCol;
         i = end;
     }
-    m_lastWritten = {m_cursorRow, m_cursorCol - 1};
+    m_pen.wrote(m_cursorRow, m_cursorCol - 1);
     compactIfNeeded();
 }
 
@@ -143,13 +111,12 @@ void BlockRecorder::writeAsciiRun(MutableLine& line, std::string_view run, std::
     m_cursorCol += std::int64_t(run.size());
 }
 
-void BlockRecorder::compact() {
-    m_table.compact([this](auto&& visit) {
+void BlockRecorder::compactIfNeeded() {
+    m_pen.compactIfNeeded([this](auto&& visit) {
         for (MutableLine& line : m_lines)
             for (PackedCell& cell : line.cells)
                 visit(cell);
     });
-    m_styleId.reset();
 }
 
 void BlockRecorder::write(MutableLine& line, PackedCell cell, std::int64_t column) {
@@ -225,12 +192,22 @@ void BlockRecorder::lineFeed() {
 }
 
 void BlockRecorder::handleCsi(const AnsiToken& token) {
-    const std::int64_t first = firstParam(token, 0);
-    const std::int64_t n = first >= 1 ? first : 1;
+    if (token.isPrivate || !token.intermediates.empty())
+        return;
+    // Erases change the cursor row and what follows it; cursor-down adds lines after it.
+    if (token.final == 'K' || token.final == 'J' || token.final == 'B')
+        markChanged(m_cursorRow);
+    applyCsi(token);
+    if (token.final == 'J')
+        markChanged(m_cursorRow);
+}
+
+void BlockRecorder::applyCsi(const AnsiToken& token) {
+    const std::int64_t first = token.param(0);
+    const std::int64_t n = token.count();
     switch (token.final) {
     case 'm':
-        m_style.applySGR(token.params, token.subParameters);
-        m_styleId.reset();
+        m_pen.applySGR(token);
         break;
     case 'K':
         if (first == 0)
@@ -271,19 +248,13 @@ void BlockRecorder::handleCsi(const AnsiToken& token) {
         m_cursorCol = std::max<std::int64_t>(0, m_cursorCol - n);
         break;
     case 'G':
-    {
-        const std::int64_t p = token.params.empty() ? 1 : token.params[0];
-        m_cursorCol = p <= 1 ? 0 : std::min(p - 1, kMaxMoveColumn);
+        m_cursorCol = std::min(token.index(0), kMaxMoveColumn);
         break;
-    }
     case 'H':
-    case 'f': {
-        const std::int64_t row = token.params.empty() ? 0 : std::max<std::int64_t>(1, token.params[0]) - 1;
-        const std::int64_t col = token.params.size() < 2 ? 0 : std::max<std::int64_t>(1, token.params[1]) - 1;
-        m_cursorRow = std::min(row, lineCount() - 1);
-        m_cursorCol = std::min(col, kMaxMoveColumn);
+    case 'f':
+        m_cursorRow = std::min(token.index(0), lineCount() - 1);
+        m_cursorCol = std::min(token.index(1), kMaxMoveColumn);
         break;
-    }
     default:
         break;
     }
@@ -307,7 +278,7 @@ std::vector<StyledLine> BlockRecorder::snapshot() {
 }
 
 StyledLine BlockRecorder::buildStyledLine(MutableLine& line) const {
-    StyledLine styled = m_table.styledLine(line.cells);
+    StyledLine styled = m_pen.table().styledLine(line.cells);
     // A line handed out before and unchanged since keeps the identifier it went out with.
     if (line.id)
         styled.id = *line.id;

@@ -8,7 +8,7 @@
 
 #include "Terminal/AnsiToken.h"
 #include "Terminal/StyledText.h"
-#include "Terminal/TerminalCellTable.h"
+#include "Terminal/TerminalCellPen.h"
 
 namespace kelvra {
 
@@ -67,8 +67,14 @@ private:
         }
     };
 
+    friend class TerminalCellPen;
+
     MutableLine& current() { return m_lines[std::size_t(m_cursorRow)]; }
     void writeText(std::string_view text);
+    void handleControl(std::uint8_t control);
+    // Plain sequences only: a private or intermediate form is not what its final byte names.
+    void handleCsi(const AnsiToken& token);
+    void applyCsi(const AnsiToken& token);
     // Printable ASCII, one cell per byte, at the cursor of `line`; moves the cursor past it.
     void writeAsciiRun(MutableLine& line, std::string_view run, std::uint32_t style);
     void write(MutableLine& line, PackedCell cell, std::int64_t column);
@@ -80,21 +86,14 @@ private:
     // How many of a full styled copy of the lines the final form keeps.
     template <typename Lines> std::size_t finalLineCount(const Lines& lines) const;
     void lineFeed();
-    void handleCsi(const AnsiToken& token);
-    std::uint32_t currentStyleId();
     void markChanged(std::int64_t row) { m_changedFrom = std::min(m_changedFrom, std::size_t(row)); }
     void linesDropped(std::size_t count) { m_changedFrom = m_changedFrom == kNothingChanged ? m_changedFrom : m_changedFrom - std::min(m_changedFrom, count); }
-    void compactIfNeeded() {
-        if (m_table.wantsCompaction())
-            compact();
-    }
-    void compact();
+    void compactIfNeeded();
 
     std::deque<MutableLine> m_lines;
     std::int64_t m_cursorRow = 0;
     std::int64_t m_cursorCol = 0;
-    TextStyle m_style;
-    std::optional<std::uint32_t> m_styleId;
+    TerminalCellPen m_pen;
     std::int64_t m_maxLines;
     std::int64_t m_truncatedLineCount = 0;
     // What updateSnapshot left: m_truncatedLineCount then (how far its lines have moved since),
@@ -103,10 +102,6 @@ private:
     std::int64_t m_updatedSnapshotTruncated = 0;
     std::size_t m_updatedSnapshotSize = 0;
     std::size_t m_changedFrom = 0;
-    TerminalCellTable m_table;
-    // The cell the last text token ended on, while nothing else came after it: a combining mark
-    // cut off into the next token joins it.
-    std::optional<std::pair<std::int64_t, std::int64_t>> m_lastWritten;
 };
 
 } // namespace kelvra

@@ -1,12 +1,13 @@
 #include "Terminal/TerminalFindModel.h"
 
-#include <QTimer>
-
 #include <algorithm>
 
 namespace kelvra {
 
-TerminalFindModel::TerminalFindModel(QObject* parent) : QObject(parent) {}
+TerminalFindModel::TerminalFindModel(QObject* parent) : TerminalFindModel(Scheduler::eventLoop(), parent) {}
+
+TerminalFindModel::TerminalFindModel(std::shared_ptr<Scheduler> scheduler, QObject* parent)
+    : QObject(parent), m_pendingRefresh(std::move(scheduler)) {}
 
 TerminalFindModel::~TerminalFindModel() = default;
 
@@ -20,8 +21,6 @@ void TerminalFindModel::setCaseSensitive(bool caseSensitive) {
     emit caseSensitiveChanged();
 }
 
-bool TerminalFindModel::hasPendingRefresh() const { return m_refreshTimer != nullptr; }
-
 QString TerminalFindModel::counterText() const {
     if (m_matches.empty())
         return QStringLiteral("0/0");
@@ -31,14 +30,6 @@ QString TerminalFindModel::counterText() const {
 void TerminalFindModel::setCurrentIndex(std::int64_t index) {
     m_currentIndex = index;
     emit currentIndexChanged();
-}
-
-void TerminalFindModel::cancelPendingRefresh() {
-    if (m_refreshTimer) {
-        m_refreshTimer->stop();
-        m_refreshTimer->deleteLater();
-        m_refreshTimer = nullptr;
-    }
 }
 
 void TerminalFindModel::appendBlockMatches(const Block& block, std::vector<Match>& matches,
@@ -68,7 +59,7 @@ void TerminalFindModel::appendBlockMatches(const Block& block, std::vector<Match
 }
 
 void TerminalFindModel::refresh(TerminalFindSource& source) {
-    cancelPendingRefresh();
+    m_pendingRefresh.cancel();
     std::optional<Match> previous;
     if (m_currentIndex >= 0 && m_currentIndex < std::int64_t(m_matches.size()))
         previous = m_matches[std::size_t(m_currentIndex)];
@@ -129,23 +120,16 @@ void TerminalFindModel::refresh(TerminalFindSource& source) {
 }
 
 void TerminalFindModel::refreshSoon(TerminalFindSource& source, bool thenReveal) {
-    cancelPendingRefresh();
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setSingleShot(true);
-    m_refreshTimer->setTimerType(Qt::PreciseTimer);
     const bool guarded = source.lifetimeObject() != nullptr;
     const QPointer<QObject> lifetime = source.lifetimeObject();
     TerminalFindSource* target = &source;
-    connect(m_refreshTimer, &QTimer::timeout, this, [this, guarded, lifetime, target, thenReveal] {
-        if (guarded && !lifetime) {
-            cancelPendingRefresh();
+    m_pendingRefresh.start(debounce, [this, guarded, lifetime, target, thenReveal] {
+        if (guarded && !lifetime)
             return;
-        }
         refresh(*target);
         if (thenReveal)
             revealCurrent(*target);
     });
-    m_refreshTimer->start(debounce);
 }
 
 void TerminalFindModel::revealCurrent(TerminalFindSource& source) {
@@ -163,7 +147,7 @@ void TerminalFindModel::advance(std::int64_t step, TerminalFindSource& source) {
 }
 
 void TerminalFindModel::clear() {
-    cancelPendingRefresh();
+    m_pendingRefresh.cancel();
     m_matches.clear();
     emit matchesChanged();
     setCurrentIndex(0);

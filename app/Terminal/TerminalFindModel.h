@@ -12,12 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "Scheduler/ScheduledTask.h"
 #include "Terminal/Block.h"
 #include "Terminal/GridEngine.h"
 #include "Terminal/TerminalFindLogic.h"
 #include "core/Uuid.h"
-
-class QTimer;
 
 namespace kelvra {
 
@@ -66,7 +65,8 @@ struct RowFindSpan final {
 // Find in one terminal pane: holds the query, finds every occurrence in what the pane shows
 // (command blocks, or the grid with its scrollback), keeps one occurrence current across
 // refreshes, and tells the views what to highlight and where to scroll. Owned by the pane view;
-// main thread only. The find bar binds to query and caseSensitive and shows counterText.
+// main thread only. The find bar binds to query and caseSensitive and shows counterText. Its
+// debounced refresh runs on the scheduler it is given (the event loop's by default).
 class TerminalFindModel final : public QObject {
     Q_OBJECT
 
@@ -106,6 +106,7 @@ public:
     using RevealTarget = std::variant<RevealBlock, RevealGridRow, RevealLiveBlock>;
 
     explicit TerminalFindModel(QObject* parent = nullptr);
+    explicit TerminalFindModel(std::shared_ptr<Scheduler> scheduler, QObject* parent = nullptr);
     ~TerminalFindModel() override;
 
     const QString& query() const { return m_query; }
@@ -117,7 +118,7 @@ public:
     std::int64_t revealToken() const { return m_revealToken; }
     const std::optional<RevealTarget>& revealTarget() const { return m_revealTarget; }
     bool searchesGrid() const { return m_searchesGrid; }
-    bool hasPendingRefresh() const;
+    bool hasPendingRefresh() const { return m_pendingRefresh.isPending(); }
 
     // "3/17"; "0/0" without matches.
     QString counterText() const;
@@ -149,7 +150,6 @@ private:
     void markCurrent();
     void reveal(TerminalFindSource& source);
     void setCurrentIndex(std::int64_t index);
-    void cancelPendingRefresh();
 
     QString m_query;
     bool m_caseSensitive = false;
@@ -160,7 +160,7 @@ private:
     bool m_searchesGrid = false;
     std::map<Uuid, BlockFindHighlights> m_highlightsByBlock;
     std::map<std::int64_t, std::vector<std::pair<TerminalColumnSpan, std::int64_t>>> m_gridMatchesByRow;
-    QTimer* m_refreshTimer = nullptr;
+    ScheduledTask m_pendingRefresh;
 };
 
 } // namespace kelvra

@@ -16,16 +16,6 @@ constexpr char32_t kLineDrawing[] = {
     U'\u2502', U'\u2264', U'\u2265', U'\u03C0', U'\u2260', U'\u00A3', U'\u00B7',
 };
 
-// The count of a sequence: a missing, zero or negative first parameter counts as 1.
-std::int64_t countOf(const AnsiToken& token) {
-    return !token.params.empty() && token.params[0] >= 1 ? token.params[0] : 1;
-}
-
-// A 1-based position parameter as an index: missing, zero and negative values give 0.
-std::int64_t indexOf(const AnsiToken& token, std::size_t i) {
-    return i < token.params.size() && token.params[i] >= 1 ? token.params[i] - 1 : 0;
-}
-
 std::vector<std::uint32_t> identityRowMap(std::int64_t rows) {
     std::vector<std::uint32_t> map(static_cast<std::size_t>(rows));
     for (std::size_t r = 0; r < map.size(); ++r)
@@ -40,52 +30,33 @@ TerminalGridModel::TerminalGridModel(std::int64_t columns, std::int64_t rows)
       m_grid(std::size_t(m_rows), Row(std::size_t(m_columns), kBlank)), m_rowMap(identityRowMap(m_rows)),
       m_scrollBottom(m_rows - 1), m_rowCache(std::size_t(m_rows)) {}
 
-std::uint32_t TerminalGridModel::currentStyleId() {
-    if (!m_styleId)
-        m_styleId = m_table.styleId(m_style);
-    return *m_styleId;
-}
-
 void TerminalGridModel::handle(const AnsiToken& token) {
     if (token.kind == AnsiToken::Kind::osc)
         return; // the session reads OSC strings itself
     if (token.kind == AnsiToken::Kind::csi && (token.intermediates == ">" || token.intermediates == "="))
         return; // queries the session answers
     ++m_generation;
-    if (token.kind == AnsiToken::Kind::text) {
-        writeText(token.text);
-        return;
-    }
-    m_lastWritten.reset();
-    switch (token.kind) {
-    case AnsiToken::Kind::control:
-        switch (token.control) {
-        case 8:
-            if (m_cursorCol > 0)
-                --m_cursorCol;
-            m_wrapPending = false;
-            break;
-        case 9:
-            m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_columns - 1);
-            break;
-        case 10:
-        case 11:
-        case 12:
-            lineFeed();
-            break;
-        case 13:
-            m_cursorCol = 0;
-            m_wrapPending = false;
-            break;
-        default:
-            break;
-        }
+    m_pen.dispatch(token, *this);
+}
+
+void TerminalGridModel::handleControl(std::uint8_t control) {
+    switch (control) {
+    case 8:
+        if (m_cursorCol > 0)
+            --m_cursorCol;
+        m_wrapPending = false;
         break;
-    case AnsiToken::Kind::csi:
-        handleCsi(token);
+    case 9:
+        m_cursorCol = std::min((m_cursorCol / 8) * 8 + 8, m_columns - 1);
         break;
-    case AnsiToken::Kind::esc:
-        handleEsc(token);
+    case 10:
+    case 11:
+    case 12:
+        lineFeed();
+        break;
+    case 13:
+        m_cursorCol = 0;
+        m_wrapPending = false;
         break;
     default:
         break;
@@ -93,13 +64,10 @@ void TerminalGridModel::handle(const AnsiToken& token) {
 }
 
 void TerminalGridModel::writeText(std::string_view text) {
-    if (const std::size_t extension = TerminalCellTable::leadingExtensionLength(text); extension > 0 && m_lastWritten) {
-        const auto [row, col] = *m_lastWritten;
-        PackedCell& cell = rowAt(row)[std::size_t(col)];
-        cell.glyph = m_table.extendedGlyph(cell.glyph, text.substr(0, extension));
+    text = m_pen.joinLeadingMarks(text, [this](std::int64_t row, std::int64_t column) -> PackedCell& {
         invalidateRow(row);
-        text.remove_prefix(extension);
-    }
+        return rowAt(row)[std::size_t(column)];
+    });
     std::size_t i = 0;
     while (i < text.size()) {
         if (m_charset == Charset::ascii) {
@@ -116,14 +84,14 @@ void TerminalGridModel::writeText(std::string_view text) {
             continue;
         }
         const std::size_t end = Grapheme::clusterEnd(text, i);
-        put(m_table.glyph(text, i, end));
+        put(m_pen.table().glyph(text, i, end));
         i = end;
     }
     compactIfNeeded();
 }
 
 void TerminalGridModel::writeAsciiRun(std::string_view run) {
-    const std::uint32_t style = currentStyleId();
+    const std::uint32_t style = m_pen.styleId();
     std::size_t i = 0;
     while (i < run.size()) {
         if (m_wrapPending) {
@@ -135,7 +103,7 @@ void TerminalGridModel::writeAsciiRun(std::string_view run) {
         TerminalCellTable::fillAscii(rowAt(m_cursorRow).data() + m_cursorCol, run.substr(i, n), style);
         invalidateRow(m_cursorRow);
         i += n;
-        m_lastWritten = {m_cursorRow, m_cursorCol + std::int64_t(n) - 1};
+        m_pen.wrote(m_cursorRow, m_cursorCol + std::int64_t(n) - 1);
         if (m_cursorCol + std::int64_t(n) == m_columns) {
             m_cursorCol = m_columns - 1;
             m_wrapPending = true;
@@ -151,22 +119,21 @@ void TerminalGridModel::put(std::uint32_t glyph) {
         m_cursorCol = 0;
         lineFeed();
     }
-    rowAt(m_cursorRow)[std::size_t(m_cursorCol)] = {glyph, currentStyleId()};
+    rowAt(m_cursorRow)[std::size_t(m_cursorCol)] = {glyph, m_pen.styleId()};
     invalidateRow(m_cursorRow);
-    m_lastWritten = {m_cursorRow, m_cursorCol};
+    m_pen.wrote(m_cursorRow, m_cursorCol);
     if (m_cursorCol + 1 == m_columns)
         m_wrapPending = true;
     else
         ++m_cursorCol;
 }
 
-void TerminalGridModel::compact() {
-    m_table.compact([this](auto&& visit) {
+void TerminalGridModel::compactIfNeeded() {
+    m_pen.compactIfNeeded([this](auto&& visit) {
         for (Row& row : m_grid)
             for (PackedCell& cell : row)
                 visit(cell);
     });
-    m_styleId.reset();
 }
 
 void TerminalGridModel::lineFeed() {
@@ -229,7 +196,7 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
         return;
     }
     if (token.intermediates == " " && token.final == 'q') {
-        const std::int64_t p = token.params.empty() ? 0 : token.params[0];
+        const std::int64_t p = token.param(0);
         if (p < 0 || p > 6)
             return;
         using Shape = TerminalCursorAppearance::Shape;
@@ -242,17 +209,16 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
     if (!token.intermediates.empty())
         return;
 
-    const std::int64_t n = countOf(token);
-    const std::int64_t first = token.params.empty() ? 0 : token.params[0];
+    const std::int64_t n = token.count();
+    const std::int64_t first = token.param(0);
     switch (token.final) {
     case 'm':
-        m_style.applySGR(token.params, token.subParameters);
-        m_styleId.reset();
+        m_pen.applySGR(token);
         break;
     case 'H':
     case 'f':
-        m_cursorRow = std::min(indexOf(token, 0), m_rows - 1);
-        m_cursorCol = std::min(indexOf(token, 1), m_columns - 1);
+        m_cursorRow = std::min(token.index(0), m_rows - 1);
+        m_cursorCol = std::min(token.index(1), m_columns - 1);
         m_wrapPending = false;
         break;
     case 'A':
@@ -330,8 +296,8 @@ void TerminalGridModel::handleCsi(const AnsiToken& token) {
         blankCells(m_cursorRow, m_cursorCol, m_cursorCol + std::min(m_columns - m_cursorCol, n) - 1);
         break;
     case 'r': {
-        const std::int64_t top = std::min(indexOf(token, 0), m_rows - 1);
-        const std::int64_t second = token.params.size() < 2 ? 0 : token.params[1];
+        const std::int64_t top = std::min(token.index(0), m_rows - 1);
+        const std::int64_t second = token.param(1);
         const std::int64_t bottom = second == 0 ? m_rows - 1 : second < 0 ? -1 : second - 1;
         m_scrollTop = top;
         m_scrollBottom = std::min(std::max(top, bottom), m_rows - 1);
@@ -408,7 +374,7 @@ void TerminalGridModel::resize(std::int64_t columns, std::int64_t rows) {
     m_scrollBottom = newRows - 1;
     m_cursorRow = std::min(m_cursorRow, newRows - 1);
     m_cursorCol = std::min(m_cursorCol, newColumns - 1);
-    m_lastWritten.reset();
+    m_pen.interrupt();
     ++m_generation;
 }
 
@@ -419,13 +385,11 @@ void TerminalGridModel::reset() {
     m_cursorRow = m_cursorCol = 0;
     m_cursorVisible = true;
     m_cursorAppearance = {};
-    m_style = TextStyle::plain();
-    m_styleId.reset();
+    m_pen.reset();
     m_scrollTop = 0;
     m_scrollBottom = m_rows - 1;
     m_wrapPending = false;
     m_charset = Charset::ascii;
-    m_lastWritten.reset();
     ++m_generation;
 }
 
@@ -437,14 +401,12 @@ const std::vector<StyledLine>& TerminalGridModel::styledLines() {
     for (std::size_t r = 0; r < std::size_t(m_rows); ++r) {
         std::optional<StyledLine>& cached = m_rowCache[m_rowMap[r]];
         if (!cached)
-            cached = buildStyledLine(m_grid[m_rowMap[r]]);
+            cached = m_pen.table().styledLine(m_grid[m_rowMap[r]]);
         lines.push_back(*cached);
     }
     m_cachedStyledLines = std::move(lines);
     m_cachedStyledLinesGeneration = m_generation;
     return *m_cachedStyledLines;
 }
-
-StyledLine TerminalGridModel::buildStyledLine(const Row& cells) const { return m_table.styledLine(cells); }
 
 } // namespace kelvra

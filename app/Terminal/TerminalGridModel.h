@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Terminal/GridEngine.h"
-#include "Terminal/TerminalCellTable.h"
+#include "Terminal/TerminalCellPen.h"
 
 namespace kelvra {
 
@@ -38,14 +38,17 @@ public:
     std::int64_t scrollTop() const { return m_scrollTop; }
     std::int64_t scrollBottom() const { return m_scrollBottom; }
     // The style that characters written from now on get.
-    const TextStyle& style() const { return m_style; }
+    const TextStyle& style() const { return m_pen.style(); }
 
 private:
     using Row = std::vector<PackedCell>;
     enum class Charset : std::uint8_t { ascii, lineDrawing };
 
+    friend class TerminalCellPen;
+
     void writeText(std::string_view text);
     void writeAsciiRun(std::string_view run);
+    void handleControl(std::uint8_t control);
     void put(std::uint32_t glyph);
     void handleCsi(const AnsiToken& token);
     void handleEsc(const AnsiToken& token);
@@ -58,13 +61,7 @@ private:
     void blankCells(std::int64_t row, std::int64_t from, std::int64_t to);
     Row& rowAt(std::int64_t row) { return m_grid[m_rowMap[std::size_t(row)]]; }
     void invalidateRow(std::int64_t row) { m_rowCache[m_rowMap[std::size_t(row)]].reset(); }
-    StyledLine buildStyledLine(const Row& cells) const;
-    std::uint32_t currentStyleId();
-    void compactIfNeeded() {
-        if (m_table.wantsCompaction())
-            compact();
-    }
-    void compact();
+    void compactIfNeeded();
 
     std::int64_t m_columns;
     std::int64_t m_rows;
@@ -77,8 +74,7 @@ private:
     std::int64_t m_cursorCol = 0;
     bool m_cursorVisible = true;
     TerminalCursorAppearance m_cursorAppearance;
-    TextStyle m_style;
-    std::optional<std::uint32_t> m_styleId;
+    TerminalCellPen m_pen;
     std::int64_t m_scrollTop = 0;
     std::int64_t m_scrollBottom;
     std::pair<std::int64_t, std::int64_t> m_savedCursor{0, 0};
@@ -88,10 +84,6 @@ private:
     std::optional<std::vector<StyledLine>> m_cachedStyledLines;
     std::uint64_t m_cachedStyledLinesGeneration = 0;
     std::vector<std::optional<StyledLine>> m_rowCache;
-    TerminalCellTable m_table;
-    // The cell the last text token ended on while nothing else came after it: a combining mark
-    // cut off into the next token joins it.
-    std::optional<std::pair<std::int64_t, std::int64_t>> m_lastWritten;
 };
 
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "Terminal/TerminalInputPath.h"
 
+#include "Terminal/CallHook.h"
+
 #include <algorithm>
 #include <set>
 
@@ -99,8 +101,7 @@ void TerminalInputPath::submitExpandedPrompt(const std::string& display, const s
 
 void TerminalInputPath::sendRaw(const std::string& text) {
     endPasteWatch();
-    if (onRawInput)
-        onRawInput(text);
+    callHook(onRawInput, text);
     if (text == "\r" && rawReturnBarrier) {
         queue({rawReturnBarrier, [this, text] { writeNow(text); }, true});
         return;

@@ -1,14 +1,14 @@
 #include "Terminal/TerminalSession.h"
 
 #include "Isolation/IsolatedWorkspace.h"
+#include "Terminal/CallHook.h"
 #include "Terminal/GitInfo.h"
-#include "Terminal/OscCommand.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/ShellIntegration.h"
 #include "Terminal/Ghostty/GridEngineFactory.h"
-#include "Terminal/TerminalQueryResponder.h"
 #include "Terminal/TerminalSessionNotifications.h"
 #include "core/DataPaths.h"
+#include "core/StandardizedPath.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -51,6 +51,13 @@ std::string leadingCharacters(const std::string& text, std::int64_t count) {
     return text.substr(0, end);
 }
 
+// "clear" at a prompt empties the block list instead of reaching the shell.
+bool isClearCommand(const std::string& command) {
+    const auto first = command.find_first_not_of(" \t\r\n\v\f");
+    const auto last = command.find_last_not_of(" \t\r\n\v\f");
+    return first != std::string::npos && command.substr(first, last - first + 1) == "clear";
+}
+
 } // namespace
 
 TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string>& workingDirectory,
@@ -61,14 +68,19 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
       m_isNativeTerminal(nativeTerminal),
       m_isolation(isolation),
       m_pty(std::make_unique<PseudoTerminal>()),
-      m_scheduler(TerminalSessionScheduler::eventLoop()) {
+      m_commandBlocks({[this] { emit blocksChanged(); }, [this] { emit currentBlockChanged(); },
+                       [this](const Block& block) { callHook(onCommandFinished, block); }}),
+      m_modes([this] { finishBatch(); }),
+      m_osc(*this),
+      m_output({[this](std::string_view bytes) { parseOutput(bytes); }, [this] { finishBatch(); },
+                [this] { QMetaObject::invokeMethod(this, [this] { m_output.runTurn(); }, Qt::QueuedConnection); },
+                [this](bool paused) { m_pty->setReadingPaused(paused); }}) {
     clipboardWriter = writeToSystemClipboard;
     m_input = std::make_unique<TerminalInputPath>([this](std::string_view bytes) { writeToPty(bytes); });
     m_input->screenText = [this] { return programScreenText(); };
-    m_input->bracketedPasteEnabled = [this] { return m_bracketedPasteEnabled; };
+    m_input->bracketedPasteEnabled = [this] { return m_modes.bracketedPasteEnabled(); };
     m_input->onRawInput = [this](const std::string& text) {
-        if (onRawInput)
-            onRawInput(text);
+        callHook(onRawInput, text);
         noteNativeInput(text);
     };
     branchLookup = [](const std::string& directory) { return GitInfo::currentBranch(directory); };
@@ -84,15 +96,11 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
         m_screenMode = ScreenMode::alternate;
 }
 
-TerminalSession::~TerminalSession() {
-    if (m_syncReleaseTask)
-        m_scheduler->cancel(*m_syncReleaseTask);
-    if (m_launchFallbackTask)
-        m_scheduler->cancel(*m_launchFallbackTask);
-}
+TerminalSession::~TerminalSession() = default;
 
-void TerminalSession::setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler) {
-    m_scheduler = std::move(scheduler);
+void TerminalSession::setScheduler(std::shared_ptr<Scheduler> scheduler) {
+    m_modes.setScheduler(scheduler);
+    m_launchFallback.setScheduler(std::move(scheduler));
 }
 
 void TerminalSession::setAIChat(std::shared_ptr<TerminalAIChat> chat) {
@@ -123,9 +131,8 @@ std::string TerminalSession::displayWorkingDirectory() const {
     return DataPaths::abbreviatingHome(m_workingDirectory);
 }
 
-std::int64_t TerminalSession::restoredBlockCount() const {
-    const auto firstLive = std::find_if(m_blocks.begin(), m_blocks.end(), [](const Block& b) { return !b.isRestored; });
-    return std::int64_t(firstLive - m_blocks.begin());
+bool TerminalSession::gridShowsAlternateScreen() const {
+    return m_grid->activeScreenIsAlternate() || m_modes.declaredAlternateScreen();
 }
 
 // --- Start, exit and size -------------------------------------------------------------------
@@ -153,7 +160,7 @@ void TerminalSession::start(const std::optional<std::string>& command,
     QPointer<TerminalSession> guard(this);
     m_pty->onData = [guard](const QByteArray& chunk) {
         if (guard)
-            guard->receiveOutput(chunk);
+            guard->m_output.receive(chunk);
     };
     m_pty->onExit = [guard](int status) {
         if (guard)
@@ -175,8 +182,7 @@ void TerminalSession::start(const std::optional<std::string>& command,
         failure.startedAt = std::chrono::system_clock::now();
         failure.status = BlockStatus::finished(127);
         failure.outputLines.push_back(StyledLine{StyledRun{std::string(kStartFailurePrefix) + error.what(), TextStyle::plain()}});
-        m_blocks.push_back(std::move(failure));
-        emit blocksChanged();
+        m_commandBlocks.appendFinishedBlock(std::move(failure));
         return;
     }
 
@@ -192,31 +198,19 @@ void TerminalSession::start(const std::optional<std::string>& command,
     m_queuedLaunchCommand = *command;
     if (m_isolation)
         return; // the container's shell may take long to come up; only its prompt report counts
-    m_launchFallbackTask = m_scheduler->schedule(kLaunchFallbackDelay, [guard] {
-        if (!guard)
-            return;
-        guard->m_launchFallbackTask.reset();
-        if (auto queued = std::exchange(guard->m_queuedLaunchCommand, std::nullopt))
-            guard->submit(*queued);
+    m_launchFallback.start(kLaunchFallbackDelay, [this] {
+        if (auto queued = std::exchange(m_queuedLaunchCommand, std::nullopt))
+            submit(*queued);
     });
 }
 
 void TerminalSession::handleExit(int status) {
     // Everything the shell wrote belongs to the pane before its end is.
-    if (!m_backlog.isEmpty()) {
-        while (!m_backlog.isEmpty())
-            parseOutput(m_backlog.take(SIZE_MAX));
-        finishBatch();
-    }
+    m_output.flush();
     m_isShellRunning = false;
     emit isShellRunningChanged();
-    if (m_currentBlock) {
-        // The shell's own end decides the status, also over a cancel.
-        m_currentBlock->status = BlockStatus::finished(status);
-        finishBlock(BlockStatus::finished(status));
-    }
-    if (onShellExited)
-        onShellExited();
+    m_commandBlocks.shellExited(status);
+    callHook(onShellExited);
 }
 
 void TerminalSession::relocateBeforeStart(const std::string& path) {
@@ -226,19 +220,19 @@ void TerminalSession::relocateBeforeStart(const std::string& path) {
 }
 
 void TerminalSession::seedRestoredBlocks(std::vector<Block> restored) {
-    if (restored.empty() || !m_blocks.empty() || m_currentBlock)
-        return;
-    m_blocks = std::move(restored);
-    emit blocksChanged();
+    m_commandBlocks.seedRestoredBlocks(std::move(restored));
 }
 
 void TerminalSession::terminate() { m_pty->terminate(); }
 
 void TerminalSession::resize(int columns, int rows) {
+    columns = std::max(columns, 2);
+    rows = std::max(rows, 2);
+    // A size that clamps to the current one is a repeat too: the grid and the pty keep theirs.
     if (columns == m_columns && rows == m_rows)
         return;
-    m_columns = std::max(columns, 2);
-    m_rows = std::max(rows, 2);
+    m_columns = columns;
+    m_rows = rows;
     m_grid->resize(m_columns, m_rows);
     publishGridIfChanged();
     if (m_pty->masterFD() >= 0)
@@ -246,7 +240,7 @@ void TerminalSession::resize(int columns, int rows) {
 }
 
 void TerminalSession::publishGridIfChanged() {
-    if (m_synchronizedOutput || m_gridGeneration == m_grid->generation())
+    if (m_modes.synchronizedOutput() || m_gridGeneration == m_grid->generation())
         return;
     m_gridFrame = TerminalGridFrame::fromGrid(*m_grid);
     m_gridGeneration = m_grid->generation();
@@ -255,78 +249,20 @@ void TerminalSession::publishGridIfChanged() {
 
 // --- Output ---------------------------------------------------------------------------------
 
-void TerminalSession::consume(std::string_view bytes) {
-    if (m_consuming) {
-        m_deferredOutput.append(bytes);
-        return;
-    }
-    if (!m_backlog.isEmpty()) {
-        // Behind the child's output that is not shown yet.
-        m_backlog.append(QByteArray(bytes.data(), qsizetype(bytes.size())));
-        return;
-    }
-    parseOutput(bytes);
-    finishBatch();
-}
+void TerminalSession::consume(std::string_view bytes) { m_output.consume(bytes); }
 
-void TerminalSession::setOutputTurnBudget(std::chrono::microseconds budget) { m_outputTurnBudget = budget; }
-
-void TerminalSession::receiveOutput(const QByteArray& chunk) {
-    // Parsed on the next turn, together with every other chunk handed over meanwhile.
-    m_backlog.append(chunk);
-    if (!m_backlogDrainScheduled)
-        scheduleDrain();
-}
-
-void TerminalSession::scheduleDrain() {
-    m_backlogDrainScheduled = true;
-    QMetaObject::invokeMethod(this, &TerminalSession::drainBacklog, Qt::QueuedConnection);
-}
-
-void TerminalSession::drainBacklog() {
-    m_backlogDrainScheduled = false;
-    // A program flooding its pane must not hold the main thread: output is parsed in slices
-    // until the turn's time or size budget is spent (publishing costs about as much again as
-    // parsing, per line), and published once; the rest waits for a later turn, and the terminal
-    // is read only a little ahead (the program then waits for us, not the interface).
-    const auto deadline = std::chrono::steady_clock::now() + m_outputTurnBudget;
-    std::size_t parsed = 0;
-    do {
-        const std::string_view slice = m_backlog.take(kOutputSliceBytes);
-        parsed += slice.size();
-        parseOutput(slice);
-    } while (!m_backlog.isEmpty() && parsed < kOutputTurnMaxBytes && std::chrono::steady_clock::now() < deadline);
-    finishBatch();
-
-    m_pty->setReadingPaused(m_backlog.size() >= kBacklogReadAheadLimit);
-    if (!m_backlog.isEmpty())
-        scheduleDrain();
-}
+void TerminalSession::setOutputTurnBudget(std::chrono::microseconds budget) { m_output.setTurnBudget(budget); }
 
 void TerminalSession::parseOutput(std::string_view bytes) {
-    m_consuming = true;
-    auto onToken = [this](const AnsiToken& token) { handleToken(token); };
-    std::string deferred;
-    while (true) {
-        if (m_grid->prefersRawInput())
-            m_grid->feedRaw(bytes);
-        m_parser.feed(bytes, onToken);
-        if (m_deferredOutput.empty())
-            break;
-        deferred = std::exchange(m_deferredOutput, std::string());
-        bytes = deferred;
-    }
-    m_consuming = false;
+    if (m_grid->prefersRawInput())
+        m_grid->feedRaw(bytes);
+    m_parser.feed(bytes, [this](const AnsiToken& token) { handleToken(token); });
 }
 
 void TerminalSession::finishBatch() {
-    bool blockChanged = false;
-    if (m_currentBlockNeedsSync && !m_synchronizedOutput) {
-        m_currentBlockNeedsSync = false;
-        syncCurrentBlockOutput();
-        blockChanged = true;
-    }
-    if (m_screenMode == ScreenMode::alternate && !m_synchronizedOutput && m_gridGeneration != m_grid->generation())
+    const bool synchronized = m_modes.synchronizedOutput();
+    const bool blockChanged = !synchronized && m_commandBlocks.publishRecordedOutput();
+    if (m_screenMode == ScreenMode::alternate && !synchronized && m_gridGeneration != m_grid->generation())
         publishGridIfChanged();
     else if (!blockChanged)
         return;
@@ -338,25 +274,15 @@ void TerminalSession::finishBatch() {
 void TerminalSession::handleToken(const AnsiToken& token) {
     switch (token.kind) {
     case AnsiToken::Kind::osc:
-        handleOSC(token.text);
+        m_osc.handleOsc(token.text);
         return;
     case AnsiToken::Kind::esc:
-        if (token.final == U'c' && token.intermediates.empty()) {
-            resetMouseModes();
-            m_bracketedPasteEnabled = false;
-            m_applicationCursorKeys = false;
-        }
+        if (token.final == U'c' && token.intermediates.empty())
+            m_modes.handleFullReset();
         break;
     case AnsiToken::Kind::csi:
-        if (!token.isPrivate) {
-            if (respondToTerminalQuery(token))
-                return;
-        } else {
-            bool consumed = false;
-            handlePrivateMode(token, consumed);
-            if (consumed)
-                return;
-        }
+        if (token.isPrivate ? applyPrivateMode(token) : m_osc.answerQuery(token))
+            return;
         break;
     default:
         break;
@@ -364,89 +290,45 @@ void TerminalSession::handleToken(const AnsiToken& token) {
     route(token);
 }
 
-void TerminalSession::handlePrivateMode(const AnsiToken& token, bool& consumed) {
-    // Only "h" and "l" switch anything: a mode query ("$p") or save ("s") names the same modes
-    // and must leave the screen as it is.
-    const bool isSet = token.final == U'h' && token.intermediates.empty();
-    const bool isReset = token.final == U'l' && token.intermediates.empty();
-    if (!isSet && !isReset)
-        return;
-    const auto& params = token.params;
-
-    for (const std::int64_t mode : params) {
-        if (mode == 1000 || mode == 1002 || mode == 1003)
-            m_mouseTrackingMode = isSet ? std::optional<int>(int(mode)) : std::nullopt;
-        else if (mode == 1006)
-            m_mouseSGRCoordinates = isSet;
-        else if (mode == 1)
-            m_applicationCursorKeys = isSet;
-    }
-
-    consumed = true;
-    const std::int64_t first = params.empty() ? 0 : params[0];
-    if (first == 47 || first == 1047 || first == 1049) {
-        m_declaredAlternateScreen = isSet;
-        if (m_isNativeTerminal) {
-            if (isReset)
-                resetMouseModes();
-            if (!m_grid->prefersRawInput())
-                m_grid->reset();
-            return;
-        }
-        if (isSet) {
-            if (!m_grid->prefersRawInput())
-                m_grid->reset();
+bool TerminalSession::applyPrivateMode(const AnsiToken& token) {
+    switch (m_modes.handlePrivateMode(token)) {
+    case TerminalModeTracker::Effect::passOn:
+        return false;
+    case TerminalModeTracker::Effect::consumed:
+        return true;
+    case TerminalModeTracker::Effect::alternateScreenEntered:
+        if (!m_grid->prefersRawInput())
+            m_grid->reset();
+        // A native terminal shows the grid all the time.
+        if (!m_isNativeTerminal)
             setScreenMode(ScreenMode::alternate);
-        } else {
+        return true;
+    case TerminalModeTracker::Effect::alternateScreenLeft:
+        if (!m_isNativeTerminal)
             exitAlternateScreen();
-        }
-        return;
+        else if (!m_grid->prefersRawInput())
+            m_grid->reset();
+        return true;
     }
-    if (std::find(params.begin(), params.end(), 1007) != params.end()) {
-        m_alternateScrollEnabled = isSet;
-        return;
-    }
-    if (first == 2026) {
-        if (isSet) {
-            beginSynchronizedFrame();
-        } else {
-            m_synchronizedOutput = false;
-            if (m_syncReleaseTask)
-                m_scheduler->cancel(*std::exchange(m_syncReleaseTask, std::nullopt));
-        }
-        return;
-    }
-    if (first == 2004) {
-        m_bracketedPasteEnabled = isSet;
-        return;
-    }
-    if (std::any_of(params.begin(), params.end(),
-                    [](std::int64_t m) { return m == 1000 || m == 1002 || m == 1003 || m == 1006; }))
-        return;
-    consumed = false;
+    return false;
 }
 
 void TerminalSession::route(const AnsiToken& token) {
     if (m_screenMode == ScreenMode::alternate) {
         if (!m_grid->prefersRawInput())
             m_grid->handle(token);
-        if (token.kind == AnsiToken::Kind::text && onRawOutput)
-            onRawOutput(token.text);
+        if (token.kind == AnsiToken::Kind::text)
+            callHook(onRawOutput, token.text);
         return;
     }
-    if (m_aiChatBlockActive) {
-        if (m_recorder)
-            m_recorder->handle(token);
-        m_currentBlockNeedsSync = true;
+    if (m_commandBlocks.isAIChatBlockActive()) {
+        m_commandBlocks.record(token);
         return;
     }
-    if (m_phase != IntegrationPhase::running)
+    if (!m_commandBlocks.isCommandRunning())
         return;
-    if (token.kind == AnsiToken::Kind::csi && !token.isPrivate && token.intermediates.empty() &&
-        (token.final == U'H' || token.final == U'f') && !token.params.empty() && token.params[0] >= 2) {
-        // A command addressing the cursor below the first row is a full-screen program that did
-        // not declare the alternate screen.
-        m_syntheticAltScreen = true;
+    if (TerminalModeTracker::addressesBelowFirstRow(token)) {
+        m_modes.noteSyntheticAlternateScreen();
         if (!m_grid->prefersRawInput())
             m_grid->reset();
         setScreenMode(ScreenMode::alternate);
@@ -454,153 +336,51 @@ void TerminalSession::route(const AnsiToken& token) {
             m_grid->handle(token);
         return;
     }
-    if (m_recorder)
-        m_recorder->handle(token);
-    m_currentBlockNeedsSync = true;
-    if (token.kind == AnsiToken::Kind::text && onRawOutput)
-        onRawOutput(token.text);
-}
-
-void TerminalSession::syncCurrentBlockOutput() {
-    if (!m_currentBlock || !m_recorder)
-        return;
-    // Only the lines that changed since the last chunk are copied.
-    m_recorder->updateSnapshot(m_currentBlock->outputLines);
-    m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
-    publishCurrentBlock();
+    m_commandBlocks.record(token);
+    if (token.kind == AnsiToken::Kind::text)
+        callHook(onRawOutput, token.text);
 }
 
 void TerminalSession::exitAlternateScreen() {
-    m_syntheticAltScreen = false;
-    m_declaredAlternateScreen = false;
+    m_modes.leaveAlternateScreen();
     setScreenMode(ScreenMode::blocks);
+    // What the program left on the grid is not published again.
     m_gridGeneration = m_grid->generation();
-    resetMouseModes();
 }
 
-void TerminalSession::resetMouseModes() {
-    m_mouseTrackingMode.reset();
-    m_mouseSGRCoordinates = false;
-    m_alternateScrollEnabled = true;
-}
-
-void TerminalSession::beginSynchronizedFrame() {
-    if (m_synchronizedOutput)
-        return;
-    m_synchronizedOutput = true;
-    if (m_syncReleaseTask)
-        m_scheduler->cancel(*m_syncReleaseTask);
-    QPointer<TerminalSession> guard(this);
-    m_syncReleaseTask = m_scheduler->schedule(kSynchronizedOutputLimit, [guard] {
-        if (!guard)
-            return;
-        guard->m_syncReleaseTask.reset();
-        guard->releaseSynchronizedFrame();
-    });
-}
-
-void TerminalSession::releaseSynchronizedFrame() {
-    if (!m_synchronizedOutput)
-        return;
-    m_synchronizedOutput = false;
-    if (m_syncReleaseTask)
-        m_scheduler->cancel(*std::exchange(m_syncReleaseTask, std::nullopt));
-    finishBatch();
-}
-
-void TerminalSession::endSynchronizedFrame() {
-    m_synchronizedOutput = false;
-    if (m_syncReleaseTask)
-        m_scheduler->cancel(*std::exchange(m_syncReleaseTask, std::nullopt));
-}
-
-void TerminalSession::finishBlock(BlockStatus status, bool announce) {
-    if (!m_currentBlock)
-        return;
-    if (m_recorder) {
-        m_recorder->updateFinalSnapshot(m_currentBlock->outputLines);
-        m_currentBlock->truncatedLineCount = m_recorder->truncatedLineCount();
-    }
-    releaseRecorder();
-    if (m_currentBlock->status.kind() != BlockStatus::Kind::cancelled)
-        m_currentBlock->status = status;
-    m_currentBlock->finishedAt = std::chrono::system_clock::now();
-
-    // Moved, never copied: a block holds up to 10,000 styled lines.
-    m_blocks.push_back(std::move(*m_currentBlock));
-    m_currentBlock.reset();
-    emit currentBlockChanged();
-    emit blocksChanged();
-    if (announce && onCommandFinished)
-        onCommandFinished(m_blocks.back());
-}
-
-void TerminalSession::releaseRecorder() {
-    if (!m_recorder)
-        return;
-    // Ten thousand lines take milliseconds to free: that happens on a worker, not between two
-    // chunks of output on the main thread.
-    auto retired = std::make_shared<BlockRecorder>(std::move(*m_recorder));
-    m_recorder.reset();
-    QThreadPool::globalInstance()->start([retired = std::move(retired)]() mutable { retired.reset(); });
-}
-
-void TerminalSession::startBlock(std::string command) {
-    Block block;
-    block.command = std::move(command);
-    block.workingDirectory = m_workingDirectory;
-    block.gitBranch = m_gitBranch;
-    block.startedAt = std::chrono::system_clock::now();
-    releaseRecorder();
-    m_recorder.emplace(kBlockMaxLines);
-    m_currentBlock = std::move(block);
-    emit currentBlockChanged();
-}
-
-void TerminalSession::handleSemanticPrompt(std::string_view argument) {
-    const auto fields = OscCommand::pieces(argument, ';');
-    const std::string_view mark = fields.front();
-
-    if (mark == "A") {
-        if (m_syntheticAltScreen)
+void TerminalSession::handleSemanticPrompt(const PromptMark& mark) {
+    if (mark.kind == "A") {
+        if (m_modes.syntheticAlternateScreen())
             exitAlternateScreen();
-        resetMouseModes();
-        endSynchronizedFrame();
-        if (!m_aiChatBlockActive && m_currentBlock) {
-            // A new prompt without the end of the command: the command was interrupted.
-            finishBlock(BlockStatus::finished(0));
-        }
-        m_phase = IntegrationPhase::prompt;
-    } else if (mark == "B") {
-        m_phase = IntegrationPhase::input;
+        m_modes.resetMouseModes();
+        m_modes.endSynchronizedOutput();
+        m_commandBlocks.promptStarted();
+    } else if (mark.kind == "B") {
+        m_commandBlocks.inputStarted();
         if (auto queued = std::exchange(m_queuedLaunchCommand, std::nullopt)) {
-            if (m_launchFallbackTask)
-                m_scheduler->cancel(*std::exchange(m_launchFallbackTask, std::nullopt));
+            m_launchFallback.cancel();
             submit(*queued);
         }
-    } else if (mark == "C") {
-        if (m_aiChatBlockActive && m_aiChat)
+    } else if (mark.kind == "C") {
+        if (m_commandBlocks.isAIChatBlockActive() && m_aiChat)
             m_aiChat->abandon();
-        if (m_phase == IntegrationPhase::running && m_currentBlock) {
-            if (m_currentBlock->command.empty() && m_pendingCommand) {
-                m_currentBlock->command = *std::exchange(m_pendingCommand, std::nullopt);
-                publishCurrentBlock();
-            }
-            return;
-        }
-        m_phase = IntegrationPhase::running;
-        endSynchronizedFrame();
-        startBlock(std::exchange(m_pendingCommand, std::nullopt).value_or(std::string()));
-    } else if (mark == "D") {
-        if (m_syntheticAltScreen)
+        if (m_commandBlocks.commandStarted(blockPlace()))
+            m_modes.endSynchronizedOutput();
+    } else if (mark.kind == "D") {
+        if (m_modes.syntheticAlternateScreen())
             exitAlternateScreen();
-        endSynchronizedFrame();
-        const std::int32_t code =
-            OscCommand::exitCode(fields.size() > 1 ? std::optional<std::string_view>(fields[1]) : std::nullopt);
-        finishBlock(BlockStatus::finished(code));
-        releaseRecorder();
-        m_phase = IntegrationPhase::idle;
+        m_modes.endSynchronizedOutput();
+        m_commandBlocks.commandEnded(mark.exitCode);
         setApplicationTitle(std::nullopt);
+    }
+}
+
+void TerminalSession::handleNativePromptMark(const PromptMark& mark) {
+    if (mark.kind == "B") {
+        if (!m_aiChat && !gridShowsAlternateScreen())
+            setNativeInputAnchorFromScreen();
+    } else if (mark.kind == "D") {
+        callHook(onNativeCommandExited, mark.exitCode);
     }
 }
 
@@ -609,66 +389,38 @@ void TerminalSession::handleSemanticPrompt(std::string_view argument) {
 void TerminalSession::beginAIChat(std::shared_ptr<TerminalAIChat> chat) {
     if (m_aiChat || !chat)
         return;
-    if (!m_isNativeTerminal) {
-        if (m_screenMode == ScreenMode::alternate || m_currentBlock)
-            return;
-        m_aiChatBlockActive = true;
-        startBlock(std::string(kAIChatCommand));
-    }
+    if (!m_isNativeTerminal &&
+        (m_screenMode == ScreenMode::alternate || !m_commandBlocks.startAIChatBlock(blockPlace())))
+        return;
     setAIChat(std::move(chat));
     m_aiChat->begin();
 }
 
-void TerminalSession::closeAIChatBlockIfNeeded() {
-    if (!m_aiChatBlockActive)
-        return;
-    m_aiChatBlockActive = false;
-    if (m_currentBlock) {
-        m_currentBlock->status = BlockStatus::finished(0); // the chat ends well, also over a cancel
-        finishBlock(BlockStatus::finished(0), false);
-    }
-    releaseRecorder();
-}
+void TerminalSession::closeAIChatBlockIfNeeded() { m_commandBlocks.closeAIChatBlock(); }
 
 void TerminalSession::cancelCurrentCommand() {
     m_input->endPasteWatch();
     writeToPty("\x03"); // at once, ahead of anything waiting behind a barrier
-    if (m_currentBlock && m_currentBlock->status.isRunning()) {
-        m_currentBlock->status = BlockStatus::cancelled();
-        publishCurrentBlock();
-    }
+    m_commandBlocks.cancelRunningCommand();
 }
 
-void TerminalSession::toggleBookmark(const Uuid& blockID) {
-    const auto found = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const Block& b) { return b.id == blockID; });
-    if (found == m_blocks.end())
-        return;
-    found->isBookmarked = !found->isBookmarked;
-    emit blocksChanged();
-}
+void TerminalSession::toggleBookmark(const Uuid& blockID) { m_commandBlocks.toggleBookmark(blockID); }
 
 // --- Input ----------------------------------------------------------------------------------
 
 void TerminalSession::submit(const std::string& command) {
-    if (m_phase != IntegrationPhase::running) {
-        const auto first = command.find_first_not_of(" \t\r\n\v\f");
-        const auto last = command.find_last_not_of(" \t\r\n\v\f");
-        if (first != std::string::npos && command.substr(first, last - first + 1) == "clear") {
-            m_blocks.clear();
-            emit blocksChanged();
-            return;
-        }
+    if (!m_commandBlocks.isCommandRunning() && isClearCommand(command)) {
+        m_commandBlocks.clear();
+        return;
     }
-    m_pendingCommand = command;
-    if (onCommandSubmitted)
-        onCommandSubmitted(command);
+    m_commandBlocks.commandSubmitted(command);
+    callHook(onCommandSubmitted, command);
     noteNativeInput(command + "\n");
     m_input->submit(command);
 }
 
 void TerminalSession::submitExpandedPrompt(const std::string& display, const std::string& expanded) {
-    if (onCommandSubmitted)
-        onCommandSubmitted(display);
+    callHook(onCommandSubmitted, display);
     m_input->submitExpandedPrompt(display, expanded);
 }
 
@@ -684,15 +436,14 @@ void TerminalSession::writeToPty(std::string_view bytes) {
 }
 
 void TerminalSession::noteNativeInput(std::string_view text) {
-    if (!m_isNativeTerminal || m_aiChat || m_grid->activeScreenIsAlternate() || m_declaredAlternateScreen)
+    if (!m_isNativeTerminal || m_aiChat || gridShowsAlternateScreen())
         return;
     if (text == "\r" || text == "\n") {
         if (m_nativeInputAnchor) {
             GridCursorPosition cursor;
             const auto rows = nativeScreenRows(cursor);
-            const auto command = NativeCommandCapture::extract(rows, *m_nativeInputAnchor, int(cursor.row));
-            if (command && onNativeCommandEntered)
-                onNativeCommandEntered(*command);
+            if (const auto command = NativeCommandCapture::extract(rows, *m_nativeInputAnchor, int(cursor.row)))
+                callHook(onNativeCommandEntered, *command);
         }
         m_nativeInputAnchor.reset();
         return;
@@ -703,8 +454,7 @@ void TerminalSession::noteNativeInput(std::string_view text) {
     }
     if (auto command = NativeCommandCapture::programmaticCommand(text)) {
         m_nativeInputAnchor.reset();
-        if (onNativeCommandEntered)
-            onNativeCommandEntered(*command);
+        callHook(onNativeCommandEntered, *command);
         return;
     }
     if (!m_nativeInputAnchor)
@@ -729,148 +479,69 @@ void TerminalSession::setNativeInputAnchorFromScreen() {
     m_nativeInputAnchor = std::move(anchor);
 }
 
-// --- Queries and OSC ------------------------------------------------------------------------
+// --- OSC commands and queries --------------------------------------------------------------
 
-bool TerminalSession::respondToTerminalQuery(const AnsiToken& token) {
-    const auto reply = TerminalQueryResponder::reply(
-        token.params, token.intermediates, token.final, token.isPrivate, [this] {
-            TerminalQueryResponder::CursorPosition position;
-            if (m_screenMode == ScreenMode::alternate) {
-                position.row = m_grid->cursorRow() + 1;
-                position.column = m_grid->cursorCol() + 1;
-            } else if (m_recorder) {
-                position.row = std::min<std::int64_t>(m_recorder->cursorRow() + 1, m_rows);
-                position.column = std::min<std::int64_t>(m_recorder->cursorCol() + 1, m_columns);
-            }
-            return position;
-        });
-    if (!reply)
-        return false;
-    writeReply(*reply);
-    return true;
+void TerminalSession::titleReceived(const std::string& title) {
+    setApplicationTitle(title.empty() ? std::nullopt : std::optional<std::string>(title));
+    callHook(onApplicationTitle, title);
 }
 
-void TerminalSession::writeReply(const std::string& reply) {
-    if (onQueryReply)
-        onQueryReply(reply);
-    writeToPty(reply);
-}
-
-void TerminalSession::handleOSC(std::string_view payload) {
-    const auto split = OscCommand::split(payload);
-    if (!split)
-        return;
-    const std::string_view argument = split->argument;
-    switch (split->number) {
-    case 0:
-    case 2: {
-        const std::string title = OscCommand::capped(argument);
-        setApplicationTitle(title.empty() ? std::nullopt : std::optional<std::string>(title));
-        if (onApplicationTitle)
-            onApplicationTitle(title);
-        return;
-    }
-    case 7:
-        handleWorkingDirectoryReport(argument);
-        return;
-    case 9: {
-        const std::string body = OscCommand::capped(argument);
-        if (onPlainNotification)
-            onPlainNotification(body);
-        postNotification(body);
-        return;
-    }
-    case 10:
-    case 11:
-    case 12: {
-        if (argument != "?")
-            return;
-        const auto [foreground, background] =
-            queryColorProvider ? queryColorProvider() : std::pair(Color::grey(1), Color::grey(0));
-        const Color& color = split->number == 11 ? background : foreground;
-        writeReply("\x1b]" + std::to_string(split->number) + ";" + OscCommand::colorString(color) + "\x1b\\");
-        return;
-    }
-    case 52: {
-        const auto parts = OscCommand::pieces(argument, ';', 2);
-        if (parts.size() != 2)
-            return;
-        if (auto text = OscCommand::decodeClipboardPayload(parts[1]); text && !text->empty() && clipboardWriter)
-            clipboardWriter(*text);
-        return;
-    }
-    case 133:
-        if (m_isNativeTerminal)
-            handleNativePromptMark(argument);
-        else
-            handleSemanticPrompt(argument);
-        return;
-    case 777: {
-        if (auto event = CLIAgentEvent::parse(argument)) {
-            if (onAgentEvent)
-                onAgentEvent(*event);
-            return;
-        }
-        const auto parts = OscCommand::pieces(argument, ';', 3);
-        if (parts.size() != 3 || parts[0] != "notify")
-            return;
-        const std::string body = OscCommand::capped(parts[2]);
-        if (onPlainNotification)
-            onPlainNotification(body);
-        postNotification(body);
-        return;
-    }
-    case 6973: {
-        if (m_isNativeTerminal)
-            return;
-        auto command = OscCommand::decodeCommandReport(argument);
-        if (!command)
-            return;
-        if (m_currentBlock && m_currentBlock->command.empty()) {
-            m_currentBlock->command = std::move(*command);
-            publishCurrentBlock();
-        } else {
-            m_pendingCommand = std::move(*command);
-        }
-        return;
-    }
-    default:
-        return;
-    }
-}
-
-void TerminalSession::handleWorkingDirectoryReport(std::string_view argument) {
-    auto path = OscCommand::fileURLPath(argument);
-    if (!path)
-        return;
+void TerminalSession::workingDirectoryReported(std::string path) {
     if (m_isolation) {
-        auto containerPath = IsolatedWorkspace::resolvedWorkspacePath(*path);
+        auto containerPath = IsolatedWorkspace::resolvedWorkspacePath(path);
         if (!containerPath || !IsolatedWorkspace::hostPath(*containerPath, m_isolation->hostFolder))
             return;
-        path = std::move(containerPath);
+        path = std::move(*containerPath);
     }
-    const bool changed = *path != m_workingDirectory;
-    setWorkingDirectory(*path);
+    const bool changed = path != m_workingDirectory;
+    setWorkingDirectory(path);
     refreshGitBranch();
-    if (changed && onWorkingDirectoryChanged)
-        onWorkingDirectoryChanged(m_workingDirectory);
+    if (changed)
+        callHook(onWorkingDirectoryChanged, m_workingDirectory);
 }
 
-void TerminalSession::handleNativePromptMark(std::string_view argument) {
-    const auto fields = OscCommand::pieces(argument, ';');
-    if (fields[0] == "B") {
-        if (!m_aiChat && !m_grid->activeScreenIsAlternate() && !m_declaredAlternateScreen)
-            setNativeInputAnchorFromScreen();
-    } else if (fields[0] == "D") {
-        const std::int32_t code =
-            OscCommand::exitCode(fields.size() > 1 ? std::optional<std::string_view>(fields[1]) : std::nullopt);
-        if (onNativeCommandExited)
-            onNativeCommandExited(code);
-    }
-}
-
-void TerminalSession::postNotification(const std::string& body) {
+void TerminalSession::notificationReceived(const std::string& body) {
+    callHook(onPlainNotification, body);
     TerminalSessionNotifications::instance().post(this, QString::fromStdString(body));
+}
+
+void TerminalSession::clipboardReceived(const std::string& text) { callHook(clipboardWriter, text); }
+
+void TerminalSession::promptMarkReceived(const PromptMark& mark) {
+    if (m_isNativeTerminal)
+        handleNativePromptMark(mark);
+    else
+        handleSemanticPrompt(mark);
+}
+
+void TerminalSession::agentEventReceived(const CLIAgentEvent& event) { callHook(onAgentEvent, event); }
+
+void TerminalSession::commandReported(std::string command) {
+    // A native terminal has no blocks to name.
+    if (!m_isNativeTerminal)
+        m_commandBlocks.commandReported(std::move(command));
+}
+
+std::pair<Color, Color> TerminalSession::queryColors() {
+    return queryColorProvider ? queryColorProvider() : std::pair(Color::grey(1), Color::grey(0));
+}
+
+TerminalQueryResponder::CursorPosition TerminalSession::cursorPosition() {
+    TerminalQueryResponder::CursorPosition position;
+    if (m_screenMode == ScreenMode::alternate) {
+        position.row = m_grid->cursorRow() + 1;
+        position.column = m_grid->cursorCol() + 1;
+    } else if (const auto recorded = m_commandBlocks.recorderCursor()) {
+        // The recorder has no screen size: its cursor is told within the pane's.
+        position.row = std::min<std::int64_t>(recorded->row + 1, m_rows);
+        position.column = std::min<std::int64_t>(recorded->col + 1, m_columns);
+    }
+    return position;
+}
+
+void TerminalSession::reply(const std::string& bytes) {
+    callHook(onQueryReply, bytes);
+    writeToPty(bytes);
 }
 
 void TerminalSession::refreshGitBranch() {
@@ -926,16 +597,15 @@ std::string TerminalSession::copyOutputText(std::optional<std::int64_t> lastLine
         for (const StyledLine& line : block.outputLines)
             texts.push_back(line.plainText());
     };
-    for (const Block& block : m_blocks)
+    for (const Block& block : blocks())
         add(block);
-    if (m_currentBlock)
-        add(*m_currentBlock);
+    if (currentBlock())
+        add(*currentBlock());
     return TerminalOutputText::joinLast(texts, lastLines);
 }
 
 std::optional<std::string> TerminalSession::fullScreenProgramText(std::optional<std::int64_t> lastLines) {
-    const bool showsProgram = m_isNativeTerminal ? (m_grid->activeScreenIsAlternate() || m_declaredAlternateScreen)
-                                                 : m_screenMode == ScreenMode::alternate;
+    const bool showsProgram = m_isNativeTerminal ? gridShowsAlternateScreen() : m_screenMode == ScreenMode::alternate;
     if (!showsProgram)
         return std::nullopt;
     std::vector<std::string> texts;
@@ -947,9 +617,9 @@ std::optional<std::string> TerminalSession::fullScreenProgramText(std::optional<
 std::string TerminalSession::programScreenText() const {
     if (m_screenMode == ScreenMode::alternate)
         return TerminalOutputText::joinLast(TerminalOutputText::plainTexts(m_gridFrame.lines), std::nullopt);
-    if (!m_currentBlock)
+    if (!currentBlock())
         return {};
-    const auto& lines = m_currentBlock->outputLines;
+    const auto& lines = currentBlock()->outputLines;
     const std::size_t keep = std::size_t(std::max(m_rows, 24));
     std::vector<std::string> texts;
     for (std::size_t i = lines.size() > keep ? lines.size() - keep : 0; i < lines.size(); ++i)
@@ -972,13 +642,12 @@ std::string TerminalSession::gridSelectionText(const GridSelection& selection) {
 
 std::string TerminalSession::mouseButtonPayload(MouseReportAction action, std::int64_t row, std::int64_t column,
                                                 Qt::KeyboardModifiers modifiers) const {
-    return TerminalInputPath::mouseButtonPayload({m_mouseTrackingMode, m_mouseSGRCoordinates},
-                                                 static_cast<TerminalInputPath::MouseAction>(action), row, column,
-                                                 modifiers);
+    return TerminalInputPath::mouseButtonPayload(m_modes.mouseModes(), static_cast<TerminalInputPath::MouseAction>(action),
+                                                 row, column, modifiers);
 }
 
 std::string TerminalSession::mouseWheelPayload(std::int64_t rows, std::int64_t row, std::int64_t column) const {
-    return TerminalInputPath::mouseWheelPayload(m_mouseSGRCoordinates, rows, row, column);
+    return TerminalInputPath::mouseWheelPayload(m_modes.mouseSGRCoordinates(), rows, row, column);
 }
 
 void TerminalSession::sendMouseWheel(std::int64_t rows, std::int64_t row, std::int64_t column) {
@@ -988,10 +657,8 @@ void TerminalSession::sendMouseWheel(std::int64_t rows, std::int64_t row, std::i
 }
 
 void TerminalSession::deliverWheel(std::int64_t rows, std::int64_t row, std::int64_t column) {
-    const TerminalInputPath::WheelContext context{{m_mouseTrackingMode, m_mouseSGRCoordinates},
-                                                  m_grid->activeScreenIsAlternate() || m_declaredAlternateScreen,
-                                                  m_grid->supportsScrollback(),
-                                                  m_alternateScrollEnabled};
+    const TerminalInputPath::WheelContext context{m_modes.mouseModes(), gridShowsAlternateScreen(),
+                                                  m_grid->supportsScrollback(), m_modes.alternateScrollEnabled()};
     const auto delivery = TerminalInputPath::deliverWheel(context, rows, row, column);
     switch (delivery.kind) {
     case TerminalInputPath::WheelDelivery::Kind::nothing:

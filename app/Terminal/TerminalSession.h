@@ -17,16 +17,18 @@
 #include "AgentAccounts/AgentAccountLaunchEnvironment.h"
 #include "Agents/CLIAgentEvent.h"
 #include "Isolation/IsolationConfig.h"
+#include "Scheduler/ScheduledTask.h"
 #include "Terminal/AnsiParser.h"
 #include "Terminal/Block.h"
-#include "Terminal/BlockRecorder.h"
+#include "Terminal/CommandBlockLifecycle.h"
 #include "Terminal/GridEngine.h"
 #include "Terminal/NativeCommandCapture.h"
-#include "Terminal/OutputBacklog.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalInputPath.h"
+#include "Terminal/TerminalModeTracker.h"
+#include "Terminal/TerminalOscHandler.h"
+#include "Terminal/TerminalOutputPump.h"
 #include "Terminal/TerminalOutputText.h"
-#include "Terminal/TerminalSessionScheduler.h"
 #include "Theme/Color.h"
 #include "core/Uuid.h"
 
@@ -37,14 +39,16 @@ class PseudoTerminal;
 // The object behind one terminal pane. The application model creates one per terminal pane
 // (keyed by the pane's id), sets its hooks, seeds the pane's scrollback and starts it; views
 // observe its published fields (one signal each) and call its operations; the model destroys it
-// when the pane closes. It owns the pane's pseudo-terminal, the escape-sequence parser, the grid
-// engine and, while a command runs, the block recorder: it cuts the output into command blocks
-// from the shell integration's reports, switches to the grid for full-screen programs, answers
-// terminal queries and OSC commands, and writes commands and keys to the child.
+// when the pane closes. It owns the pane's pseudo-terminal, the escape-sequence parser and the
+// grid engine, and coordinates the parts that do the work: the output pump (how output reaches
+// the parser, once per turn), the mode tracker (the modes the program set, the alternate
+// screen), the OSC handler (OSC commands and queries) and the command-block lifecycle (blocks cut
+// from the shell integration's reports). It switches to the grid for full-screen programs,
+// publishes the state below, and writes commands and keys to the child.
 //
 // Main thread only. Hooks are called synchronously at the moment described; every hook may be
 // left unset.
-class TerminalSession final : public QObject {
+class TerminalSession final : public QObject, private TerminalOscHandler::Target {
     Q_OBJECT
 
 public:
@@ -54,18 +58,15 @@ public:
 
     // Launch command typed anyway when no prompt report came in this long.
     static constexpr std::chrono::milliseconds kLaunchFallbackDelay{5000};
-    // An open synchronized-output frame is shown after this long without its end mark.
-    static constexpr std::chrono::milliseconds kSynchronizedOutputLimit{250};
-    static constexpr std::int64_t kBlockMaxLines = 10'000;
     static constexpr std::string_view kStartFailurePrefix = "Failed to start shell: ";
-    static constexpr std::string_view kAIChatCommand = "Kelvra AI";
-    static constexpr std::chrono::microseconds kDefaultOutputTurnBudget{500};
-    // The child's output is parsed in slices this big between looks at the clock, and at most
-    // this much in one turn.
-    static constexpr std::size_t kOutputSliceBytes = 4096;
-    static constexpr std::size_t kOutputTurnMaxBytes = 32768;
-    // The terminal is read ahead of the parsing by at most about this much.
-    static constexpr std::size_t kBacklogReadAheadLimit = 256 * 1024;
+    // The limits of the parts, under the names callers know them by.
+    static constexpr std::chrono::milliseconds kSynchronizedOutputLimit = TerminalModeTracker::kSynchronizedOutputLimit;
+    static constexpr std::int64_t kBlockMaxLines = CommandBlockLifecycle::kBlockMaxLines;
+    static constexpr std::string_view kAIChatCommand = CommandBlockLifecycle::kAIChatCommand;
+    static constexpr std::chrono::microseconds kDefaultOutputTurnBudget = TerminalOutputPump::kDefaultTurnBudget;
+    static constexpr std::size_t kOutputSliceBytes = TerminalOutputPump::kSliceBytes;
+    static constexpr std::size_t kOutputTurnMaxBytes = TerminalOutputPump::kTurnMaxBytes;
+    static constexpr std::size_t kBacklogReadAheadLimit = TerminalOutputPump::kReadAheadLimit;
 
     TerminalSession(const Uuid& id, const std::optional<std::string>& workingDirectory,
                     TerminalEnginePreference enginePreference, bool nativeTerminal,
@@ -74,8 +75,8 @@ public:
 
     // Published state.
     const Uuid& id() const { return m_id; }
-    const std::vector<Block>& blocks() const { return m_blocks; }
-    const std::optional<Block>& currentBlock() const { return m_currentBlock; }
+    const std::vector<Block>& blocks() const { return m_commandBlocks.blocks(); }
+    const std::optional<Block>& currentBlock() const { return m_commandBlocks.currentBlock(); }
     ScreenMode screenMode() const { return m_screenMode; }
     const std::string& workingDirectory() const { return m_workingDirectory; }
     const std::optional<std::string>& gitBranch() const { return m_gitBranch; }
@@ -97,13 +98,13 @@ public:
     int rows() const { return m_rows; }
 
     // Input modes the program asked for.
-    bool bracketedPasteEnabled() const { return m_bracketedPasteEnabled; }
-    std::optional<int> mouseTrackingMode() const { return m_mouseTrackingMode; }
-    bool mouseSGRCoordinates() const { return m_mouseSGRCoordinates; }
-    bool alternateScrollEnabled() const { return m_alternateScrollEnabled; }
+    bool bracketedPasteEnabled() const { return m_modes.bracketedPasteEnabled(); }
+    std::optional<int> mouseTrackingMode() const { return m_modes.mouseTrackingMode(); }
+    bool mouseSGRCoordinates() const { return m_modes.mouseSGRCoordinates(); }
+    bool alternateScrollEnabled() const { return m_modes.alternateScrollEnabled(); }
     // DECCKM: arrows, Home and End are sent in their application (ESC O) form.
-    bool applicationCursorKeys() const { return m_applicationCursorKeys; }
-    bool declaredAlternateScreen() const { return m_declaredAlternateScreen; }
+    bool applicationCursorKeys() const { return m_modes.applicationCursorKeys(); }
+    bool declaredAlternateScreen() const { return m_modes.declaredAlternateScreen(); }
 
     // The working directory on this computer (inside an isolated workspace: the host folder
     // behind the container path).
@@ -111,7 +112,7 @@ public:
     // The working directory with the home folder shown as "~".
     std::string displayWorkingDirectory() const;
     // Blocks at the front of `blocks` read back from the scrollback file.
-    std::int64_t restoredBlockCount() const;
+    std::int64_t restoredBlockCount() const { return m_commandBlocks.restoredBlockCount(); }
 
     // Hooks (set by the application model).
     std::function<void(const std::string&)> onCommandSubmitted;
@@ -152,7 +153,7 @@ public:
 
     // Test seams: when delayed work runs, and how the branch of a folder is found (called on a
     // worker thread; the default runs git).
-    void setScheduler(std::shared_ptr<TerminalSessionScheduler> scheduler);
+    void setScheduler(std::shared_ptr<Scheduler> scheduler);
     // How long one turn of the main thread may parse the child's output before publishing it
     // and leaving the rest for the next turn (zero: one slice per turn).
     void setOutputTurnBudget(std::chrono::microseconds budget);
@@ -210,38 +211,37 @@ signals:
     void aiChatChanged();
 
 private:
-    enum class IntegrationPhase { idle, prompt, input, running };
+    using PromptMark = TerminalOscHandler::PromptMark;
 
     void handleExit(int status);
-    void receiveOutput(const QByteArray& chunk);
-    void scheduleDrain();
-    void drainBacklog();
-    // Hands bytes to the grid and the parser, with what the AI chat wrote meanwhile; publishes nothing.
+    // Hands bytes to the grid and the parser; publishes nothing.
     void parseOutput(std::string_view bytes);
     void handleToken(const AnsiToken& token);
-    void handlePrivateMode(const AnsiToken& token, bool& consumed);
+    // True when the sequence goes no further than the modes.
+    bool applyPrivateMode(const AnsiToken& token);
     void route(const AnsiToken& token);
+    // Publishes what the output parsed since the last call changed: the running block's lines
+    // or the grid, and then the output generation.
     void finishBatch();
-    void syncCurrentBlockOutput();
     void exitAlternateScreen();
-    void beginSynchronizedFrame();
-    void releaseSynchronizedFrame();
-    void endSynchronizedFrame();
-    void handleSemanticPrompt(std::string_view argument);
-    // Ends the running block with the recorder's output, `status` (a cancelled block stays
-    // cancelled) and the end time, and moves it to the finished blocks; the recorder ends too.
-    void finishBlock(BlockStatus status, bool announce = true);
-    void startBlock(std::string command);
-    void releaseRecorder();
-    void resetMouseModes();
-
-    bool respondToTerminalQuery(const AnsiToken& token);
-    void writeReply(const std::string& reply);
-    void handleOSC(std::string_view payload);
-    void handleWorkingDirectoryReport(std::string_view argument);
-    void handleNativePromptMark(std::string_view argument);
-    void postNotification(const std::string& body);
+    void handleSemanticPrompt(const PromptMark& mark);
+    void handleNativePromptMark(const PromptMark& mark);
+    CommandBlockLifecycle::Place blockPlace() const { return {m_workingDirectory, m_gitBranch}; }
     void refreshGitBranch();
+    // The engine's alternate screen, or the one the program declared.
+    bool gridShowsAlternateScreen() const;
+
+    // TerminalOscHandler::Target
+    void titleReceived(const std::string& title) override;
+    void workingDirectoryReported(std::string path) override;
+    void notificationReceived(const std::string& body) override;
+    void clipboardReceived(const std::string& text) override;
+    void promptMarkReceived(const PromptMark& mark) override;
+    void agentEventReceived(const CLIAgentEvent& event) override;
+    void commandReported(std::string command) override;
+    std::pair<Color, Color> queryColors() override;
+    TerminalQueryResponder::CursorPosition cursorPosition() override;
+    void reply(const std::string& bytes) override;
 
     void noteNativeInput(std::string_view text);
     void setNativeInputAnchorFromScreen();
@@ -250,12 +250,9 @@ private:
     void setScreenMode(ScreenMode mode);
     void setWorkingDirectory(const std::string& directory);
     void setApplicationTitle(std::optional<std::string> title);
-    void publishCurrentBlock() { emit currentBlockChanged(); }
     void writeToPty(std::string_view bytes);
 
     const Uuid m_id;
-    std::vector<Block> m_blocks;
-    std::optional<Block> m_currentBlock;
     ScreenMode m_screenMode = ScreenMode::blocks;
     std::string m_workingDirectory;
     std::optional<std::string> m_gitBranch;
@@ -270,35 +267,16 @@ private:
     const std::optional<IsolationSpec> m_isolation;
     std::unique_ptr<PseudoTerminal> m_pty;
     AnsiParser m_parser;
-    std::optional<BlockRecorder> m_recorder;
-    bool m_currentBlockNeedsSync = false;
-    bool m_synchronizedOutput = false;
-    std::optional<TerminalSessionScheduler::Handle> m_syncReleaseTask;
-    IntegrationPhase m_phase = IntegrationPhase::idle;
-    std::optional<std::string> m_pendingCommand;
+    CommandBlockLifecycle m_commandBlocks;
+    TerminalModeTracker m_modes;
+    TerminalOscHandler m_osc;
+    TerminalOutputPump m_output;
     std::optional<std::string> m_queuedLaunchCommand;
-    std::optional<TerminalSessionScheduler::Handle> m_launchFallbackTask;
-    bool m_bracketedPasteEnabled = false;
-    std::optional<int> m_mouseTrackingMode;
-    bool m_mouseSGRCoordinates = false;
-    bool m_alternateScrollEnabled = true;
-    bool m_applicationCursorKeys = false;
+    ScheduledTask m_launchFallback;
     int m_columns = 80;
     int m_rows = 24;
-    bool m_aiChatBlockActive = false;
     std::optional<NativeCommandCapture::Anchor> m_nativeInputAnchor;
-    bool m_declaredAlternateScreen = false;
-    bool m_syntheticAltScreen = false;
-
     std::unique_ptr<TerminalInputPath> m_input;
-    std::shared_ptr<TerminalSessionScheduler> m_scheduler;
-    // Output that arrived while a chunk was being parsed (the AI chat writing from a hook).
-    bool m_consuming = false;
-    std::string m_deferredOutput;
-    // The child's output read but not parsed yet.
-    OutputBacklog m_backlog;
-    bool m_backlogDrainScheduled = false;
-    std::chrono::microseconds m_outputTurnBudget = kDefaultOutputTurnBudget;
 };
 
 } // namespace kelvra

@@ -113,7 +113,7 @@ TEST_P(KeyringAdoptionTest, UnnamedProfileAdoptsOlderEntriesOnce) {
 INSTANTIATE_TEST_SUITE_P(Profiles, KeyringAdoptionTest,
                          testing::Values(AdoptionRow{"OlderEntriesMove", false},
                                          AdoptionRow{"NamedDefaultProfileKeepsItsEntries", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Entries a locked keyring holds are adopted by a later load, not given up.
 TEST(KeyringSecretStore, AdoptionWaitsForAnUnlockedKeyring) {

@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .inFile = "sk-legacy",
                   .shown = "sk-legacy",
                   .edit = ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class SettingsStoreSecretsTest : public test::SettingsFileTest {};
 

@@ -2,7 +2,7 @@
 #include "Terminal/TerminalFindModel.h"
 #include "Terminal/TerminalFindSessionSource.h"
 
-#include "Terminal/PtyTestSupport.h"
+#include "support/ManualScheduler.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -109,7 +109,8 @@ Block makeBlock(std::string command, std::vector<std::string> output) {
 class TerminalFindModelTest : public ::testing::Test {
 protected:
     FakeSource source;
-    TerminalFindModel model;
+    std::shared_ptr<test::ManualScheduler> scheduler = std::make_shared<test::ManualScheduler>();
+    TerminalFindModel model{scheduler};
 
     void search(const QString& query) {
         model.setQuery(query);
@@ -244,23 +245,37 @@ TEST_F(TerminalFindModelTest, SwitchingBetweenGridAndBlocksEmptiesTheOtherTable)
     EXPECT_TRUE(model.highlights(source.finished[0].id));
 }
 
-TEST_F(TerminalFindModelTest, RefreshSoonDebouncesAndSkipsAGoneSession) {
+TEST_F(TerminalFindModelTest, RefreshSoonWaitsForQuietAndRunsTheLatestRequestOnce) {
+    using namespace std::chrono_literals;
     source.finished = {makeBlock("ab", {})};
+    int refreshes = 0;
+    QObject::connect(&model, &TerminalFindModel::matchesChanged, [&] { ++refreshes; });
     model.setQuery("a");
     model.refreshSoon(source, false);
+    scheduler->advance(TerminalFindModel::debounce - 50ms);
     model.setQuery("ab");
-    model.refreshSoon(source, true);
-    EXPECT_TRUE(model.matches().empty());
-    ASSERT_TRUE(test::waitUntil([&] { return !model.hasPendingRefresh(); }));
+    model.refreshSoon(source, true); // typed again before the quiet ended: the wait starts over
+    scheduler->advance(TerminalFindModel::debounce - 1ms);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(model.hasPendingRefresh());
+    scheduler->advance(1ms);
+    EXPECT_EQ(refreshes, 1);
     ASSERT_EQ(model.matches().size(), 1u);
     EXPECT_EQ(model.revealToken(), 1);
+    EXPECT_FALSE(model.hasPendingRefresh());
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+}
 
+TEST_F(TerminalFindModelTest, RefreshSoonSkipsAGoneSession) {
+    source.finished = {makeBlock("ab", {})};
+    search("ab");
     auto gone = std::make_unique<FakeSource>();
     gone->finished = {makeBlock("ab ab", {})};
     model.refreshSoon(*gone, false);
     // The session goes away before the refresh runs: nothing is searched.
     gone.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return !model.hasPendingRefresh(); }));
+    scheduler->advance(TerminalFindModel::debounce);
+    EXPECT_FALSE(model.hasPendingRefresh());
     EXPECT_EQ(model.matches().size(), 1u);
 }
 
@@ -271,6 +286,7 @@ TEST_F(TerminalFindModelTest, ClearDropsResultsButKeepsTheQuery) {
     model.refreshSoon(source, false);
     model.clear();
     EXPECT_FALSE(model.hasPendingRefresh());
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
     EXPECT_TRUE(model.matches().empty());
     EXPECT_FALSE(model.revealTarget());
     EXPECT_EQ(model.query(), "ab");

@@ -5,6 +5,7 @@
 #include "Terminal/ShellIntegration.h"
 #include "Terminal/TerminalSession.h"
 #include "support/GitRepoFixture.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -175,10 +176,10 @@ TEST_P(ShellSessionTest, ShellExitFinishesTheRunningBlockWithItsStatus) {
     ASSERT_TRUE(test::waitUntil([&] { return exits == 1; }));
     EXPECT_FALSE(session.isShellRunning());
     EXPECT_FALSE(session.currentBlock());
-    ASSERT_GE(finished.size(), 1u);
-    if (finished.size() == 2) { // the shell reported the command start before it exited
-        EXPECT_EQ(finished[1].status, BlockStatus::finished(3));
-    }
+    // The shell reports the command's start before it runs it, so "exit" has a block too.
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[1].command, "exit 3");
+    EXPECT_EQ(finished[1].status, BlockStatus::finished(3));
 }
 
 TEST_P(ShellSessionTest, AccountEnvironmentOverridesExtraEnvironment) {

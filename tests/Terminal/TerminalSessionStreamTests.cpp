@@ -6,6 +6,7 @@
 #include "Terminal/TerminalSessionNotifications.h"
 #include "core/DataPaths.h"
 #include "support/GitRepoFixture.h"
+#include "support/ManualScheduler.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+
+#include <sys/ioctl.h>
 
 namespace kelvra {
 namespace {
@@ -480,11 +483,81 @@ TEST_F(SessionStream, GridSelectionInsideTheViewportComesFromTheFrame) {
     EXPECT_EQ(session.gridSelectionText({{2, 2}, {0, 5}}), " world\n  abc\nxyz");
 }
 
-TEST_F(SessionStream, ResizeClampsAndSkipsRepeats) {
+// --- Size -----------------------------------------------------------------------------------
+
+// A session with its shell started, so that its size reaches a real pseudo-terminal.
+class SessionResize : public ::testing::Test {
+protected:
+    SessionResize() : session(Uuid::random(), std::nullopt, TerminalEnginePreference::builtin, false, std::nullopt) {
+        session.start(std::nullopt, {}, {});
+    }
+    ~SessionResize() override {
+        session.terminate();
+        test::waitUntil([&] { return !session.isShellRunning(); }, 5s);
+    }
+
+    std::pair<int, int> ptySize() const {
+        winsize size{};
+        ::ioctl(session.pty().masterFD(), TIOCGWINSZ, &size);
+        return {size.ws_col, size.ws_row};
+    }
+    // Another size set behind the session's back: only a resize that reaches the terminal undoes it.
+    void setPtySizeBehindTheSession(int columns, int rows) {
+        winsize size{};
+        size.ws_col = std::uint16_t(columns);
+        size.ws_row = std::uint16_t(rows);
+        ASSERT_EQ(::ioctl(session.pty().masterFD(), TIOCSWINSZ, &size), 0);
+    }
+
+    TerminalSession session;
+};
+
+struct ResizeRow {
+    const char* name;
+    int columns, rows;
+    int expectedColumns, expectedRows;
+};
+
+class SessionResizeClamps : public SessionResize, public ::testing::WithParamInterface<ResizeRow> {};
+
+TEST_P(SessionResizeClamps, GridAndPtyGetAtLeastTwoCellsEachWay) {
+    ASSERT_TRUE(session.isShellRunning());
+    const ResizeRow& row = GetParam();
+    session.resize(row.columns, row.rows);
+    EXPECT_EQ((std::pair(session.columns(), session.rows())), (std::pair(row.expectedColumns, row.expectedRows)));
+    EXPECT_EQ((std::pair(session.grid().columns(), session.grid().rows())),
+              (std::pair<std::int64_t, std::int64_t>(row.expectedColumns, row.expectedRows)));
+    EXPECT_EQ(ptySize(), (std::pair(row.expectedColumns, row.expectedRows)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SessionResizeClamps,
+                         ::testing::Values(ResizeRow{"OneByOne", 1, 1, 2, 2},
+                                           ResizeRow{"ZeroAndNegative", 0, -5, 2, 2},
+                                           ResizeRow{"NarrowOnly", 1, 50, 2, 50},
+                                           ResizeRow{"ShortOnly", 120, 1, 120, 2},
+                                           ResizeRow{"Unclamped", 132, 43, 132, 43}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(SessionResize, RepeatedSizeReachesNeitherTheGridNorThePty) {
+    ASSERT_TRUE(session.isShellRunning());
+    session.resize(100, 30);
+    std::uint64_t published = session.gridGeneration();
+    setPtySizeBehindTheSession(50, 10);
+    session.resize(100, 30);
+    EXPECT_EQ(session.gridGeneration(), published);
+    EXPECT_EQ(ptySize(), std::pair(50, 10));
+
+    // A size that clamps to the one the session has is a repeat too.
     session.resize(1, 1);
-    EXPECT_EQ(session.columns(), 2);
-    EXPECT_EQ(session.rows(), 2);
-    EXPECT_EQ(session.grid().columns(), 2);
+    published = session.gridGeneration();
+    setPtySizeBehindTheSession(50, 10);
+    session.resize(0, -5);
+    EXPECT_EQ(session.gridGeneration(), published);
+    EXPECT_EQ(ptySize(), std::pair(50, 10));
+
+    session.resize(80, 24);
+    EXPECT_NE(session.gridGeneration(), published);
+    EXPECT_EQ(ptySize(), std::pair(80, 24));
 }
 
 TEST(TerminalSessionConstruction, MissingOrFileDirectoryFallsBackToHome) {

@@ -1,4 +1,4 @@
-#include "Terminal/TerminalSessionScheduler.h"
+#include "Scheduler/Scheduler.h"
 
 #include <QTimer>
 
@@ -8,7 +8,7 @@ namespace kelvra {
 
 namespace {
 
-class EventLoopScheduler final : public TerminalSessionScheduler {
+class EventLoopScheduler final : public Scheduler {
 public:
     Handle schedule(std::chrono::milliseconds delay, std::function<void()> action) override {
         const Handle handle = ++m_lastHandle;
@@ -45,9 +45,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<TerminalSessionScheduler> TerminalSessionScheduler::eventLoop() {
+std::shared_ptr<Scheduler> Scheduler::eventLoop() {
     // Never destroyed: its timers must not outlive the application object at exit.
-    static const auto* scheduler = new std::shared_ptr<TerminalSessionScheduler>(std::make_shared<EventLoopScheduler>());
+    static const auto* scheduler = new std::shared_ptr<Scheduler>(std::make_shared<EventLoopScheduler>());
     return *scheduler;
 }
 

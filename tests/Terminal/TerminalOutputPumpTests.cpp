@@ -1,0 +1,138 @@
+// The output pump with recording hooks: turns run when the test says, so what each turn parses
+// and publishes is exact.
+#include "Terminal/TerminalOutputPump.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kelvra {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OutputPumpTest : public ::testing::Test {
+protected:
+    OutputPumpTest()
+        : pump({[this](std::string_view bytes) { parse(bytes); }, [this] { events.push_back("publish"); },
+                [this] { ++turnsRequested; }, [this](bool paused) { pauses.push_back(paused); }}) {}
+
+    virtual void parse(std::string_view bytes) {
+        parsed.emplace_back(bytes);
+        events.push_back("parse " + std::string(bytes));
+    }
+
+    // Runs the turns the pump asks for, one after another, until it asks for none; the sizes of
+    // the slices each turn parsed.
+    std::vector<std::vector<std::size_t>> runRequestedTurns() {
+        std::vector<std::vector<std::size_t>> turns;
+        while (turnsRequested > 0) {
+            --turnsRequested;
+            parsed.clear();
+            pump.runTurn();
+            std::vector<std::size_t>& sizes = turns.emplace_back();
+            for (const std::string& slice : parsed)
+                sizes.push_back(slice.size());
+        }
+        return turns;
+    }
+
+    TerminalOutputPump pump;
+    std::vector<std::string> parsed;
+    std::vector<std::string> events;
+    int turnsRequested = 0;
+    std::vector<bool> pauses;
+};
+
+TEST_F(OutputPumpTest, ChildOutputWaitsForOneTurnThatTakesEveryChunk) {
+    pump.receive("one ");
+    pump.receive("two");
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(turnsRequested, 1);
+    runRequestedTurns();
+    EXPECT_EQ(events, (std::vector<std::string>{"parse one ", "parse two", "publish"}));
+    EXPECT_EQ(pauses, std::vector<bool>{false});
+}
+
+struct SlicingRow {
+    const char* name;
+    std::vector<std::size_t> chunks;
+    std::chrono::microseconds budget;
+    std::vector<std::vector<std::size_t>> turns; // slice sizes per turn
+};
+
+class OutputPumpSlicing : public OutputPumpTest, public ::testing::WithParamInterface<SlicingRow> {};
+
+TEST_P(OutputPumpSlicing, EachTurnParsesWithinItsBudgetAndPublishesOnce) {
+    pump.setTurnBudget(GetParam().budget);
+    for (const std::size_t size : GetParam().chunks)
+        pump.receive(QByteArray(qsizetype(size), 'x'));
+    EXPECT_EQ(runRequestedTurns(), GetParam().turns);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "publish"), std::ptrdiff_t(GetParam().turns.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, OutputPumpSlicing,
+    ::testing::Values(
+        SlicingRow{"NoBudgetParsesOneSliceATurn", {10000}, 0us, {{4096}, {4096}, {1808}}},
+        SlicingRow{"SlicesNeverSpanTwoChunks", {100, 5000}, 0us, {{100}, {4096}, {904}}},
+        SlicingRow{"AmpleTimeStopsAtTheSizeCap", {40000}, 1h,
+                   {{4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096}, {4096, 3136}}},
+        SlicingRow{"TheSliceThatCrossesTheCapIsTheLast", std::vector<std::size_t>(20, 2000), 1h,
+                   {std::vector<std::size_t>(17, 2000), {2000, 2000, 2000}}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(OutputPumpTest, ReadingPausesWhileFarBehindAndResumesOnceCaughtUp) {
+    pump.setTurnBudget(0us);
+    const std::size_t total = TerminalOutputPump::kReadAheadLimit + 11 * TerminalOutputPump::kSliceBytes;
+    for (std::size_t sent = 0; sent < total; sent += 65536)
+        pump.receive(QByteArray(qsizetype(std::min<std::size_t>(65536, total - sent)), 'x'));
+    runRequestedTurns();
+    // Eleven turns leave the limit or more behind; the twelfth takes it below.
+    ASSERT_GT(pauses.size(), 12u);
+    EXPECT_EQ(std::count(pauses.begin(), pauses.begin() + 11, true), 11);
+    EXPECT_TRUE(std::none_of(pauses.begin() + 11, pauses.end(), [](bool paused) { return paused; }));
+}
+
+TEST_F(OutputPumpTest, ConsumedTextIsShownAtOnceUnlessChildOutputWaits) {
+    pump.consume("alone");
+    EXPECT_EQ(events, (std::vector<std::string>{"parse alone", "publish"}));
+    events.clear();
+
+    pump.receive("child");
+    pump.consume("chat");
+    EXPECT_TRUE(events.empty());
+    runRequestedTurns();
+    EXPECT_EQ(events, (std::vector<std::string>{"parse child", "parse chat", "publish"}));
+}
+
+class ReentrantOutputPumpTest : public OutputPumpTest {
+protected:
+    void parse(std::string_view bytes) override {
+        OutputPumpTest::parse(bytes);
+        if (bytes == "ask")
+            pump.consume("answer"); // what a hook writes back while its trigger is parsed
+    }
+};
+
+TEST_F(ReentrantOutputPumpTest, TextConsumedWhileParsingFollowsTheBytesBeingParsed) {
+    pump.consume("ask");
+    EXPECT_EQ(events, (std::vector<std::string>{"parse ask", "parse answer", "publish"}));
+}
+
+TEST_F(OutputPumpTest, FlushParsesEverythingWaitingAndPublishesOnce) {
+    pump.flush();
+    EXPECT_TRUE(events.empty());
+    pump.setTurnBudget(0us);
+    pump.receive(QByteArray(3 * 4096, 'x'));
+    pump.consume("chat");
+    pump.flush();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "publish"), 1);
+    EXPECT_EQ(events.back(), "publish");
+    EXPECT_EQ(events[events.size() - 2], "parse chat");
+}
+
+} // namespace
+} // namespace kelvra
