@@ -58,7 +58,7 @@ void GridSelectionOverlay::apply(const Configuration& configuration) {
         m_config.viewportTop = [] { return std::int64_t(0); };
     if (!m_config.reportsMouseButtons)
         m_config.reportsMouseButtons = [] { return false; };
-    m_paneActivation = PaneActivationKey::read(this);
+    m_paneActivation = PaneActivationKey.read(this);
 }
 
 GridPoint GridSelectionOverlay::cellAt(const QPointF& point) const {

@@ -21,7 +21,7 @@ RawKeyCapture::RawKeyCapture(const Description& description, QWidget* parent) : 
 void RawKeyCapture::apply(const Description& description) {
     m_handle = description.handle;
     m_onFocusChange = description.onFocusChange;
-    m_paneActivation = PaneActivationKey::read(this);
+    m_paneActivation = PaneActivationKey.read(this);
 }
 
 void RawKeyCapture::update(const Description& description) {

@@ -37,3 +37,22 @@ inline void erase(QObject* object, const char* propertyName) {
 }
 
 } // namespace kelvra::InheritedValue
+
+namespace kelvra {
+
+// One key of the inherited environment: its property name and the value read where no object
+// on the way up holds one.
+template <class T>
+struct InheritedKey final {
+    const char* propertyName;
+    T (*fallback)();
+
+    T read(const QObject* object) const {
+        return InheritedValue::read<T>(object, propertyName).value_or(fallback());
+    }
+    void write(QObject* object, const T& value) const { InheritedValue::write(object, propertyName, value); }
+    // Drops the value written on this object itself (ancestors' values show through again).
+    void erase(QObject* object) const { InheritedValue::erase(object, propertyName); }
+};
+
+} // namespace kelvra

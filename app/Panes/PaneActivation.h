@@ -41,23 +41,8 @@ Q_DECLARE_METATYPE(kelvra::PaneActivation)
 namespace kelvra {
 
 // Carries a PaneActivation down a QObject tree, the way the pane card's environment reaches every
-// view inside it (see InheritedValue).
-namespace PaneActivationKey {
-
-inline constexpr const char* propertyName = "_kelvra_paneActivation";
-
-// The value written on the object or its nearest ancestor; PaneActivation::none() when there is
-// none (the default value of the key).
-inline PaneActivation read(const QObject* object) {
-    return InheritedValue::read<PaneActivation>(object, propertyName).value_or(PaneActivation::none());
-}
-inline void write(QObject* object, const PaneActivation& activation) {
-    InheritedValue::write(object, propertyName, activation);
-}
-// Drops the value written on this object itself (ancestors' values show through again).
-inline void erase(QObject* object) { InheritedValue::erase(object, propertyName); }
-
-} // namespace PaneActivationKey
+// view inside it; PaneActivation::none() where no view on the way up holds one.
+inline constexpr InheritedKey<PaneActivation> PaneActivationKey{"_kelvra_paneActivation", &PaneActivation::none};
 
 // Adopted by platform views inside a pane: the pane click router walks from the view under a
 // click up to the first view with this interface and runs its activation (at the release for a

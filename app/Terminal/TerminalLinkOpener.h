@@ -31,16 +31,6 @@ namespace kelvra {
 
 // Carries the opener down a QObject tree (the `terminalLinkOpener` value of a pane's views): a
 // terminal pane writes its own on its root widget; a view outside any pane reads the system one.
-namespace TerminalLinkOpenerKey {
-
-inline constexpr const char* propertyName = "_kelvra_terminalLinkOpener";
-
-inline TerminalLinkOpener read(const QObject* object) {
-    return InheritedValue::read<TerminalLinkOpener>(object, propertyName).value_or(TerminalLinkOpener::system());
-}
-inline void write(QObject* object, const TerminalLinkOpener& opener) {
-    InheritedValue::write(object, propertyName, opener);
-}
-
-} // namespace TerminalLinkOpenerKey
+inline constexpr InheritedKey<TerminalLinkOpener> TerminalLinkOpenerKey{"_kelvra_terminalLinkOpener",
+                                                                       &TerminalLinkOpener::system};
 } // namespace kelvra

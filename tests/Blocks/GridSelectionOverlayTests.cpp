@@ -223,7 +223,7 @@ TEST_F(GridSelectionOverlayTest, DraggingAboveTheTopAutoscrollsUntilTheButtonGoe
 
 TEST_F(GridSelectionOverlayTest, CarriesThePaneActivationFromItsParents) {
     const Uuid pane = Uuid::random();
-    PaneActivationKey::write(&window, PaneActivation{pane, nullptr, {}});
+    PaneActivationKey.write(&window, PaneActivation{pane, nullptr, {}});
     EXPECT_TRUE(overlay->paneActivation().isNone());
     overlay->apply(configuration());
     EXPECT_EQ(overlay->paneActivation().paneID, pane);

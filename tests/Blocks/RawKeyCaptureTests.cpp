@@ -137,7 +137,7 @@ TEST_F(RawKeyCaptureTest, ACaptureCreatedBeforeItsWindowShowsTakesFocusOnTheNext
 
 TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     const Uuid pane = Uuid::random();
-    PaneActivationKey::write(&window, PaneActivation{pane, &window, {}});
+    PaneActivationKey.write(&window, PaneActivation{pane, &window, {}});
     auto* other = new QWidget;
     other->setFocusPolicy(Qt::StrongFocus);
     auto* capture = new RawKeyCapture(description(false, 0), &window);
@@ -152,7 +152,7 @@ TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     EXPECT_TRUE(capture->isFirstResponder());
 
     const Uuid moved = Uuid::random();
-    PaneActivationKey::write(&window, PaneActivation{moved, &window, {}});
+    PaneActivationKey.write(&window, PaneActivation{moved, &window, {}});
     EXPECT_EQ(capture->paneActivation().paneID, pane); // read again only on update
     capture->update(description(false, 0));
     EXPECT_EQ(capture->paneActivation().paneID, moved);

@@ -35,21 +35,21 @@ TEST(PaneActivationKey, DescendantsReadTheNearestValueAndOutsidersReadNone) {
 
     int focused = 0;
     const Uuid pane = Uuid::random();
-    PaneActivationKey::write(&card, PaneActivation{pane, &card, [&] { ++focused; }});
+    PaneActivationKey.write(&card, PaneActivation{pane, &card, [&] { ++focused; }});
 
-    const PaneActivation read = PaneActivationKey::read(&grid);
+    const PaneActivation read = PaneActivationKey.read(&grid);
     EXPECT_EQ(read.paneID, pane);
     read.action();
     EXPECT_EQ(focused, 1);
-    EXPECT_TRUE(PaneActivationKey::read(&outside).isNone());
+    EXPECT_TRUE(PaneActivationKey.read(&outside).isNone());
 
     const Uuid inner = Uuid::random();
-    PaneActivationKey::write(&content, PaneActivation{inner, &card, {}});
-    EXPECT_EQ(PaneActivationKey::read(&grid).paneID, inner);
-    EXPECT_EQ(PaneActivationKey::read(&card).paneID, pane);
+    PaneActivationKey.write(&content, PaneActivation{inner, &card, {}});
+    EXPECT_EQ(PaneActivationKey.read(&grid).paneID, inner);
+    EXPECT_EQ(PaneActivationKey.read(&card).paneID, pane);
 
-    PaneActivationKey::erase(&content);
-    EXPECT_EQ(PaneActivationKey::read(&grid).paneID, pane);
+    PaneActivationKey.erase(&content);
+    EXPECT_EQ(PaneActivationKey.read(&grid).paneID, pane);
 }
 
 TEST(PaneActivationKey, ReparentingChangesWhatAViewReads) {
@@ -57,12 +57,12 @@ TEST(PaneActivationKey, ReparentingChangesWhatAViewReads) {
     QObject cardB;
     const Uuid paneA = Uuid::random();
     const Uuid paneB = Uuid::random();
-    PaneActivationKey::write(&cardA, PaneActivation{paneA, nullptr, {}});
-    PaneActivationKey::write(&cardB, PaneActivation{paneB, nullptr, {}});
+    PaneActivationKey.write(&cardA, PaneActivation{paneA, nullptr, {}});
+    PaneActivationKey.write(&cardB, PaneActivation{paneB, nullptr, {}});
     QObject view(&cardA);
-    EXPECT_EQ(PaneActivationKey::read(&view).paneID, paneA);
+    EXPECT_EQ(PaneActivationKey.read(&view).paneID, paneA);
     view.setParent(&cardB);
-    EXPECT_EQ(PaneActivationKey::read(&view).paneID, paneB);
+    EXPECT_EQ(PaneActivationKey.read(&view).paneID, paneB);
     view.setParent(nullptr);
 }
 

@@ -185,11 +185,11 @@ TEST(TerminalLinkOpener, ViewsReadTheOpenerOfTheirPane) {
     QObject pane;
     QObject view(&pane);
     std::vector<QUrl> opened;
-    TerminalLinkOpenerKey::write(&pane, TerminalLinkOpener{[&](const QUrl& url, Qt::KeyboardModifiers) { opened.push_back(url); }});
-    TerminalLinkOpenerKey::read(&view).open(QUrl("https://a.io"), Qt::ControlModifier);
+    TerminalLinkOpenerKey.write(&pane, TerminalLinkOpener{[&](const QUrl& url, Qt::KeyboardModifiers) { opened.push_back(url); }});
+    TerminalLinkOpenerKey.read(&view).open(QUrl("https://a.io"), Qt::ControlModifier);
     EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://a.io")});
     QObject outside;
-    EXPECT_TRUE(TerminalLinkOpenerKey::read(&outside).open); // the system opener
+    EXPECT_TRUE(TerminalLinkOpenerKey.read(&outside).open); // the system opener
 }
 
 // --- Modifier watcher -----------------------------------------------------------------------
