@@ -1,5 +1,7 @@
 #include "Settings/SettingsStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 #include "core/StoreFile.h"

@@ -1,5 +1,7 @@
 #include "Workspaces/WorkspaceGroup.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 namespace {

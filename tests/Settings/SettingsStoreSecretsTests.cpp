@@ -1,5 +1,7 @@
 #include "Settings/SettingsStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "MemorySecretStore.h"
 #include "SettingsFileTest.h"
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "RowName.h"
 #include "Workspaces/WorkspaceGroup.h"
 

@@ -1,8 +1,10 @@
 #include "core/DataPaths.h"
+
+#include <nlohmann/json.hpp>
 #include "core/FileError.h"
 #include "core/StoreFile.h"
 
-#include "FileMode.h"
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

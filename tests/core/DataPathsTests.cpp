@@ -1,7 +1,7 @@
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 
-#include "FileMode.h"
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 #include "support/TestEnvironment.h"
 

@@ -2,7 +2,7 @@
 #include "core/FileError.h"
 #include "core/PrivateDirectory.h"
 
-#include "FileMode.h"
+#include "support/FileMode.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

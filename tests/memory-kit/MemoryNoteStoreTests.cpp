@@ -1,4 +1,5 @@
 #include "memory-kit/MemoryNoteStore.h"
+#include "support/FileMode.h"
 
 #include "core/FileError.h"
 #include "support/TempDir.h"
@@ -19,11 +20,7 @@ namespace {
 const Date kDay1 = *IsoDate::parse("2025-03-04T10:00:00Z");
 const Date kDay2 = *IsoDate::parse("2025-03-05T11:00:00Z");
 
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
+using kelvra::test::modeOf;
 
 MemoryNote note(const std::string& name, const std::string& description = "", const std::string& body = "",
                 MemoryNote::NoteType type = MemoryNote::NoteType::note) {

@@ -1,4 +1,5 @@
 #include "memory-kit/SessionJournalWriter.h"
+#include "support/FileMode.h"
 
 #include "support/TempDir.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 Date at(int second) { return IsoDate::fromUnixSeconds(1741107900 + second); } // 2025-03-04T17:05:00Z
 
-mode_t modeOf(const fs::path& path) {
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 0777;
-}
+using kelvra::test::modeOf;
 
 const std::string kHeader = "=== Kelvra session journal v1\n"
                             "pane: Claude 1\n"
