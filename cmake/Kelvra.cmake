@@ -113,6 +113,8 @@ function(kelvra_test target)
         return()
     endif()
     add_executable(${target} ${sources})
+    # Test files each keep their own fixtures and constants in anonymous namespaces.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     if(ARG_QT)
         target_link_libraries(${target} PRIVATE kelvra_qt_test_main)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)

@@ -54,7 +54,7 @@ protected:
                         sent.push_back(*bytes);
                     return bytes.has_value();
                 },
-                [this](bool focused) { focusChanges.push_back(focused); }};
+                [this](bool hasFocus) { focusChanges.push_back(hasFocus); }};
     }
 
     void showWindow() {
