@@ -79,7 +79,7 @@ Entries normalized(const Entries& entries) {
     Entries result;
     result.reserve(entries.size());
     std::unordered_set<Uuid> emitted(entries.size());
-    const auto emit = [&](const Entry& entry) {
+    const auto keep = [&](const Entry& entry) {
         if (emitted.insert(entry.id).second)
             result.push_back(entry);
     };
@@ -87,11 +87,11 @@ Entries normalized(const Entries& entries) {
         if (emitted.contains(entry.id))
             continue;
         if (!entry.groupID) {
-            emit(entry);
+            keep(entry);
             continue;
         }
         for (std::size_t member : members[*entry.groupID])
-            emit(entries[member]);
+            keep(entries[member]);
     }
     return result;
 }
