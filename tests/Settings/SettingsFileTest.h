@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Settings/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

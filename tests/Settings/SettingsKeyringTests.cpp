@@ -1,6 +1,8 @@
 // Settings against a real Secret Service on a private bus (see support/PrivateKeyring.h).
 #include "Settings/SettingsStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "SettingsFileTest.h"
 #include "support/PrivateKeyring.h"
 

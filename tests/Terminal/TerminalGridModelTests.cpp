@@ -1,5 +1,7 @@
 #include "Terminal/TerminalGridModel.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "TerminalFeed.h"

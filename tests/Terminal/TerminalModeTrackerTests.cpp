@@ -153,8 +153,8 @@ TEST_P(ModeTrackerFrameEnds, EndedFrameNeedsNoForcedRelease) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, ModeTrackerFrameEnds,
-    ::testing::Values(FrameEndRow{"EndMark", [](ModeTrackerTest& t) { t.feed("\x1b[?2026l"); }},
-                      FrameEndRow{"PromptMark", [](ModeTrackerTest& t) { t.tracker.endSynchronizedOutput(); }}),
+    ::testing::Values(FrameEndRow{"EndMark", [](ModeTrackerTest& test) { test.feed("\x1b[?2026l"); }},
+                      FrameEndRow{"PromptMark", [](ModeTrackerTest& test) { test.tracker.endSynchronizedOutput(); }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct AddressRow {
