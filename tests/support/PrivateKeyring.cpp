@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Set in the child: the private bus, and this script in the private keyring home.
-constexpr const char* kBusVariable = "KELVRA_KEYRING_BUS";
-constexpr const char* kScriptVariable = "KELVRA_KEYRING_SCRIPT";
+constexpr const char* kBusVariable = "PRIVATE_KEYRING_BUS";
+constexpr const char* kScriptVariable = "PRIVATE_KEYRING_SCRIPT";
 
 // sh keyring.sh run <command...>: runs the command on a private bus with an unlocked keyring.
 // sh keyring.sh lock | unlock: from inside that command.
@@ -63,7 +63,7 @@ start)
     printf %s testpass | gnome-keyring-daemon --unlock --components=secrets >/dev/null
     gdbus wait --session --timeout 20 org.freedesktop.secrets
     unlocked
-    export KELVRA_KEYRING_BUS="$DBUS_SESSION_BUS_ADDRESS" KELVRA_KEYRING_SCRIPT="$0"
+    export PRIVATE_KEYRING_BUS="$DBUS_SESSION_BUS_ADDRESS" PRIVATE_KEYRING_SCRIPT="$0"
     exec "$@"
     ;;
 lock)
