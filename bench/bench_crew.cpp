@@ -4,19 +4,31 @@
 //   64 concurrent clients without an error                          beside the same socat echo
 //   one `kelvra-crew list` run, process start included (< 15 ms)    beside a socat client process
 //                                                                   doing one exchange
+// and the crew workers' worktrees, each beside plain git or diff on the same folders:
+//   worker worktree create plus dispose (< 50 ms over the peer)     beside `git worktree add` plus
+//                                                                   `git worktree remove`, and one
+//                                                                   `git rev-parse` for scale
+//   the pristine test of a worktree with a 100 MB copied folder     beside `diff -r` of the copies
 #include "BenchProcess.h"
+#include "Crew/CrewWorktrees.h"
 #include "crew-kit/CrewSocketClient.h"
 #include "crew-kit/CrewSocketError.h"
 #include "crew-kit/CrewSocketListener.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
+#include <QCoro/QCoroTask>
+
 #include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -260,5 +272,155 @@ void BM_PeerSocatClientRun(benchmark::State& state) {
     state.counters["p50_ms"] = bench::percentile(samples, 50);
 }
 BENCHMARK(BM_PeerSocatClientRun)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// --- Crew worker worktrees ---
+
+// The worktree operations resume on an event loop.
+void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "crew_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+}
+
+std::string git(const std::filesystem::path& repo, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"git", "-C", repo.string()});
+    std::string output;
+    if (bench::runProgram(arguments, bench::currentEnvironment(), &output) != 0)
+        throw std::runtime_error("git " + arguments.at(3) + " failed: " + output);
+    while (!output.empty() && output.back() == '\n')
+        output.pop_back();
+    return output;
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+// A repository with a few hundred tracked files, an ignored .env listed in .worktreeinclude and,
+// when asked, an ignored 100 MB folder listed there too.
+class BenchRepository final {
+public:
+    explicit BenchRepository(std::size_t cacheBytes = 0) : m_dir("kbw") {
+        git(m_dir.path(), {"init", "-q", "-b", "main", "repo"});
+        for (int i = 0; i < 300; ++i)
+            writeFile(root() / "src" / ("file" + std::to_string(i) + ".c"), std::string(2000, char('a' + i % 26)));
+        writeFile(root() / ".gitignore", ".env\ncache/\n");
+        writeFile(root() / ".worktreeinclude", ".env\ncache\n");
+        git(root(), {"add", "-A"});
+        git(root(), {"-c", "user.name=Bench", "-c", "user.email=bench@kelvra.invalid", "commit", "-q", "-m", "first"});
+        writeFile(root() / ".env", "TOKEN=local\n");
+        std::mt19937_64 random(42);
+        constexpr std::size_t kFileBytes = 1 << 20;
+        for (std::size_t written = 0, index = 0; written < cacheBytes; written += kFileBytes, ++index) {
+            std::string bytes(kFileBytes, '\0');
+            for (char& byte : bytes)
+                byte = char(random());
+            writeFile(root() / "cache" / ("part" + std::to_string(index % 10)) / ("blob" + std::to_string(index)), bytes);
+        }
+        m_head = git(root(), {"rev-parse", "HEAD"});
+    }
+    std::filesystem::path root() const { return m_dir.path() / "repo"; }
+    const std::string& head() const { return m_head; }
+
+private:
+    BenchTempDir m_dir;
+    std::string m_head;
+};
+
+template <typename Run>
+void timeMilliseconds(benchmark::State& state, Run run) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            run();
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+        state.SetIterationTime(secondsSince(start));
+        samples.push_back(secondsSince(start) * 1e3);
+    }
+    state.counters["p50_ms"] = bench::percentile(samples, 50);
+}
+
+void BM_CrewWorktreeCreateDispose(benchmark::State& state) {
+    ensureApplication();
+    BenchRepository repo;
+    timeMilliseconds(state, [&] {
+        const auto created = QCoro::waitFor(CrewWorktrees::create(repo.root().string(), "Luca"));
+        const auto* worktree = std::get_if<CrewWorktree>(&created);
+        if (!worktree)
+            throw std::runtime_error("create failed: " + std::get<CrewWorktrees::CreateError>(created).message());
+        if (QCoro::waitFor(CrewWorktrees::disposeIfPristine(*worktree)) != CrewWorktrees::Disposal::removed)
+            throw std::runtime_error("a fresh worktree was kept");
+    });
+}
+BENCHMARK(BM_CrewWorktreeCreateDispose)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The same repository shape; the branch goes after the timed part so the name can be reused.
+void BM_PeerGitWorktreeAddRemove(benchmark::State& state) {
+    BenchRepository repo;
+    const std::string path = (repo.root() / ".worktree" / "luca").string();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            git(repo.root(), {"worktree", "add", "-q", "--no-track", "-b", "kelvra/luca", path, repo.head()});
+            git(repo.root(), {"worktree", "remove", path});
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+        state.SetIterationTime(secondsSince(start));
+        samples.push_back(secondsSince(start) * 1e3);
+        git(repo.root(), {"branch", "-q", "-D", "kelvra/luca"});
+    }
+    state.counters["p50_ms"] = bench::percentile(samples, 50);
+}
+BENCHMARK(BM_PeerGitWorktreeAddRemove)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// What one git start costs on this machine in this run: create plus dispose makes seven git runs
+// more than the peer above (one rev-parse for the origin, for-each-ref, check-ignore, status,
+// rev-parse HEAD, rev-parse of the branch and branch -D).
+void BM_PeerGitRevParse(benchmark::State& state) {
+    BenchRepository repo;
+    timeMilliseconds(state, [&] { git(repo.root(), {"rev-parse", "HEAD"}); });
+}
+BENCHMARK(BM_PeerGitRevParse)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kCopiedFolderBytes = 100u << 20;
+
+// One worktree whose creation copied the 100 MB folder; every iteration asks again.
+void BM_CrewWorktreeIsPristine100MB(benchmark::State& state) {
+    ensureApplication();
+    BenchRepository repo(kCopiedFolderBytes);
+    const auto created = QCoro::waitFor(CrewWorktrees::create(repo.root().string(), "Luca"));
+    const auto* worktree = std::get_if<CrewWorktree>(&created);
+    if (!worktree) {
+        state.SkipWithError("create failed");
+        return;
+    }
+    timeMilliseconds(state, [&] {
+        if (!QCoro::waitFor(CrewWorktrees::isPristine(*worktree)))
+            throw std::runtime_error("the untouched worktree is not pristine");
+    });
+}
+BENCHMARK(BM_CrewWorktreeIsPristine100MB)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_PeerDiffRecursive100MB(benchmark::State& state) {
+    BenchRepository repo(kCopiedFolderBytes);
+    const auto copy = repo.root().parent_path() / "copy";
+    std::filesystem::create_directories(copy);
+    std::filesystem::copy(repo.root() / "cache", copy / "cache", std::filesystem::copy_options::recursive);
+    timeMilliseconds(state, [&] {
+        if (bench::runProgram({"diff", "-r", (repo.root() / "cache").string(), (copy / "cache").string()},
+                              bench::currentEnvironment()) != 0)
+            throw std::runtime_error("diff -r found a difference");
+    });
+}
+BENCHMARK(BM_PeerDiffRecursive100MB)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace

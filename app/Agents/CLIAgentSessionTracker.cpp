@@ -1,7 +1,7 @@
 #include "Agents/CLIAgentSessionTracker.h"
 
 #include "Agents/AgentCommandLines.h"
-#include "Crew/AgentPaneNames.h"
+#include "Agents/AgentPaneNames.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "Crew/AgentPaneNames.h"
+#include "Agents/AgentPaneNames.h"
 
 #include <gtest/gtest.h>
 
