@@ -1,4 +1,5 @@
 #include "Crew/CrewAddressing.h"
+#include "core/TextTrim.h"
 
 #include <algorithm>
 
@@ -32,7 +33,7 @@ bool CrewAddressing::isReservedWord(std::string_view lowered) {
 }
 
 CrewAddressing::Resolution CrewAddressing::resolve(std::string_view text, const std::vector<Entry>& entries) {
-    std::string key = lowercased(memory::MemoryText::trimmedWhitespaceAndNewlines(text));
+    std::string key = lowercased(TextTrim::whitespaceAndNewlines(text));
     if (key.starts_with('@'))
         key.erase(0, 1);
     if (key.empty())

@@ -1,5 +1,7 @@
 #include "Crew/CrewMember.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 Json CrewMember::toJson() const {

@@ -1,4 +1,5 @@
 #include "Crew/CrewNaming.h"
+#include "core/TextTrim.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ bool isAsciiLetter(char c) {
 } // namespace
 
 std::optional<std::string> CrewNaming::normalizedRequestedName(std::string_view text) {
-    const std::string_view trimmed = MemoryText::trimmedWhitespaceAndNewlines(text);
+    const std::string_view trimmed = TextTrim::whitespaceAndNewlines(text);
     const std::size_t characters = MemoryText::characterCount(trimmed);
     if (characters < kMinNameCharacters || characters > kMaxNameCharacters)
         return std::nullopt;

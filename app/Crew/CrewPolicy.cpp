@@ -1,4 +1,5 @@
 #include "Crew/CrewPolicy.h"
+#include "core/TextTrim.h"
 
 #include <algorithm>
 
@@ -59,12 +60,12 @@ const std::vector<CrewPolicy::Marker>& CrewPolicy::autonomyMarkers(CLIAgent agen
 std::string CrewPolicy::taskSummary(std::string_view text, std::size_t limit) {
     std::string_view line;
     for (std::string_view piece : LineBreaks::nonEmptyLines(text))
-        if (line = MemoryText::trimmedSpacesAndTabs(piece); !line.empty())
+        if (line = TextTrim::spacesAndTabs(piece); !line.empty())
             break;
     if (MemoryText::characterCount(line) <= limit)
         return std::string(line);
     const std::string_view kept = MemoryText::prefixCharacters(line, limit == 0 ? 0 : limit - 1);
-    return std::string(MemoryText::trimmedSpacesAndTabs(kept)) + "…";
+    return std::string(TextTrim::spacesAndTabs(kept)) + "…";
 }
 
 bool CrewPolicy::isUnattended(const std::optional<std::string>& command, CLIAgent agent) {
@@ -87,7 +88,7 @@ std::string CrewPolicy::workerLaunchCommand(CLIAgent agent, bool unattended) {
 }
 
 std::optional<CLIAgent> CrewPolicy::agentMatching(std::string_view text) {
-    const std::string key = MemoryText::lowercased(MemoryText::trimmedWhitespaceAndNewlines(text));
+    const std::string key = MemoryText::lowercased(TextTrim::whitespaceAndNewlines(text));
     if (key.empty())
         return std::nullopt;
     const auto& launchable = CLIAgent::allCases();

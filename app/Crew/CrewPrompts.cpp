@@ -1,4 +1,5 @@
 #include "Crew/CrewPrompts.h"
+#include "core/TextTrim.h"
 
 #include <initializer_list>
 #include <utility>
@@ -152,7 +153,7 @@ std::string CrewPrompts::presenceText(const CrewPresence& presence) {
         return "offline (its agent is not running)";
     case CrewPresence::Kind::needsInput: {
         const std::string full = presence.message().value_or(std::string());
-        const std::string_view message = MemoryText::trimmedWhitespaceAndNewlines(full);
+        const std::string_view message = TextTrim::whitespaceAndNewlines(full);
         if (message.empty())
             return "needs a person's input";
         return concat({"needs a person's input: ", MemoryText::prefixCharacters(message, kPresenceMessageCharacters)});

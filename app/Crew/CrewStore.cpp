@@ -1,5 +1,7 @@
 #include "Crew/CrewStore.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/StoreFile.h"
 
 namespace kelvra {

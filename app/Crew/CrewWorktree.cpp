@@ -1,5 +1,7 @@
 #include "Crew/CrewWorktree.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelvra {
 
 Json CrewWorktree::toJson() const {
