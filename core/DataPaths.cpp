@@ -49,12 +49,12 @@ struct Temporary {
     fs::path path;
 };
 
-Temporary createTemporaryBeside(const fs::path& file) {
+Temporary createTemporaryBeside(const fs::path& file, mode_t creationMode) {
     constexpr int kAttempts = 8;
     const std::string prefix = "." + file.filename().string() + ".";
     for (int attempt = 1;; ++attempt) {
         fs::path path = file.parent_path() / (prefix + SecureRandom::hex(6) + ".tmp");
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, creationMode);
         if (fd >= 0)
             return {fd, std::move(path)};
         if (errno != EEXIST || attempt == kAttempts)
@@ -132,17 +132,21 @@ std::optional<std::string> DataPaths::readBounded(const fs::path& file, std::uin
     return result;
 }
 
-void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
+namespace {
+
+// The temporary file is made exclusively under a fresh name, so a planted entry beside the
+// target cannot redirect the write. `mode` none keeps the default mode the umask leaves.
+void replaceThroughTemporary(std::string_view data, const fs::path& file, std::optional<mode_t> mode) {
     std::lock_guard guard(writeLockFor(file));
-    Temporary temporary = createTemporaryBeside(file);
+    Temporary temporary = createTemporaryBeside(file, mode ? 0600 : 0666);
     auto failWith = [&](const char* operation, int error) {
         if (temporary.fd >= 0)
             ::close(temporary.fd);
         ::unlink(temporary.path.c_str());
         throw FileError(operation, file, error);
     };
-    // The creation mode went through the umask; make it exactly 0600 before any byte lands.
-    if (::fchmod(temporary.fd, 0600) != 0)
+    // The creation mode went through the umask; set the wanted bits before any byte lands.
+    if (mode && ::fchmod(temporary.fd, *mode) != 0)
         failWith("set permissions of", errno);
     if (const int error = writeFully(temporary.fd, data))
         failWith("write", error);
@@ -154,6 +158,20 @@ void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
         failWith("write", errno);
     if (::rename(temporary.path.c_str(), file.c_str()) != 0)
         failWith("replace", errno);
+}
+
+} // namespace
+
+void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
+    replaceThroughTemporary(data, file, mode_t(0600));
+}
+
+void DataPaths::writeKeepingMode(std::string_view data, const fs::path& file) {
+    struct stat info {};
+    std::optional<mode_t> mode;
+    if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        mode = info.st_mode & 0777; // never carry set-id bits over to a file we wrote
+    replaceThroughTemporary(data, file, mode);
 }
 
 bool DataPaths::writeExclusively(std::string_view data, const fs::path& file) {

@@ -44,6 +44,12 @@ public:
     // lands after it.
     static void writeAtomically(std::string_view data, const std::filesystem::path& file);
 
+    // The writer for files in other programs' folders (a repository's .mcp.json, an agent's
+    // command folder): as writeAtomically, except that an existing regular file keeps its
+    // permission bits and a new one gets the default mode the umask leaves. A link at `file` is
+    // replaced, never followed.
+    static void writeKeepingMode(std::string_view data, const std::filesystem::path& file);
+
     // Puts a complete 0600 file at `file` only when no entry of that name exists (not even a
     // dangling link); false, touching nothing, when one does. The name is claimed empty first,
     // then written as by writeAtomically: a reader sees nothing, an empty file or the whole

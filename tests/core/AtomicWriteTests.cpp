@@ -269,3 +269,54 @@ TEST(ExclusiveWriteFree, AFailedWriteTakesItsClaimBack) {
     EXPECT_NE(outcome.message.find(file.string()), std::string::npos) << outcome.message;
     EXPECT_TRUE(snapshot(dir.path()).empty());
 }
+
+struct KeptModeCase {
+    const char* name;
+    std::optional<mode_t> existing; // none: no file yet
+    mode_t umaskValue;
+    mode_t expected;
+};
+
+class KeepingModeWrite : public ::testing::TestWithParam<KeptModeCase> {};
+
+TEST_P(KeepingModeWrite, KeepsAnExistingFilesBitsAndGivesANewOneTheDefault) {
+    const auto& row = GetParam();
+    TempDir dir;
+    const fs::path file = dir.path() / "settings.toml";
+    if (row.existing) {
+        dir.write("settings.toml", "old");
+        fs::permissions(file, fs::perms(*row.existing));
+    }
+    const mode_t previous = ::umask(row.umaskValue);
+    DataPaths::writeKeepingMode("new", file);
+    ::umask(previous);
+
+    EXPECT_EQ(readFile(file), "new");
+    EXPECT_EQ(modeOf(file), row.expected);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "a temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, KeepingModeWrite,
+    ::testing::Values(KeptModeCase{"NewFileUmask022", std::nullopt, 022, 0644},
+                      KeptModeCase{"NewFileUmask077", std::nullopt, 077, 0600},
+                      KeptModeCase{"ReadOnlyStaysReadOnly", 0444, 077, 0444},
+                      KeptModeCase{"GroupWritableKept", 0664, 022, 0664},
+                      KeptModeCase{"SetIdBitsDropped", 04755, 022, 0755}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(KeepingModeWriteLinks, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
+    TempDir dir;
+    const fs::path elsewhere = dir.write("elsewhere/credentials", "secret");
+    const fs::path repo = dir.path() / "repo";
+    fs::create_directories(repo);
+    fs::create_symlink(elsewhere, repo / ".mcp.json");
+    // A planted entry under the old fixed temporary name must not redirect the write either.
+    fs::create_symlink(elsewhere, repo / ".mcp.json.tmp");
+
+    DataPaths::writeKeepingMode("{}", repo / ".mcp.json");
+
+    EXPECT_EQ(readFile(elsewhere), "secret");
+    EXPECT_FALSE(fs::is_symlink(repo / ".mcp.json"));
+    EXPECT_EQ(readFile(repo / ".mcp.json"), "{}");
+}
