@@ -32,6 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::string_view kHeadHeader = "# branch.oid ";
+constexpr std::string_view kHeadsPrefix = "refs/heads/";
+
 std::string answerOf(const GitRunner::Output& output) {
     return std::string(GitText::trimmed(output.standardOutput));
 }
@@ -153,13 +156,11 @@ QCoro::Task<CrewWorktrees::Disposal> CrewWorktrees::disposeIfPristine(CrewWorktr
         auto removal = GitRunner::git({"worktree", "remove", worktree.path}, worktree.repoRoot);
         if (!(co_await removal).succeeded())
             co_return Disposal::kept;
-        auto verify = GitRunner::git({"rev-parse", "--verify", "refs/heads/" + worktree.branch}, worktree.repoRoot);
-        const GitRunner::Output tip = co_await verify;
-        // A branch that moved carries work of its own: it stays.
-        if (tip.succeeded() && answerOf(tip) == worktree.baseCommit) {
-            auto deletion = GitRunner::git({"branch", "-D", worktree.branch}, worktree.repoRoot);
-            co_await deletion;
-        }
+        // Deleted only while it still points at the base commit: a branch that moved carries work
+        // of its own and stays. One git run checks and deletes.
+        auto deletion =
+            GitRunner::git({"update-ref", "-d", "refs/heads/" + worktree.branch, worktree.baseCommit}, worktree.repoRoot);
+        co_await deletion;
         co_return Disposal::removed;
     });
     co_return co_await job;
@@ -168,18 +169,26 @@ QCoro::Task<CrewWorktrees::Disposal> CrewWorktrees::disposeIfPristine(CrewWorktr
 QCoro::Task<bool> CrewWorktrees::isPristine(CrewWorktree worktree) {
     if (!existsAt(worktree.path))
         co_return false;
-    auto statusRun = GitRunner::git({"status", "--porcelain", "--untracked-files=normal", "--ignored"}, worktree.path);
+    // Version 2 also names the checked-out commit, so one git run answers both questions.
+    auto statusRun = GitRunner::git(
+        {"status", "--porcelain=v2", "--branch", "--untracked-files=normal", "--ignored"}, worktree.path);
     const GitRunner::Output status = co_await statusRun;
     if (!status.succeeded())
         co_return false;
 
-    // Only ignored entries may show, and only copies of listed ones ("!! .env", "!! secrets/").
+    // Only ignored entries may show, and only copies of listed ones ("! .env", "! secrets/").
     std::vector<std::string> copies;
     std::optional<std::set<std::string>> listed;
+    bool onBaseCommit = false;
     for (std::string_view line : LineBreaks::nonEmptyLines(status.standardOutput)) {
-        if (!line.starts_with("!! "))
+        if (line.starts_with("# ")) {
+            if (line.starts_with(kHeadHeader))
+                onBaseCommit = line.substr(kHeadHeader.size()) == worktree.baseCommit;
+            continue;
+        }
+        if (!line.starts_with("! "))
             co_return false;
-        std::string path(line.substr(3));
+        std::string path(line.substr(2));
         if (path.ends_with('/'))
             path.pop_back();
         if (path.starts_with('"'))
@@ -202,10 +211,7 @@ QCoro::Task<bool> CrewWorktrees::isPristine(CrewWorktree worktree) {
         if (!co_await unchanged)
             co_return false;
     }
-
-    auto headRun = GitRunner::git({"rev-parse", "HEAD"}, worktree.path);
-    const GitRunner::Output head = co_await headRun;
-    co_return head.succeeded() && answerOf(head) == worktree.baseCommit;
+    co_return onBaseCommit;
 }
 
 QCoro::Task<CrewWorktrees::CreateResult> CrewWorktrees::createLocked(std::string baseDirectory, std::string name) {
@@ -219,16 +225,16 @@ QCoro::Task<CrewWorktrees::CreateResult> CrewWorktrees::createLocked(std::string
     ProjectWorktreeCreator::ensureExcludedIn(origin.commonDirectory);
     WorktreeInclude::ensureDefaultFile(origin.repoRoot);
 
-    auto listing = branchesUnder(kBranchPrefix, origin.repoRoot);
-    const std::set<std::string> taken = co_await listing;
     const std::string base = CrewNaming::folderName(name);
     const fs::path folder = fs::path(origin.repoRoot) / kFolder;
     std::string leaf = base;
-    for (int number = 2; taken.contains(kBranchPrefix + leaf) || existsAt(folder / leaf); ++number)
+    for (int number = 2; origin.crewBranches.contains(kBranchPrefix + leaf) || existsAt(folder / leaf); ++number)
         leaf = base + "-" + std::to_string(number);
     const std::string path = (folder / leaf).string();
     const std::string branch = kBranchPrefix + leaf;
 
+    // Which listed entries are ignored does not depend on the new worktree: ask while git adds it.
+    auto resolvingCopies = WorktreeInclude::resolveCopyPaths(origin.repoRoot, WorktreeInclude::entries(origin.repoRoot));
     std::optional<std::string> failure;
     try {
         auto adding = RaceGit::addWorktree(origin.repoRoot, path, branch, origin.baseCommit);
@@ -238,19 +244,15 @@ QCoro::Task<CrewWorktrees::CreateResult> CrewWorktrees::createLocked(std::string
     } catch (const std::exception& error) {
         failure = error.what();
     }
+    const std::vector<std::string> copyPaths = co_await resolvingCopies;
     if (failure)
         co_return CreateError::failed(*failure);
 
-    const std::vector<std::string> entries = WorktreeInclude::entries(origin.repoRoot);
-    if (!entries.empty()) {
-        auto resolvingCopies = WorktreeInclude::resolveCopyPaths(origin.repoRoot, entries);
-        const std::vector<std::string> copyPaths = co_await resolvingCopies;
-        if (!copyPaths.empty()) {
-            QFuture<int> copying = QtConcurrent::run([root = origin.repoRoot, path, copyPaths] {
-                return WorktreeInclude::copy(root, path, copyPaths);
-            });
-            co_await copying;
-        }
+    if (!copyPaths.empty()) {
+        QFuture<int> copying = QtConcurrent::run([root = origin.repoRoot, path, copyPaths] {
+            return WorktreeInclude::copy(root, path, copyPaths);
+        });
+        co_await copying;
     }
     co_return CrewWorktree{origin.repoRoot, path, branch, origin.baseCommit};
 }
@@ -261,15 +263,21 @@ CrewWorktrees::resolveOrigin(std::string directory) {
     if (!fs::is_directory(directory, error))
         co_return CreateError::notARepository();
 
-    // One git run answers all three questions in the usual case; when it fails they are asked one
-    // at a time, so that each failure keeps its own meaning.
-    auto allRun = GitRunner::git({"rev-parse", "--git-common-dir", "--show-toplevel", "--verify", "HEAD^{commit}"},
+    // One git run answers all four questions in the usual case (the crew branches come last, as
+    // full ref names); when it fails they are asked one at a time, so that each failure keeps its
+    // own meaning.
+    auto allRun = GitRunner::git({"rev-parse", "--git-common-dir", "--show-toplevel", "HEAD^{commit}",
+                                  "--symbolic-full-name", "--branches=" + std::string(kBranchPrefix) + "*"},
                                  directory);
     const GitRunner::Output all = co_await allRun;
-    if (const auto lines = LineBreaks::nonEmptyLines(all.standardOutput); all.succeeded() && lines.size() == 3) {
+    if (const auto lines = LineBreaks::nonEmptyLines(all.standardOutput); all.succeeded() && lines.size() >= 3) {
         const fs::path common = commonDirectoryOf(GitText::trimmed(lines[0]), directory);
+        std::set<std::string> branches;
+        for (auto line = lines.begin() + 3; line != lines.end(); ++line)
+            if (line->starts_with(kHeadsPrefix))
+                branches.emplace(line->substr(kHeadsPrefix.size()));
         co_return Origin{repoRootOf(common, GitText::trimmed(lines[1])), std::string(GitText::trimmed(lines[2])),
-                         common};
+                         common, std::move(branches)};
     }
 
     auto commonRun = GitRunner::git({"rev-parse", "--git-common-dir"}, directory);
@@ -290,7 +298,10 @@ CrewWorktrees::resolveOrigin(std::string directory) {
     const GitRunner::Output head = co_await headRun;
     if (!head.succeeded() || answerOf(head).empty())
         co_return CreateError::failed(kNoCommitMessage);
-    co_return Origin{repoRootOf(commonDirectory, topLevel), answerOf(head), commonDirectory};
+    const std::string repoRoot = repoRootOf(commonDirectory, topLevel);
+    auto listing = branchesUnder(kBranchPrefix, repoRoot);
+    std::set<std::string> branches = co_await listing;
+    co_return Origin{repoRoot, answerOf(head), commonDirectory, std::move(branches)};
 }
 
 } // namespace kelvra

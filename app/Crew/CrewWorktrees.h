@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -71,6 +72,7 @@ private:
         std::string repoRoot;
         std::string baseCommit;
         std::filesystem::path commonDirectory; // the git folder shared by all worktrees
+        std::set<std::string> crewBranches;     // "kelvra/…" branches that exist
     };
 
     static SerialGate& gate();
