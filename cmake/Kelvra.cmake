@@ -101,10 +101,12 @@ function(kelvra_executable target)
 endfunction()
 
 # kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>])
-# One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder. By default
-# every test runs in its own process with a fresh temporary HOME (see tests/support/TestMain.cpp);
-# ONE_PROCESS runs the whole program as one ctest test, for suites of pure functions that share
-# no files and start no children. QT tests get a QApplication on the offscreen platform.
+# One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder, built as unity
+# bundles like the libraries when CMAKE_UNITY_BUILD is on (so two files of one program never
+# define the same name, even in anonymous namespaces). By default ctest runs the program once per
+# GoogleTest suite; every test gets a fresh temporary HOME and its environment, working folder and
+# umask back (tests/support/TestEnvironment.cpp). ONE_PROCESS runs the whole program as one ctest
+# test. QT tests get a QApplication on the offscreen platform.
 function(kelvra_test target)
     cmake_parse_arguments(ARG "QT;ONE_PROCESS" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -113,8 +115,6 @@ function(kelvra_test target)
         return()
     endif()
     add_executable(${target} ${sources})
-    # Test files each keep their own fixtures and constants in anonymous namespaces.
-    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     if(ARG_QT)
         target_link_libraries(${target} PRIVATE kelvra_qt_test_main)
         set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -130,10 +130,14 @@ function(kelvra_test target)
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     else()
-        gtest_discover_tests(${target}
-            DISCOVERY_MODE PRE_TEST
-            DISCOVERY_TIMEOUT 60
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+        set(suites_script "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+        file(GENERATE OUTPUT "${suites_script}" CONTENT
+"set(KELVRA_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
+set(KELVRA_TEST_TARGET ${target})
+set(KELVRA_TEST_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])
+")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_script}")
     endif()
 endfunction()
 

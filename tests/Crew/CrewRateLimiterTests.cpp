@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 using Verdict = CrewRateLimiter::Verdict;
 using Kind = Verdict::Kind;
 
-const Date kT0 = *IsoDate::parse("2025-01-01T00:00:00Z");
+const Date kStart = *IsoDate::parse("2025-01-01T00:00:00Z");
 const Uuid kWorkspace = *Uuid::parse("00000000-0000-4000-8000-0000000000aa");
 const Uuid kSender = *Uuid::parse("00000000-0000-4000-8000-000000000001");
 
@@ -31,8 +31,8 @@ class CrewRateLimiterRetryTest : public ::testing::TestWithParam<RetryCase> {};
 
 TEST_P(CrewRateLimiterRetryTest, ThirteenthMessageOfTheMinute) {
     CrewRateLimiter limiter;
-    fillSender(limiter, kT0);
-    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kT0 + GetParam().later), GetParam().expected);
+    fillSender(limiter, kStart);
+    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kStart + GetParam().later), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,46 +46,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrewRateLimiter, SendersAreCountedApart) {
     CrewRateLimiter limiter;
-    fillSender(limiter, kT0);
+    fillSender(limiter, kStart);
     const Uuid other = *Uuid::parse("00000000-0000-4000-8000-000000000002");
-    EXPECT_EQ(limiter.registerMessage(other, kWorkspace, kT0), kAllowed);
-    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kT0).kind, Kind::senderLimited);
+    EXPECT_EQ(limiter.registerMessage(other, kWorkspace, kStart), kAllowed);
+    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kStart).kind, Kind::senderLimited);
 }
 
 TEST(CrewRateLimiter, WorkspaceHourHoldsTwoHundredForty) {
     CrewRateLimiter limiter;
     for (std::size_t i = 0; i < CrewRateLimiter::kWorkspaceLimit; ++i)
-        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 10s), kAllowed);
-    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 1000s), (Verdict{Kind::workspaceLimited, 2610}));
-    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 3609500ms),
+        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 10s), kAllowed);
+    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 1000s), (Verdict{Kind::workspaceLimited, 2610}));
+    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 3609500ms),
               (Verdict{Kind::workspaceLimited, 1}));
     const Uuid otherWorkspace = Uuid::random();
-    EXPECT_EQ(limiter.registerMessage(Uuid::random(), otherWorkspace, kT0 + 1000s), kAllowed);
-    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 3610s), kAllowed);
+    EXPECT_EQ(limiter.registerMessage(Uuid::random(), otherWorkspace, kStart + 1000s), kAllowed);
+    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 3610s), kAllowed);
 }
 
 TEST(CrewRateLimiter, WorkspaceLimitIsReportedFirst) {
     CrewRateLimiter limiter;
     for (std::size_t i = 0; i < CrewRateLimiter::kWorkspaceLimit - CrewRateLimiter::kSenderLimit; ++i)
-        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0), kAllowed);
-    fillSender(limiter, kT0 + 100s);
-    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kT0 + 110s), (Verdict{Kind::workspaceLimited, 3490}));
+        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart), kAllowed);
+    fillSender(limiter, kStart + 100s);
+    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kStart + 110s), (Verdict{Kind::workspaceLimited, 3490}));
 }
 
 TEST(CrewRateLimiter, RefusedMessagesAreNotCounted) {
     CrewRateLimiter limiter;
-    fillSender(limiter, kT0);
+    fillSender(limiter, kStart);
     for (int second = 10; second < 60; second += 10)
-        ASSERT_EQ(limiter.registerMessage(kSender, kWorkspace, kT0 + std::chrono::seconds(second)).kind,
+        ASSERT_EQ(limiter.registerMessage(kSender, kWorkspace, kStart + std::chrono::seconds(second)).kind,
                   Kind::senderLimited);
     // A minute after the first twelve the window is empty again, refusals included.
-    fillSender(limiter, kT0 + 60s);
-    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kT0 + 60s), (Verdict{Kind::senderLimited, 60}));
+    fillSender(limiter, kStart + 60s);
+    EXPECT_EQ(limiter.registerMessage(kSender, kWorkspace, kStart + 60s), (Verdict{Kind::senderLimited, 60}));
 
     // The workspace counted 24 messages, not 30: 216 more fit in its hour.
     for (std::size_t i = 0; i < CrewRateLimiter::kWorkspaceLimit - 24; ++i)
-        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 61s), kAllowed);
-    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kT0 + 61s).kind, Kind::workspaceLimited);
+        ASSERT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 61s), kAllowed);
+    EXPECT_EQ(limiter.registerMessage(Uuid::random(), kWorkspace, kStart + 61s).kind, Kind::workspaceLimited);
 }
 
 } // namespace

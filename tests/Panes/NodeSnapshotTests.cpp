@@ -13,10 +13,11 @@ namespace {
 
 using test::describe;
 using test::letterId;
+using test::A;
+using test::B;
+using test::C;
 using test::tree;
 
-const Uuid A = letterId('A');
-const Uuid B = letterId('B');
 
 std::string leafJson(char letter, const std::string& kind, const std::string& extra = "") {
     return R"({"leaf": {"_0": {"id": ")" + letterId(letter).toString() + R"(", "kind": ")" + kind + "\"" +

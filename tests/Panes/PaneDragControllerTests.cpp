@@ -10,13 +10,13 @@ namespace kelvra {
 namespace {
 
 using test::letterId;
+using test::A;
+using test::B;
+using test::C;
 using test::tree;
 using D = SplitDirection;
 using Target = PaneDragController::DropTarget;
 
-const Uuid A = letterId('A');
-const Uuid B = letterId('B');
-const Uuid C = letterId('C');
 
 PaneLeaf leafOf(const PaneNode& node, const Uuid& id) {
     return *node.leaf(id);

@@ -5,7 +5,7 @@
 namespace kelvra {
 namespace {
 
-using C = PaneHeaderControl;
+using Control = PaneHeaderControl;
 using Cloud = PaneHeaderPlan::Inputs::CloudPresence;
 
 // A terminal with a three-character callsign, checkpoints offered, maximizable, a four-character
@@ -23,10 +23,10 @@ PaneHeaderPlan::Inputs examplePane() {
 TEST(PaneHeaderPlan, CandidatesOfExamplePane) {
     using Candidate = PaneHeaderPlan::Candidate;
     const std::vector<Candidate> expected = {
-        {C::close, 20, std::nullopt, 0},    {C::kebab, 24, std::nullopt, 1},
-        {C::callsign, 35, std::nullopt, 3}, {C::newAgent, 20, std::nullopt, 5},
-        {C::maximize, 20, std::nullopt, 7}, {C::checkpoints, 24, std::nullopt, 8},
-        {C::chat, 20, std::nullopt, 11},    {C::account, 50, 24.0, 12},
+        {Control::close, 20, std::nullopt, 0},    {Control::kebab, 24, std::nullopt, 1},
+        {Control::callsign, 35, std::nullopt, 3}, {Control::newAgent, 20, std::nullopt, 5},
+        {Control::maximize, 20, std::nullopt, 7}, {Control::checkpoints, 24, std::nullopt, 8},
+        {Control::chat, 20, std::nullopt, 11},    {Control::account, 50, 24.0, 12},
     };
     EXPECT_EQ(PaneHeaderPlan::candidates(examplePane()), expected);
 }
@@ -34,8 +34,8 @@ TEST(PaneHeaderPlan, CandidatesOfExamplePane) {
 struct WidthCase {
     std::string name;
     double width;
-    std::set<C> visible;
-    std::set<C> compact;
+    std::set<Control> visible;
+    std::set<Control> compact;
     double row;
 };
 
@@ -50,16 +50,16 @@ TEST_P(HeaderPlanWidth, CompactsThenDropsByRank) {
     EXPECT_DOUBLE_EQ(plan.rowWidth(candidates), row.row);
 }
 
-const std::set<C> all = {C::close,    C::kebab,       C::callsign, C::newAgent,
-                         C::maximize, C::checkpoints, C::chat,     C::account};
-const std::set<C> withoutAccount = {C::close,    C::kebab,       C::callsign, C::newAgent,
-                                    C::maximize, C::checkpoints, C::chat};
-const std::set<C> withoutChat = {C::close, C::kebab, C::callsign, C::newAgent, C::maximize, C::checkpoints};
-const std::set<C> fiveLeft = {C::close, C::kebab, C::callsign, C::newAgent, C::maximize};
-const std::set<C> fourLeft = {C::close, C::kebab, C::callsign, C::newAgent};
-const std::set<C> threeLeft = {C::close, C::kebab, C::callsign};
-const std::set<C> twoLeft = {C::close, C::kebab};
-const std::set<C> closeOnly = {C::close};
+const std::set<Control> all = {Control::close,    Control::kebab,       Control::callsign, Control::newAgent,
+                         Control::maximize, Control::checkpoints, Control::chat,     Control::account};
+const std::set<Control> withoutAccount = {Control::close,    Control::kebab,       Control::callsign, Control::newAgent,
+                                    Control::maximize, Control::checkpoints, Control::chat};
+const std::set<Control> withoutChat = {Control::close, Control::kebab, Control::callsign, Control::newAgent, Control::maximize, Control::checkpoints};
+const std::set<Control> fiveLeft = {Control::close, Control::kebab, Control::callsign, Control::newAgent, Control::maximize};
+const std::set<Control> fourLeft = {Control::close, Control::kebab, Control::callsign, Control::newAgent};
+const std::set<Control> threeLeft = {Control::close, Control::kebab, Control::callsign};
+const std::set<Control> twoLeft = {Control::close, Control::kebab};
+const std::set<Control> closeOnly = {Control::close};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, HeaderPlanWidth,
@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"NegativeShowsAll", -20, all, {}, 365},
                     WidthCase{"ExactFitShowsAll", 365, all, {}, 365},
                     WidthCase{"WideShowsAll", 900, all, {}, 365},
-                    WidthCase{"OnePointShortCompactsAccount", 364, all, {C::account}, 339},
-                    WidthCase{"CompactAccountFitsExactly", 339, all, {C::account}, 339},
+                    WidthCase{"OnePointShortCompactsAccount", 364, all, {Control::account}, 339},
+                    WidthCase{"CompactAccountFitsExactly", 339, all, {Control::account}, 339},
                     WidthCase{"CompactNotEnoughDropsAccount", 338, withoutAccount, {}, 307},
                     WidthCase{"AccountDroppedAtLowerBound", 307, withoutAccount, {}, 307},
                     WidthCase{"ChatDroppedAtUpperBound", 306, withoutChat, {}, 279},
@@ -91,10 +91,10 @@ TEST(PaneHeaderPlan, EmptyTextsAndNonTerminalsGiveNoCandidates) {
     inputs.showsRecycle = true;
     inputs.callsign = "";
     inputs.accountLabel = "";
-    std::vector<C> controls;
+    std::vector<Control> controls;
     for (const auto& candidate : PaneHeaderPlan::candidates(inputs))
         controls.push_back(candidate.control);
-    EXPECT_EQ(controls, (std::vector<C>{C::close, C::newAgent, C::maximize}));
+    EXPECT_EQ(controls, (std::vector<Control>{Control::close, Control::newAgent, Control::maximize}));
 }
 
 TEST(PaneHeaderPlan, IdleCloudGoesBeforeMaximizeAndEngagedAfter) {
@@ -103,12 +103,12 @@ TEST(PaneHeaderPlan, IdleCloudGoesBeforeMaximizeAndEngagedAfter) {
 
     inputs.cloud = Cloud::idle;
     EXPECT_EQ(PaneHeaderPlan::resolve(209, PaneHeaderPlan::candidates(inputs)).visible,
-              (std::set<C>{C::close, C::newAgent, C::maximize}));
+              (std::set<Control>{Control::close, Control::newAgent, Control::maximize}));
 
     inputs.cloud = Cloud::engaged;
     const PaneHeaderPlan engaged = PaneHeaderPlan::resolve(209, PaneHeaderPlan::candidates(inputs));
-    EXPECT_EQ(engaged.visible, (std::set<C>{C::close, C::newAgent, C::cloud}));
-    EXPECT_EQ(engaged.compact, (std::set<C>{C::cloud}));
+    EXPECT_EQ(engaged.visible, (std::set<Control>{Control::close, Control::newAgent, Control::cloud}));
+    EXPECT_EQ(engaged.compact, (std::set<Control>{Control::cloud}));
 }
 
 TEST(PaneHeaderPlan, CrewControlsSitBetweenCallsignAndMenu) {
@@ -118,7 +118,7 @@ TEST(PaneHeaderPlan, CrewControlsSitBetweenCallsignAndMenu) {
     // Row with everything but the crew controls dropped down to close, kebab, crew mail, callsign:
     // 80 + 8 × 5 + 20 + 24 + 36 + 35 = 235.
     const PaneHeaderPlan plan = PaneHeaderPlan::resolve(235, PaneHeaderPlan::candidates(inputs));
-    EXPECT_EQ(plan.visible, (std::set<C>{C::close, C::kebab, C::crewMail, C::callsign}));
+    EXPECT_EQ(plan.visible, (std::set<Control>{Control::close, Control::kebab, Control::crewMail, Control::callsign}));
 }
 
 } // namespace

@@ -10,11 +10,11 @@ namespace {
 
 using test::describe;
 using test::letterId;
+using test::A;
+using test::B;
+using test::C;
 using test::tree;
 
-const Uuid A = letterId('A');
-const Uuid B = letterId('B');
-const Uuid C = letterId('C');
 const Uuid Z = letterId('Z'); // never in a tree
 
 PaneLeaf newPane() {

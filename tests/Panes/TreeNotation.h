@@ -19,6 +19,11 @@ std::string describe(const std::optional<PaneNode>& node); // "nothing" for none
 
 Uuid letterId(char letter);
 
+// The ids of the leaves most tests draw.
+inline const Uuid A = letterId('A');
+inline const Uuid B = letterId('B');
+inline const Uuid C = letterId('C');
+
 // The node, or the branch, reached from the root by child indexes, e.g. {1, 0}.
 const PaneNode& nodeAt(const PaneNode& root, const std::vector<int>& path);
 const PaneBranch& branchAt(const PaneNode& root, const std::vector<int>& path);

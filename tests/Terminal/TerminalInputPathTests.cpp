@@ -10,7 +10,7 @@
 namespace kelvra {
 namespace {
 
-using Action = TerminalInputPath::MouseAction;
+using PathAction = TerminalInputPath::MouseAction;
 using Modes = TerminalInputPath::MouseModes;
 
 std::string bytes(std::initializer_list<int> values) {
@@ -25,7 +25,7 @@ std::string bytes(std::initializer_list<int> values) {
 struct MouseCase {
     const char* name;
     Modes modes;
-    Action action;
+    PathAction action;
     std::int64_t row;
     std::int64_t column;
     Qt::KeyboardModifiers modifiers;
@@ -44,20 +44,20 @@ const Qt::KeyboardModifiers none = Qt::NoModifier;
 INSTANTIATE_TEST_SUITE_P(
     Table, TerminalMouseReport,
     ::testing::Values(
-        MouseCase{"NoTracking", {std::nullopt, true}, Action::press, 0, 0, none, ""},
-        MouseCase{"X10Press", {1000, false}, Action::press, 0, 0, none, "\x1b[M" + bytes({32, 33, 33})},
-        MouseCase{"X10Release", {1000, false}, Action::release, 0, 0, none, "\x1b[M" + bytes({35, 33, 33})},
-        MouseCase{"X10DragIgnoredIn1000", {1000, false}, Action::drag, 0, 0, none, ""},
-        MouseCase{"X10DragIn1002", {1002, false}, Action::drag, 4, 9, none, "\x1b[M" + bytes({64, 42, 37})},
-        MouseCase{"MotionIgnoredIn1002", {1002, true}, Action::motion, 0, 0, none, ""},
-        MouseCase{"SgrMotionIn1003", {1003, true}, Action::motion, 2, 3, none, "\x1b[<35;4;3M"},
-        MouseCase{"SgrPress", {1000, true}, Action::press, 9, 19, none, "\x1b[<0;20;10M"},
-        MouseCase{"SgrRelease", {1000, true}, Action::release, 0, 0, none, "\x1b[<0;1;1m"},
-        MouseCase{"SgrDragWithModifiers", {1002, true}, Action::drag, 0, 0,
+        MouseCase{"NoTracking", {std::nullopt, true}, PathAction::press, 0, 0, none, ""},
+        MouseCase{"X10Press", {1000, false}, PathAction::press, 0, 0, none, "\x1b[M" + bytes({32, 33, 33})},
+        MouseCase{"X10Release", {1000, false}, PathAction::release, 0, 0, none, "\x1b[M" + bytes({35, 33, 33})},
+        MouseCase{"X10DragIgnoredIn1000", {1000, false}, PathAction::drag, 0, 0, none, ""},
+        MouseCase{"X10DragIn1002", {1002, false}, PathAction::drag, 4, 9, none, "\x1b[M" + bytes({64, 42, 37})},
+        MouseCase{"MotionIgnoredIn1002", {1002, true}, PathAction::motion, 0, 0, none, ""},
+        MouseCase{"SgrMotionIn1003", {1003, true}, PathAction::motion, 2, 3, none, "\x1b[<35;4;3M"},
+        MouseCase{"SgrPress", {1000, true}, PathAction::press, 9, 19, none, "\x1b[<0;20;10M"},
+        MouseCase{"SgrRelease", {1000, true}, PathAction::release, 0, 0, none, "\x1b[<0;1;1m"},
+        MouseCase{"SgrDragWithModifiers", {1002, true}, PathAction::drag, 0, 0,
                   Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier, "\x1b[<60;1;1M"},
-        MouseCase{"SgrHasNoLimit", {1000, true}, Action::press, 499, 299, none, "\x1b[<0;300;500M"},
-        MouseCase{"X10ClampsAt223", {1000, false}, Action::press, 0, 300, none, "\x1b[M" + bytes({32, 255, 33})},
-        MouseCase{"NegativeCellsCountAsFirst", {1000, true}, Action::press, -3, -5, none, "\x1b[<0;1;1M"}),
+        MouseCase{"SgrHasNoLimit", {1000, true}, PathAction::press, 499, 299, none, "\x1b[<0;300;500M"},
+        MouseCase{"X10ClampsAt223", {1000, false}, PathAction::press, 0, 300, none, "\x1b[M" + bytes({32, 255, 33})},
+        MouseCase{"NegativeCellsCountAsFirst", {1000, true}, PathAction::press, -3, -5, none, "\x1b[<0;1;1M"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TerminalMouseWheel, RepeatsAtMostSixReports) {
@@ -284,10 +284,10 @@ TEST_F(TerminalPasteWatchTest, StartsOnlyWhenAskedAndWorthIt) {
 
 TEST(TerminalInputPathPty, TheChildReadsExactlyTheEncodedBytes) {
     const std::string paste = TerminalInputPath::bracketedPaste("multi\nline\x1b[201~");
-    const std::string mouse = TerminalInputPath::mouseButtonPayload({1000, false}, Action::press, 0, 300, none)
-        + TerminalInputPath::mouseButtonPayload({1002, true}, Action::drag, 3, 6, Qt::NoModifier)
-        + TerminalInputPath::mouseButtonPayload({1003, false}, Action::motion, 2, 2, Qt::ShiftModifier)
-        + TerminalInputPath::mouseButtonPayload({1000, true}, Action::release, 4, 7, Qt::ControlModifier)
+    const std::string mouse = TerminalInputPath::mouseButtonPayload({1000, false}, PathAction::press, 0, 300, none)
+        + TerminalInputPath::mouseButtonPayload({1002, true}, PathAction::drag, 3, 6, Qt::NoModifier)
+        + TerminalInputPath::mouseButtonPayload({1003, false}, PathAction::motion, 2, 2, Qt::ShiftModifier)
+        + TerminalInputPath::mouseButtonPayload({1000, true}, PathAction::release, 4, 7, Qt::ControlModifier)
         + TerminalInputPath::mouseWheelPayload(false, -2, 1, 1) + TerminalInputPath::mouseWheelPayload(true, 1, 0, 0);
     const std::string expected = "cmd\n\r" + paste + mouse;
     const std::string received = test::bytesThroughPty(expected.size(), [&](const auto& write) {

@@ -84,13 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         OscRow{"ColourBeingSet", "11;#123456", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
-struct QueryRow {
+struct OscQueryRow {
     const char* name;
     std::string sequence;
     std::vector<std::string> calls; // empty: not a query, the sequence goes on
 };
 
-class OscHandlerQueries : public ::testing::TestWithParam<QueryRow> {};
+class OscHandlerQueries : public ::testing::TestWithParam<OscQueryRow> {};
 
 // Hands every CSI sequence to the handler, as the session does before the screen sees it.
 struct QuerySink {
@@ -113,13 +113,13 @@ TEST_P(OscHandlerQueries, AnswersQueriesAndLetsTheRestGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, OscHandlerQueries,
-    ::testing::Values(QueryRow{"Status", "\x1b[5n", {"reply \x1b[0n"}},
-                      QueryRow{"CursorFromTheTarget", "\x1b[6n", {"cursor asked", "reply \x1b[3;10R"}},
-                      QueryRow{"PrimaryAttributes", "\x1b[c", {"reply \x1b[?62;22c"}},
-                      QueryRow{"SecondaryAttributes", "\x1b[>c", {"reply \x1b[>0;276;0c"}},
-                      QueryRow{"PrivateCursorQuery", "\x1b[?6n", {}},
-                      QueryRow{"OtherStatus", "\x1b[7n", {}},
-                      QueryRow{"EraseIsNoQuery", "\x1b[2J", {}}),
+    ::testing::Values(OscQueryRow{"Status", "\x1b[5n", {"reply \x1b[0n"}},
+                      OscQueryRow{"CursorFromTheTarget", "\x1b[6n", {"cursor asked", "reply \x1b[3;10R"}},
+                      OscQueryRow{"PrimaryAttributes", "\x1b[c", {"reply \x1b[?62;22c"}},
+                      OscQueryRow{"SecondaryAttributes", "\x1b[>c", {"reply \x1b[>0;276;0c"}},
+                      OscQueryRow{"PrivateCursorQuery", "\x1b[?6n", {}},
+                      OscQueryRow{"OtherStatus", "\x1b[7n", {}},
+                      OscQueryRow{"EraseIsNoQuery", "\x1b[2J", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
