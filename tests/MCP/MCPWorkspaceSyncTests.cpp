@@ -93,6 +93,10 @@ struct SyncCase {
     bool unprivileged = false;
 };
 
+void PrintTo(const SyncCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class WorkspaceSync : public ::testing::TestWithParam<SyncCase> {};
 
 TEST_P(WorkspaceSync, BringsTheFileToTheWantedEntries) {
