@@ -1,6 +1,7 @@
 #include "core/ProcessEnvironment.h"
 
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,6 +19,17 @@ std::string shown(std::string_view text) {
     return result;
 }
 
+// The changes setForChildren made, applied by current() over environ.
+struct ChildChanges final {
+    std::mutex lock;
+    std::map<std::string, std::optional<std::string>> values;
+};
+
+ChildChanges& childChanges() {
+    static ChildChanges changes;
+    return changes;
+}
+
 } // namespace
 
 ProcessEnvironment::ProcessEnvironment(Variables variables) : m_variables(std::move(variables)) {}
@@ -30,7 +42,21 @@ ProcessEnvironment ProcessEnvironment::current() {
             continue;
         result.m_variables.try_emplace(std::string(*entry, std::size_t(equals - *entry)), equals + 1);
     }
+    ChildChanges& changes = childChanges();
+    const std::lock_guard guard(changes.lock);
+    for (const auto& [name, value] : changes.values) {
+        if (value)
+            result.set(name, *value);
+        else
+            result.unset(name);
+    }
     return result;
+}
+
+void ProcessEnvironment::setForChildren(const std::string& name, std::optional<std::string> value) {
+    ChildChanges& changes = childChanges();
+    const std::lock_guard guard(changes.lock);
+    changes.values.insert_or_assign(name, std::move(value));
 }
 
 ProcessEnvironment& ProcessEnvironment::set(const std::string& name, std::string value) {
