@@ -1,0 +1,21 @@
+#include "AI/ModelKeyPolicy.h"
+
+#include <QHostAddress>
+#include <QUrl>
+
+namespace kelvra {
+
+bool ModelKeyPolicy::maySendKey(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace kelvra
