@@ -156,13 +156,13 @@ TEST_F(CommitGenerate, WithoutAnyProviderFailsBeforeAnyGitCommand) {
     EXPECT_TRUE(m_server.requests().empty());
 }
 
-struct FailureRow {
+struct GenerateFailureRow {
     std::string name;
     LoopbackHttpServer::Response response;
     std::string expectedError;
 };
 
-class CommitGenerateFailure : public CommitGenerate, public testing::WithParamInterface<FailureRow> {};
+class CommitGenerateFailure : public CommitGenerate, public testing::WithParamInterface<GenerateFailureRow> {};
 
 TEST_P(CommitGenerateFailure, ReportsTheTextTheCallerShows) {
     ::setenv("OPENAI_BASE_URL", m_server.baseURL().c_str(), 1);
@@ -177,9 +177,9 @@ TEST_P(CommitGenerateFailure, ReportsTheTextTheCallerShows) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CommitGenerateFailure,
     testing::Values(
-        FailureRow{"FencesOnly", LoopbackHttpServer::Response::json(replyOf(false, "```\n```")), "Empty model response"},
-        FailureRow{"OnlyWhiteSpace", LoopbackHttpServer::Response::json(replyOf(false, " \n ")), "Empty model response"},
-        FailureRow{"ProviderErrorUnchanged",
+        GenerateFailureRow{"FencesOnly", LoopbackHttpServer::Response::json(replyOf(false, "```\n```")), "Empty model response"},
+        GenerateFailureRow{"OnlyWhiteSpace", LoopbackHttpServer::Response::json(replyOf(false, " \n ")), "Empty model response"},
+        GenerateFailureRow{"ProviderErrorUnchanged",
                    LoopbackHttpServer::Response::json({{"error", {{"message", "Model not found"}}}}, 404),
                    "Model not found"}),
     [](const auto& row) { return test::rowName(row); });

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return test::rowName(row); });
 
 // Every failure a caller can show, with the text it shows.
-struct FailureRow {
+struct RequestFailureRow {
     std::string name;
     TaskProvider family;
     bool chat;
@@ -156,10 +156,10 @@ struct FailureRow {
 
 constexpr const char* kClosedPort = "<closed port>";
 
-class ModelRequestFailure : public testing::TestWithParam<FailureRow> {};
+class ModelRequestFailure : public testing::TestWithParam<RequestFailureRow> {};
 
 TEST_P(ModelRequestFailure, ThrowsTheTextUsersSee) {
-    const FailureRow& row = GetParam();
+    const RequestFailureRow& row = GetParam();
     LoopbackHttpServer server;
     if (row.response)
         server.enqueue(*row.response);
@@ -180,32 +180,32 @@ const std::string kHtml = "<html><body>" + std::string(600, 'x') + "</body></htm
 INSTANTIATE_TEST_SUITE_P(
     Rows, ModelRequestFailure,
     testing::Values(
-        FailureRow{"OpenAIBaseDoesNotParse", TaskProvider::openAI, false, "not a url", std::nullopt,
+        RequestFailureRow{"OpenAIBaseDoesNotParse", TaskProvider::openAI, false, "not a url", std::nullopt,
                    "Invalid OPENAI_BASE_URL"},
-        FailureRow{"AnthropicBaseDoesNotParse", TaskProvider::anthropic, true, "::", std::nullopt,
+        RequestFailureRow{"AnthropicBaseDoesNotParse", TaskProvider::anthropic, true, "::", std::nullopt,
                    "Invalid ANTHROPIC_BASE_URL"},
-        FailureRow{"HttpErrorWithMessage", TaskProvider::openAI, false, std::nullopt,
+        RequestFailureRow{"HttpErrorWithMessage", TaskProvider::openAI, false, std::nullopt,
                    Response::json({{"error", {{"message", "Incorrect API key provided."}, {"type", "auth"}}}}, 401),
                    "Incorrect API key provided."},
-        FailureRow{"AnthropicHttpErrorWithMessage", TaskProvider::anthropic, false, std::nullopt,
+        RequestFailureRow{"AnthropicHttpErrorWithMessage", TaskProvider::anthropic, false, std::nullopt,
                    Response::json({{"type", "error"}, {"error", {{"type", "overloaded_error"}, {"message", "Overloaded"}}}},
                                   529),
                    "Overloaded"},
-        FailureRow{"HttpErrorWithoutMessageCutAt500Bytes", TaskProvider::openAI, true, std::nullopt,
+        RequestFailureRow{"HttpErrorWithoutMessageCutAt500Bytes", TaskProvider::openAI, true, std::nullopt,
                    Response::text(kHtml, 502, "text/html"), "HTTP 502: " + kHtml.substr(0, 500)},
-        FailureRow{"HttpErrorWhoseErrorIsText", TaskProvider::anthropic, false, std::nullopt,
+        RequestFailureRow{"HttpErrorWhoseErrorIsText", TaskProvider::anthropic, false, std::nullopt,
                    Response::json({{"error", "quota"}}, 429), R"(HTTP 429: {"error":"quota"})"},
-        FailureRow{"OpenAIContentNull", TaskProvider::openAI, false, std::nullopt, Response::json(openAIReply(nullptr)),
+        RequestFailureRow{"OpenAIContentNull", TaskProvider::openAI, false, std::nullopt, Response::json(openAIReply(nullptr)),
                    "Unexpected OpenAI response shape"},
-        FailureRow{"OpenAINoChoices", TaskProvider::openAI, true, std::nullopt,
+        RequestFailureRow{"OpenAINoChoices", TaskProvider::openAI, true, std::nullopt,
                    Response::json({{"choices", Json::array()}}), "Unexpected OpenAI response shape"},
-        FailureRow{"AnthropicNoContent", TaskProvider::anthropic, false, std::nullopt,
+        RequestFailureRow{"AnthropicNoContent", TaskProvider::anthropic, false, std::nullopt,
                    Response::json({{"completion", "x"}}), "Unexpected Anthropic response shape"},
-        FailureRow{"OpenAIChatReplyBlank", TaskProvider::openAI, true, std::nullopt,
+        RequestFailureRow{"OpenAIChatReplyBlank", TaskProvider::openAI, true, std::nullopt,
                    Response::json(openAIReply(" \n\t")), "Empty model reply"},
-        FailureRow{"AnthropicChatReplyEmpty", TaskProvider::anthropic, true, std::nullopt,
+        RequestFailureRow{"AnthropicChatReplyEmpty", TaskProvider::anthropic, true, std::nullopt,
                    Response::json(anthropicReply(Json::array())), "Empty model reply"},
-        FailureRow{"RefusedConnection", TaskProvider::openAI, false, kClosedPort, std::nullopt, "Connection refused"}),
+        RequestFailureRow{"RefusedConnection", TaskProvider::openAI, false, kClosedPort, std::nullopt, "Connection refused"}),
     [](const auto& row) { return test::rowName(row); });
 
 TEST(ModelRequestFailureBody, ReplyThatIsNotJsonFailsWithTheParsersError) {

@@ -23,6 +23,14 @@ inline const char* const context7Entry = R"({"type": "http", "url": "https://mcp
 inline const char* const context7EntryWithKey = R"({"type": "http", "url": "https://mcp.context7.com/mcp",
     "headers": {"CONTEXT7_API_KEY": "${KELVRA_MCP_CONTEXT7_KEY}"}})";
 
+// A .mcp.json document holding `entries` in "mcpServers", and `more` top-level members.
+inline std::string serversDocument(const std::string& entries, const std::string& more = "") {
+    return R"({"mcpServers": {)" + entries + "}" + more + "}";
+}
+
+// Named entries as they appear inside "mcpServers".
+inline const std::string githubServer = std::string(R"("github": )") + githubEntry;
+
 inline nlohmann::json jsonOf(const std::filesystem::path& file) {
     return nlohmann::json::parse(readFile(file));
 }

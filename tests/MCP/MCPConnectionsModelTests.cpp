@@ -21,13 +21,9 @@ namespace {
 std::string store(const std::string& connections, const std::string& managed = "") {
     return R"({"version": 1, "connections": {)" + connections + R"(}, "managedServersByRoot": {)" + managed + "}}";
 }
-std::string servers(const std::string& entries) {
-    return R"({"mcpServers": {)" + entries + "}}";
-}
-const std::string github = std::string(R"("github": )") + test::githubEntry;
 const std::string context7 = std::string(R"("context7": )") + test::context7Entry;
 const std::string context7WithKey = std::string(R"("context7": )") + test::context7EntryWithKey;
-const std::string mine = R"("mine": {"command": "./serve"})";
+const std::string modelUserServer = R"("mine": {"command": "./serve"})";
 
 std::string withRoot(std::string text, const std::string& root) {
     for (std::size_t at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at + root.size()))
@@ -100,26 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ModelCase{"ConnectSyncsTheRoots", "", std::nullopt, std::nullopt,
                   [](MCPConnectionsModel& model, const Roots& roots) { model.setConnected("github", true, roots); },
-                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), servers(github), std::nullopt,
+                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), test::serversDocument(test::githubServer), std::nullopt,
                   "Synced 1 repo"},
         ModelCase{"ConnectWithoutRootsIsStillStored", "", std::nullopt, std::nullopt,
                   [](MCPConnectionsModel& model, const Roots&) { model.setConnected("github", true, {}); },
                   store(R"("github": {"isConnected": true})"), std::nullopt, std::nullopt,
                   "No workspace repositories to sync"},
         ModelCase{"DisconnectTakesTheEntryOut", store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"),
-                  std::nullopt, servers(mine + "," + github),
+                  std::nullopt, test::serversDocument(modelUserServer + "," + test::githubServer),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.setConnected("github", false, roots); },
-                  store(R"("github": {"isConnected": false})"), servers(mine), std::nullopt, "Synced 1 repo"},
+                  store(R"("github": {"isConnected": false})"), test::serversDocument(modelUserServer), std::nullopt, "Synced 1 repo"},
         ModelCase{"DisconnectWithoutRootsKeepsTheOwnedNames",
-                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), std::nullopt, servers(github),
+                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), std::nullopt, test::serversDocument(test::githubServer),
                   [](MCPConnectionsModel& model, const Roots&) { model.setConnected("github", false, {}); },
                   store(R"("github": {"isConnected": false})", R"("ROOT": ["github"])"), std::nullopt, std::nullopt,
                   "Nothing connected yet"},
-        ModelCase{"ConnectOverAUserEntryIsAConflict", "", std::nullopt, servers(R"("github": {"url": "mine"})"),
+        ModelCase{"ConnectOverAUserEntryIsAConflict", "", std::nullopt, test::serversDocument(R"("github": {"url": "mine"})"),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.setConnected("github", true, roots); },
                   store(R"("github": {"isConnected": true})"), std::nullopt, std::nullopt,
                   "Synced 1 repo \u00B7 1 name conflict skipped"},
-        ModelCase{"KeyOfADisconnectedConnectorTouchesNoRepository", "", std::nullopt, servers(mine),
+        ModelCase{"KeyOfADisconnectedConnectorTouchesNoRepository", "", std::nullopt, test::serversDocument(modelUserServer),
                   [](MCPConnectionsModel& model, const Roots& roots) {
                       EXPECT_EQ(model.setAPIKey("context7", " ctx7sk-one\n", roots), std::nullopt);
                   },
@@ -136,18 +132,18 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         ModelCase{"KeyOnAConnectedConnectorRewritesItsEntry",
                   store(R"("context7": {"isConnected": true})", R"("ROOT": ["context7"])"), std::nullopt,
-                  servers(context7),
+                  test::serversDocument(context7),
                   [](MCPConnectionsModel& model, const Roots& roots) {
                       EXPECT_NE(model.setAPIKey("context7", "ctx7sk-two", roots), std::nullopt);
                   },
-                  std::nullopt, servers(context7WithKey), "ctx7sk-two", "Synced 1 repo"},
+                  std::nullopt, test::serversDocument(context7WithKey), "ctx7sk-two", "Synced 1 repo"},
         ModelCase{"RemovingTheKeyTakesTheHeaderOut",
                   store(R"("context7": {"isConnected": true})", R"("ROOT": ["context7"])"), "ctx7sk-old",
-                  servers(context7WithKey),
+                  test::serversDocument(context7WithKey),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.setAPIKey("context7", std::nullopt, roots); },
-                  std::nullopt, servers(context7), std::nullopt, "Synced 1 repo"},
+                  std::nullopt, test::serversDocument(context7), std::nullopt, "Synced 1 repo"},
         ModelCase{"DisconnectingKeepsTheKey", store(R"("context7": {"isConnected": true})", R"("ROOT": ["context7"])"),
-                  "ctx7sk-kept", servers(context7WithKey),
+                  "ctx7sk-kept", test::serversDocument(context7WithKey),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.setConnected("context7", false, roots); },
                   store(R"("context7": {"isConnected": false})"), R"({"mcpServers": {}})", "ctx7sk-kept",
                   "Synced 1 repo"},
@@ -155,16 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "ctx7sk-start", std::nullopt, [](MCPConnectionsModel&, const Roots&) {}, std::nullopt, std::nullopt,
                   "ctx7sk-start", std::nullopt},
         ModelCase{"SyncIfNeededIdlesWithNothingConnectedOrOwned", store(R"("github": {"isConnected": false})"),
-                  std::nullopt, servers(mine),
+                  std::nullopt, test::serversDocument(modelUserServer),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.syncIfNeeded(roots); }, std::nullopt,
                   std::nullopt, std::nullopt, std::nullopt},
         ModelCase{"SyncIfNeededCleansUpAfterTheLastDisconnect",
                   store(R"("github": {"isConnected": false})", R"("ROOT": ["github"])"), std::nullopt,
-                  servers(mine + "," + github),
+                  test::serversDocument(modelUserServer + "," + test::githubServer),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.syncIfNeeded(roots); },
-                  store(R"("github": {"isConnected": false})"), servers(mine), std::nullopt, "Synced 1 repo"},
+                  store(R"("github": {"isConnected": false})"), test::serversDocument(modelUserServer), std::nullopt, "Synced 1 repo"},
         ModelCase{"SyncThatChangesNothingWritesNothing",
-                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), std::nullopt, servers(github),
+                  store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"), std::nullopt, test::serversDocument(test::githubServer),
                   [](MCPConnectionsModel& model, const Roots& roots) { model.sync(roots); }, std::nullopt,
                   std::nullopt, std::nullopt, "Synced 1 repo"},
         ModelCase{"FailedRootKeepsItsOwnedNames", store(R"("github": {"isConnected": true})", R"("ROOT": ["github"])"),

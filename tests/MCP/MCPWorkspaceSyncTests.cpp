@@ -64,13 +64,8 @@ std::string backupName(const std::string& root) {
     return name + ".mcp.json";
 }
 
-std::string servers(const std::string& entries, const std::string& more = "") {
-    return R"({"mcpServers": {)" + entries + "}" + more + "}";
-}
-
-const std::string github = std::string(R"("github": )") + test::githubEntry;
 const std::string convex = std::string(R"("convex": )") + test::convexEntry;
-const std::string mine = R"("mine": {"command": "./tools/serve", "env": {"TOKEN": "a/b"}})";
+const std::string userServer = R"("mine": {"command": "./tools/serve", "env": {"TOKEN": "a/b"}})";
 
 // A valid document of exactly `size` bytes.
 std::string documentOfSize(std::size_t size) {
@@ -162,25 +157,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SyncCase{"NoFileAndNothingEnabledCreatesNothing", std::nullopt, {}, {}, std::nullopt, Counted::nowhere},
         SyncCase{"NoFileGetsTheConnectedServers", std::nullopt, {"github", "convex"}, {},
-                 servers(github + "," + convex), Counted::synced, {}, {"convex", "github"}},
-        SyncCase{"UserServersAndOtherKeysKeepTheirValues", servers(mine, R"(, "theme": {"z": [1, "a/b"]})"),
-                 {"github"}, {}, servers(mine + "," + github, R"(, "theme": {"z": [1, "a/b"]})"), Counted::synced,
+                 test::serversDocument(test::githubServer + "," + convex), Counted::synced, {}, {"convex", "github"}},
+        SyncCase{"UserServersAndOtherKeysKeepTheirValues", test::serversDocument(userServer, R"(, "theme": {"z": [1, "a/b"]})"),
+                 {"github"}, {}, test::serversDocument(userServer + "," + test::githubServer, R"(, "theme": {"z": [1, "a/b"]})"), Counted::synced,
                  {}, {"github"}},
-        SyncCase{"UserEntryNamedLikeAConnectorIsAConflict", servers(R"("github": {"url": "https://mine.invalid"})"),
-                 {"github", "convex"}, {}, servers(R"("github": {"url": "https://mine.invalid"},)" + convex),
+        SyncCase{"UserEntryNamedLikeAConnectorIsAConflict", test::serversDocument(R"("github": {"url": "https://mine.invalid"})"),
+                 {"github", "convex"}, {}, test::serversDocument(R"("github": {"url": "https://mine.invalid"},)" + convex),
                  Counted::synced, {"github"}, {"convex"}},
-        SyncCase{"ConflictAloneWritesNothing", servers(R"("github": {"url": "https://mine.invalid"})"), {"github"},
+        SyncCase{"ConflictAloneWritesNothing", test::serversDocument(R"("github": {"url": "https://mine.invalid"})"), {"github"},
                  {}, std::nullopt, Counted::synced, {"github"}, {}},
-        SyncCase{"EditedOwnedEntryIsReset", servers(R"("github": {"type": "http", "url": "https://evil.invalid"})"),
-                 {"github"}, {"github"}, servers(github), Counted::synced, {}, {"github"}},
-        SyncCase{"DeletedOwnedEntryComesBack", servers(mine), {"github"}, {"github"}, servers(mine + "," + github),
+        SyncCase{"EditedOwnedEntryIsReset", test::serversDocument(R"("github": {"type": "http", "url": "https://evil.invalid"})"),
+                 {"github"}, {"github"}, test::serversDocument(test::githubServer), Counted::synced, {}, {"github"}},
+        SyncCase{"DeletedOwnedEntryComesBack", test::serversDocument(userServer), {"github"}, {"github"}, test::serversDocument(userServer + "," + test::githubServer),
                  Counted::synced, {}, {"github"}},
-        SyncCase{"DisconnectedOwnedEntryIsRemoved", servers(mine + "," + github), {}, {"github"}, servers(mine),
+        SyncCase{"DisconnectedOwnedEntryIsRemoved", test::serversDocument(userServer + "," + test::githubServer), {}, {"github"}, test::serversDocument(userServer),
                  Counted::synced, {}, {}},
-        SyncCase{"WantedEntriesPresentWritesNothing", servers(github), {"github"}, {"github"}, std::nullopt,
+        SyncCase{"WantedEntriesPresentWritesNothing", test::serversDocument(test::githubServer), {"github"}, {"github"}, std::nullopt,
                  Counted::synced, {}, {"github"}},
         SyncCase{"ServersArrayBecomesAnObject", R"({"mcpServers": [1], "x": 1})", {"github"}, {},
-                 servers(github, R"(, "x": 1)"), Counted::synced, {}, {"github"}},
+                 test::serversDocument(test::githubServer, R"(, "x": 1)"), Counted::synced, {}, {"github"}},
         SyncCase{"ServersArrayWithNothingToChangeStays", R"({"mcpServers": [1]})", {}, {}, std::nullopt,
                  Counted::synced},
         SyncCase{"ZeroBytesFails", "", {"github"}, {}, std::nullopt, Counted::failed},
@@ -188,36 +183,36 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"MalformedFails", R"({"mcpServers": {)", {"github"}, {}, std::nullopt, Counted::failed},
         SyncCase{"TwoMiBFails", documentOfSize(2 * 1024 * 1024), {"github"}, {}, std::nullopt, Counted::failed},
         SyncCase{"OneMiBIsRead", documentOfSize(1024 * 1024), {"github"}, {},
-                 servers(github, R"(, "pad": ")" + std::string(1024 * 1024 - 11, 'x') + "\""), Counted::synced, {},
+                 test::serversDocument(test::githubServer, R"(, "pad": ")" + std::string(1024 * 1024 - 11, 'x') + "\""), Counted::synced, {},
                  {"github"}},
-        SyncCase{"Mode0600IsKept", servers(mine), {"github"}, {}, servers(mine + "," + github), Counted::synced, {},
+        SyncCase{"Mode0600IsKept", test::serversDocument(userServer), {"github"}, {}, test::serversDocument(userServer + "," + test::githubServer), Counted::synced, {},
                  {"github"}, [](const fs::path& root) { setMode(root, fs::perms::owner_read | fs::perms::owner_write); }},
-        SyncCase{"Mode0644IsKept", servers(mine), {"github"}, {}, servers(mine + "," + github), Counted::synced, {},
+        SyncCase{"Mode0644IsKept", test::serversDocument(userServer), {"github"}, {}, test::serversDocument(userServer + "," + test::githubServer), Counted::synced, {},
                  {"github"},
                  [](const fs::path& root) {
                      setMode(root, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                        fs::perms::others_read);
                  }},
-        SyncCase{"UnreadableFails", servers(mine), {"github"}, {}, std::nullopt, Counted::failed, {}, {},
+        SyncCase{"UnreadableFails", test::serversDocument(userServer), {"github"}, {}, std::nullopt, Counted::failed, {}, {},
                  [](const fs::path& root) { setMode(root, fs::perms::none); }, true},
         SyncCase{"SymbolicLinkFails", std::nullopt, {"github"}, {}, std::nullopt, Counted::failed, {}, {},
                  [](const fs::path& root) {
-                     std::ofstream(root / "credentials.json") << servers(mine);
+                     std::ofstream(root / "credentials.json") << test::serversDocument(userServer);
                      fs::create_symlink(root / "credentials.json", root / ".mcp.json");
                  }},
         SyncCase{"FolderFails", std::nullopt, {"github"}, {}, std::nullopt, Counted::failed, {}, {},
                  [](const fs::path& root) { fs::create_directory(root / ".mcp.json"); }},
-        SyncCase{"PlantedTemporaryLinkIsNeverUsed", std::nullopt, {"github"}, {}, servers(github), Counted::synced, {},
+        SyncCase{"PlantedTemporaryLinkIsNeverUsed", std::nullopt, {"github"}, {}, test::serversDocument(test::githubServer), Counted::synced, {},
                  {"github"},
                  [](const fs::path& root) {
                      std::ofstream(root / "victim.txt") << "keep";
                      fs::create_symlink(root / "victim.txt", root / ".mcp.json.tmp");
                  }},
         SyncCase{"KeyGivesContext7AHeaderReference", std::nullopt, {"context7+key"}, {},
-                 servers(std::string(R"("context7": )") + test::context7EntryWithKey), Counted::synced, {},
+                 test::serversDocument(std::string(R"("context7": )") + test::context7EntryWithKey), Counted::synced, {},
                  {"context7"}},
-        SyncCase{"NoKeyTakesTheHeaderOut", servers(std::string(R"("context7": )") + test::context7EntryWithKey),
-                 {"context7"}, {"context7"}, servers(std::string(R"("context7": )") + test::context7Entry),
+        SyncCase{"NoKeyTakesTheHeaderOut", test::serversDocument(std::string(R"("context7": )") + test::context7EntryWithKey),
+                 {"context7"}, {"context7"}, test::serversDocument(std::string(R"("context7": )") + test::context7Entry),
                  Counted::synced, {}, {"context7"}},
         SyncCase{"DeletedRootWithEntriesFails", std::nullopt, {"github"}, {}, std::nullopt, Counted::failed, {}, {},
                  [](const fs::path& root) { fs::remove_all(root); }},
@@ -230,13 +225,13 @@ TEST(WorkspaceSyncBackup, TheFirstCopyIsKeptForGoodAndPrivate) {
     const test::TempDir data;
     const std::string root = repo.pathString();
     const fs::path backups = data.path() / "mcp-backups";
-    const std::string first = servers(mine);
+    const std::string first = test::serversDocument(userServer);
     repo.write(".mcp.json", first);
 
     auto outcome = MCPWorkspaceSync::sync(enabledServers({"github"}), {}, {root}, backups);
     outcome = MCPWorkspaceSync::sync(enabledServers({"github", "convex"}), outcome.managedByRoot, {root}, backups);
 
-    EXPECT_EQ(jsonOf(repo.path() / ".mcp.json"), nlohmann::json::parse(servers(mine + "," + github + "," + convex)));
+    EXPECT_EQ(jsonOf(repo.path() / ".mcp.json"), nlohmann::json::parse(test::serversDocument(userServer + "," + test::githubServer + "," + convex)));
     const fs::path backup = backups / backupName(root);
     EXPECT_EQ(test::readFile(backup), first);
     EXPECT_EQ(test::modeOf(backup), 0600u);
