@@ -56,26 +56,6 @@ std::optional<std::string> resolvedInside(const fs::path& root, const fs::path& 
     return real;
 }
 
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 OutsideRoot::OutsideRoot(const fs::path& folder)
@@ -90,17 +70,22 @@ void create(const fs::path& root, const fs::path& folder) {
     const auto real = resolvedInside(root, ancestor.existing);
     if (!real)
         throw OutsideRoot(folder);
-    Descriptor current(::open(real->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (current.get() < 0)
+    int current = ::open(real->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (current < 0)
         throw FileError("create folder", folder, errno);
     for (const fs::path& name : ancestor.missing) {
-        if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-            throw FileError("create folder", folder, errno);
-        const int next = ::openat(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0)
-            throw FileError("create folder", folder, errno);
-        current.reset(next);
+        int next = -1;
+        int error = 0;
+        if (::mkdirat(current, name.c_str(), 0777) != 0 && errno != EEXIST)
+            error = errno;
+        else if ((next = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0)
+            error = errno;
+        ::close(current);
+        if (error != 0)
+            throw FileError("create folder", folder, error);
+        current = next;
     }
+    ::close(current);
 }
 
 } // namespace kelvra::ContainedFolder
