@@ -16,7 +16,7 @@ namespace kelvra::FuzzyMatch {
 std::optional<int> score(std::string_view query, std::string_view candidate);
 
 // The indices of the candidates that match `query`, best score first, equal scores in the given
-// order, at most `limit` of them.
+// order, at most `limit` of them. The empty query keeps the first `limit` in order.
 std::vector<std::size_t> ranked(std::string_view query, const std::vector<std::string_view>& candidates,
                                 std::size_t limit);
 

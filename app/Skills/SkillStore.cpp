@@ -98,20 +98,14 @@ void SkillStore::finishRefresh(std::vector<Skill> scanned) {
 std::vector<Skill> SkillStore::suggestions(std::string_view query, const std::string& workingDirectory,
                                            std::size_t limit) {
     const std::vector<std::size_t> pool = availableSkillIndices(m_skills, m_repoRoots.rootOf(workingDirectory));
-    std::vector<std::size_t> chosen;
-    if (query.empty()) {
-        chosen.assign(pool.begin(), pool.begin() + std::ptrdiff_t(std::min(limit, pool.size())));
-    } else {
-        std::vector<std::string_view> names;
-        names.reserve(pool.size());
-        for (std::size_t index : pool)
-            names.push_back(m_skills[index].name);
-        for (std::size_t position : FuzzyMatch::ranked(query, names, limit))
-            chosen.push_back(pool[position]);
-    }
+    // The empty query scores 0 everywhere, so it keeps the first `limit` in pool order.
+    std::vector<std::string_view> names;
+    names.reserve(pool.size());
+    for (std::size_t index : pool)
+        names.push_back(m_skills[index].name);
     std::vector<Skill> result;
-    for (std::size_t index : chosen)
-        result.push_back(m_skills[index]);
+    for (std::size_t position : FuzzyMatch::ranked(query, names, limit))
+        result.push_back(m_skills[pool[position]]);
     return result;
 }
 

@@ -109,19 +109,14 @@ std::vector<SlashCommand> SlashCommandStore::suggestions(std::string_view input,
         if (UnicodeText::isWhiteSpace(UnicodeText::firstCodePoint(character)))
             return {};
     const std::vector<std::size_t> pool = availableIndices(m_commands, m_repoRoots.rootOf(workingDirectory));
-    std::vector<std::size_t> chosen;
-    if (query.empty()) {
-        chosen.assign(pool.begin(), pool.begin() + std::ptrdiff_t(std::min(limit, pool.size())));
-    } else {
-        std::vector<std::string_view> names;
-        for (std::size_t index : pool)
-            names.push_back(m_commands[index].name);
-        for (std::size_t rank : FuzzyMatch::ranked(query, names, limit))
-            chosen.push_back(pool[rank]);
-    }
+    // The empty query scores 0 everywhere, so it keeps the first `limit` in pool order.
+    std::vector<std::string_view> names;
+    names.reserve(pool.size());
+    for (std::size_t index : pool)
+        names.push_back(m_commands[index].name);
     std::vector<SlashCommand> result;
-    for (std::size_t index : chosen)
-        result.push_back(m_commands[index]);
+    for (std::size_t position : FuzzyMatch::ranked(query, names, limit))
+        result.push_back(m_commands[pool[position]]);
     return result;
 }
 
