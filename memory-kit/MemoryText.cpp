@@ -55,7 +55,8 @@ struct BreakIteratorCloser {
     void operator()(UBreakIterator* it) const { ubrk_close(it); }
 };
 
-// Grapheme boundaries as byte offsets, start and end included.
+} // namespace
+
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     std::vector<std::size_t> result;
     if (isAsciiWithoutCarriageReturn(text)) {
@@ -98,8 +99,6 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
         result.push_back(text.size());
     return result;
 }
-
-} // namespace
 
 char32_t decodeScalar(std::string_view text, std::size_t& offset) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

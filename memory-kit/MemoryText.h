@@ -17,6 +17,9 @@ namespace MemoryText {
 // Full Unicode lower-casing without locale tailoring (the Kelvin sign becomes "k").
 std::string lowercased(std::string_view text);
 
+// The byte offsets of the user-perceived character boundaries, 0 and the text's size included.
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+
 // Number of user-perceived characters.
 std::size_t characterCount(std::string_view text);
 // The first / last `count` user-perceived characters (the whole text when it is shorter).
