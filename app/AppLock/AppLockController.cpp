@@ -71,11 +71,12 @@ void AppLockController::resetAttempts() {
 void AppLockController::lock() {
     if (m_phase != Phase::unlocked || !m_credential)
         return;
+    // First, so that the lock screen, which comes up with the phase, keeps the focus it takes.
+    emit focusReleaseRequested();
     setPhase(Phase::locked);
     resetAttempts();
     ++m_lockGeneration;
     emit lockGenerationChanged();
-    emit focusReleaseRequested();
     if (m_onLock)
         m_onLock();
 }

@@ -80,8 +80,8 @@ signals:
     void cooldownUntilChanged();
     // Every effective lock; the lock screen starts afresh on it.
     void lockGenerationChanged();
-    // At every effective lock, before onLock: no widget of any window may keep the keyboard
-    // focus. The views carry this out (the controller knows no widgets).
+    // At every effective lock, before the phase changes: no widget of any window may keep the
+    // keyboard focus. The views carry this out (the controller knows no widgets).
     void focusReleaseRequested();
 
 private:
