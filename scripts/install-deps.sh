@@ -12,7 +12,7 @@ packages=(
   ripgrep socat
   # QtKeychain loads libsecret at run time; the keyring tests start their own gnome-keyring on a
   # private session bus.
-  libsecret-1-0 gnome-keyring libsecret-tools dbus-daemon dbus-bin libglib2.0-bin python3-dbus
+  libsecret-1-0 gnome-keyring libsecret-tools dbus-daemon dbus-bin libglib2.0-bin python3-dbus python3-dbusmock
   fonts-dejavu-core
 )
 

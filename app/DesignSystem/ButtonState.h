@@ -13,7 +13,7 @@ struct ButtonState final {
     bool enabled = true;
 };
 
-// A button's label: a short text, or a symbol icon (see SymbolIcon) when `symbol` is set.
+// A button's label: a short text, a symbol icon (see SymbolIcon), or a symbol leading a text.
 struct ButtonLabel final {
     QString text;
     QString symbol;

@@ -45,6 +45,14 @@ QLinearGradient vertical(const QRectF& rect, const QColor& top, const QColor& bo
     return gradient;
 }
 
+QLinearGradient vertical(const QRectF& rect, const LinearGradientSpec& spec) {
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    for (std::size_t i = 0; i < spec.stops.size(); ++i)
+        gradient.setColorAt(spec.stops.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(spec.stops.size() - 1),
+                            spec.stops[i].toQColor());
+    return gradient;
+}
+
 void strokeInside(QPainter& painter, const QRectF& rect, double cornerRadius, double lineWidth,
                   const QBrush& brush) {
     const double half = lineWidth / 2;

@@ -29,6 +29,8 @@ double lerp(double a, double b, double t);
 
 // A top-to-bottom gradient across `rect`.
 QLinearGradient vertical(const QRectF& rect, const QColor& top, const QColor& bottom);
+// A theme's gradient (rim, backdrop) top to bottom across `rect`, its stops evenly spaced.
+QLinearGradient vertical(const QRectF& rect, const LinearGradientSpec& spec);
 // A border `lineWidth` wide drawn inside the rounded rectangle's edge.
 void strokeInside(QPainter& painter, const QRectF& rect, double cornerRadius, double lineWidth, const QBrush& brush);
 // Scales the painter about the centre of `rect`.

@@ -104,12 +104,7 @@ void GlassPanel::paintBackground(QPainter& painter, const QRectF& panel, const T
 
 void GlassPanel::paintRim(QPainter& painter, const QRectF& panel, const Theme& theme, double cornerRadius,
                           double rimEmphasis) {
-    const LinearGradientSpec rim = theme.rimStroke(rimEmphasis);
-    QLinearGradient gradient(panel.topLeft(), panel.bottomLeft());
-    for (std::size_t i = 0; i < rim.stops.size(); ++i)
-        gradient.setColorAt(rim.stops.size() == 1 ? 0.0 : static_cast<double>(i) / (rim.stops.size() - 1),
-                            rim.stops[i].toQColor());
-    strokeInside(painter, panel, cornerRadius, 1.0, gradient);
+    strokeInside(painter, panel, cornerRadius, 1.0, DesignPaint::vertical(panel, theme.rimStroke(rimEmphasis)));
 }
 
 void GlassPanel::paintEvent(QPaintEvent*) {

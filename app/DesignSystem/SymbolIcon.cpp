@@ -67,6 +67,9 @@ const QHash<QString, QString>& symbolMap() {
         {"keyboard", "keyboard"},
         {"lock", "lock"},
         {"lock.fill", "lock"},
+        {"lock.shield.fill", "shield"},
+        {"checkmark.shield", "shield-check"},
+        {"arrow.right", "arrow-right"},
     };
     return map;
 }

@@ -1,5 +1,6 @@
 #include "Terminal/OscCommand.h"
 
+#include "core/Base64.h"
 #include "core/Utf8.h"
 
 #include <QUrl>
@@ -20,20 +21,6 @@ bool isValidUtf8(std::string_view bytes) {
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return true;
     return toValidUtf8(bytes) == bytes;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
 }
 
 } // namespace
@@ -81,39 +68,6 @@ std::optional<std::string> fileURLPath(std::string_view url) {
     return path.toStdString();
 }
 
-std::optional<std::string> decodeStrictBase64(std::string_view text) {
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        std::array<int, 4> values{};
-        int padding = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                ++padding;
-                values[k] = 0;
-                continue;
-            }
-            if (padding > 0) // a data character after "="
-                return std::nullopt;
-            values[k] = base64Value(c);
-            if (values[k] < 0)
-                return std::nullopt;
-        }
-        const std::uint32_t group = std::uint32_t(values[0]) << 18 | std::uint32_t(values[1]) << 12 |
-                                    std::uint32_t(values[2]) << 6 | std::uint32_t(values[3]);
-        out.push_back(char(group >> 16));
-        if (padding < 2)
-            out.push_back(char(group >> 8 & 0xFF));
-        if (padding < 1)
-            out.push_back(char(group & 0xFF));
-    }
-    return out;
-}
-
 std::optional<std::string> decodeClipboardPayload(std::string_view data) {
     std::string compact;
     compact.reserve(data.size() + 3);
@@ -124,7 +78,7 @@ std::optional<std::string> decodeClipboardPayload(std::string_view data) {
         return std::nullopt;
     while (compact.size() % 4 != 0)
         compact.push_back('=');
-    auto decoded = decodeStrictBase64(compact);
+    auto decoded = Base64::decodeStrict(compact);
     if (!decoded || !isValidUtf8(*decoded))
         return std::nullopt;
     return decoded;
@@ -134,7 +88,7 @@ std::optional<std::string> decodeCommandReport(std::string_view argument) {
     const auto parts = pieces(argument, ';', 2);
     if (parts.size() != 2 || parts[0] != "E")
         return std::nullopt;
-    auto decoded = decodeStrictBase64(parts[1]);
+    auto decoded = Base64::decodeStrict(parts[1]);
     if (!decoded || decoded->empty() || !isValidUtf8(*decoded))
         return std::nullopt;
     return decoded;

@@ -39,10 +39,6 @@ std::vector<std::string_view> pieces(std::string_view text, char separator, std:
 // empty path. The host part is ignored.
 std::optional<std::string> fileURLPath(std::string_view url);
 
-// Base64 in the standard alphabet with its padding, nothing else (no white space); none when it
-// is not exactly that.
-std::optional<std::string> decodeStrictBase64(std::string_view text);
-
 // OSC 52 data: white space removed, missing padding added; none for "?" (a read request, never
 // answered), an empty or undecodable payload, or bytes that are not UTF-8.
 std::optional<std::string> decodeClipboardPayload(std::string_view data);

@@ -1,0 +1,94 @@
+#include "DesktopNotificationServer.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+
+namespace kelvra {
+
+namespace {
+
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr int kDefaultTimeout = -1;
+
+} // namespace
+
+DesktopNotificationServer::DesktopNotificationServer(QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)) {
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(service, path, kInterface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(quint32, QString)));
+    m_bus.connect(service, path, kInterface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onClosed(quint32, quint32)));
+}
+
+bool DesktopNotificationServer::isAvailable() const {
+    if (!m_bus.isConnected() || !m_bus.interface())
+        return false;
+    const QString name = QString::fromLatin1(service);
+    if (m_bus.interface()->isServiceRegistered(name))
+        return true;
+    const QDBusReply<QStringList> activatable = m_bus.interface()->call(QStringLiteral("ListActivatableNames"));
+    return activatable.isValid() && activatable.value().contains(name);
+}
+
+void DesktopNotificationServer::notify(quint32 replacesId, const QString& summary, const QString& body,
+                                       std::function<void(quint32)> shown) {
+    if (!m_bus.isConnected())
+        return;
+    if (m_readsMarkup) {
+        send(replacesId, summary, body, std::move(shown));
+        return;
+    }
+    // Whether the body is read as markup decides how it must be written: ask once, first.
+    const QDBusMessage capabilities =
+        QDBusMessage::createMethodCall(service, path, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(capabilities), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, replacesId, summary, body, shown = std::move(shown)](QDBusPendingCallWatcher* w) mutable {
+                const QDBusPendingReply<QStringList> reply = *w;
+                if (!m_readsMarkup)
+                    m_readsMarkup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+                send(replacesId, summary, body, std::move(shown));
+                w->deleteLater();
+            });
+}
+
+void DesktopNotificationServer::send(quint32 replacesId, const QString& summary, const QString& body,
+                                     std::function<void(quint32)> shown) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, kInterface, QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+                            {QStringLiteral("desktop-entry"), QStringLiteral("kelvra-ide")}};
+    // Agent messages are outside text: markup in them must show as typed.
+    const QString text = *m_readsMarkup ? body.toHtmlEscaped() : body;
+    call << QStringLiteral("KelvraIDE") << replacesId << QString() << summary << text
+         << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Show")} << hints << kDefaultTimeout;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [shown = std::move(shown)](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<quint32> reply = *w;
+        if (reply.isValid() && shown)
+            shown(reply.value());
+        w->deleteLater();
+    });
+}
+
+void DesktopNotificationServer::close(quint32 id) {
+    if (!m_bus.isConnected() || id == 0)
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, kInterface, QStringLiteral("CloseNotification"));
+    call << id;
+    m_bus.asyncCall(call);
+}
+
+void DesktopNotificationServer::onActionInvoked(quint32 id, const QString& action) {
+    emit actionInvoked(id, action);
+}
+
+void DesktopNotificationServer::onClosed(quint32 id, quint32) {
+    emit closed(id);
+}
+
+} // namespace kelvra
