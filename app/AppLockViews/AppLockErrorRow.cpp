@@ -15,7 +15,7 @@ using namespace DesignPaint;
 namespace {
 
 constexpr double kSymbolPoints = 10;
-constexpr double kSpacing = 6;
+constexpr double kSymbolGap = 6;
 // Below the row, before what follows it in the card.
 constexpr double kBottomSpace = 12;
 
@@ -47,7 +47,7 @@ void AppLockErrorRow::setMessage(const std::optional<QString>& message) {
 }
 
 QRectF AppLockErrorRow::textBounds(double width) const {
-    const double available = std::max(1.0, width - kSymbolPoints - kSpacing);
+    const double available = std::max(1.0, width - kSymbolPoints - kSymbolGap);
     return QFontMetricsF(messageFont())
         .boundingRect(QRectF(0, 0, available, 1e6), Qt::AlignLeft | Qt::TextWordWrap, m_message.value_or(QString()));
 }
@@ -56,12 +56,12 @@ QSize AppLockErrorRow::sizeHint() const {
     if (!m_message)
         return {0, 0};
     const QFontMetricsF metrics(messageFont());
-    return {int(std::ceil(kSymbolPoints + kSpacing + metrics.horizontalAdvance(*m_message))),
+    return {int(std::ceil(kSymbolPoints + kSymbolGap + metrics.horizontalAdvance(*m_message))),
             int(std::ceil(metrics.height() + kBottomSpace))};
 }
 
 QSize AppLockErrorRow::minimumSizeHint() const {
-    return m_message ? QSize(int(kSymbolPoints + kSpacing) + 40, sizeHint().height()) : QSize(0, 0);
+    return m_message ? QSize(int(kSymbolPoints + kSymbolGap) + 40, sizeHint().height()) : QSize(0, 0);
 }
 
 int AppLockErrorRow::heightForWidth(int width) const {
@@ -78,7 +78,7 @@ void AppLockErrorRow::paintEvent(QPaintEvent*) {
     const double amount = std::clamp(m_appearance.value(), 0.0, 1.0);
     painter.setOpacity(amount);
     const QRectF text = textBounds(width());
-    const double rowWidth = kSymbolPoints + kSpacing + text.width();
+    const double rowWidth = kSymbolPoints + kSymbolGap + text.width();
     const QRectF row((width() - rowWidth) / 2, 0, rowWidth, text.height());
     scaleAbout(painter, row, 0.95 + 0.05 * amount);
     const QColor red = m_theme.ansiNormal[1].toQColor();
@@ -87,7 +87,7 @@ void AppLockErrorRow::paintEvent(QPaintEvent*) {
                       QStringLiteral("exclamationmark.triangle.fill"), kSymbolPoints, red);
     painter.setFont(messageFont());
     painter.setPen(red);
-    painter.drawText(QRectF(row.left() + kSymbolPoints + kSpacing, row.top(), text.width(), text.height()),
+    painter.drawText(QRectF(row.left() + kSymbolPoints + kSymbolGap, row.top(), text.width(), text.height()),
                      Qt::AlignLeft | Qt::TextWordWrap, *m_message);
 }
 

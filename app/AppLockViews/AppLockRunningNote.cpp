@@ -14,7 +14,7 @@ using namespace DesignPaint;
 namespace {
 
 constexpr double kDot = 5;
-constexpr double kSpacing = 6;
+constexpr double kDotGap = 6;
 // Room for the dot's glow at the row's ends.
 constexpr double kGlowBleed = 4;
 
@@ -35,7 +35,7 @@ QString AppLockRunningNote::text() {
 
 QSize AppLockRunningNote::sizeHint() const {
     const QFontMetricsF metrics(noteFont());
-    return {int(std::ceil(2 * kGlowBleed + kDot + kSpacing + metrics.horizontalAdvance(text()))),
+    return {int(std::ceil(2 * kGlowBleed + kDot + kDotGap + metrics.horizontalAdvance(text()))),
             int(std::ceil(std::max(metrics.height(), kDot + 2 * kGlowBleed)))};
 }
 
@@ -43,7 +43,7 @@ void AppLockRunningNote::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetricsF metrics(noteFont());
-    const double rowWidth = kDot + kSpacing + metrics.horizontalAdvance(text());
+    const double rowWidth = kDot + kDotGap + metrics.horizontalAdvance(text());
     const double left = (width() - rowWidth) / 2;
     const QRectF dot(left, (height() - kDot) / 2, kDot, kDot);
     const Color green = m_theme.ansiNormal[2];
@@ -53,7 +53,7 @@ void AppLockRunningNote::paintEvent(QPaintEvent*) {
     painter.drawEllipse(dot);
     painter.setFont(noteFont());
     painter.setPen(withOpacity(m_theme.foreground, 0.35));
-    painter.drawText(QRectF(dot.right() + kSpacing, 0, width() - dot.right() - kSpacing, height()),
+    painter.drawText(QRectF(dot.right() + kDotGap, 0, width() - dot.right() - kDotGap, height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }
 
