@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,7 +137,7 @@ namespace {
 
 // The temporary file is made exclusively under a fresh name, so a planted entry beside the
 // target cannot redirect the write. `mode` none keeps the default mode the umask leaves.
-void replaceThroughTemporary(std::string_view data, const fs::path& file, std::optional<mode_t> mode) {
+void replaceThroughTemporary(std::string_view data, const fs::path& file, std::optional<mode_t> mode, bool flush) {
     std::lock_guard guard(writeLockFor(file));
     Temporary temporary = createTemporaryBeside(file, mode ? 0600 : 0666);
     auto failWith = [&](const char* operation, int error) {
@@ -150,7 +151,7 @@ void replaceThroughTemporary(std::string_view data, const fs::path& file, std::o
         failWith("set permissions of", errno);
     if (const int error = writeFully(temporary.fd, data))
         failWith("write", error);
-    if (::fsync(temporary.fd) != 0)
+    if (flush && ::fsync(temporary.fd) != 0)
         failWith("write", errno);
     const int closed = ::close(temporary.fd);
     temporary.fd = -1;
@@ -163,15 +164,28 @@ void replaceThroughTemporary(std::string_view data, const fs::path& file, std::o
 } // namespace
 
 void DataPaths::writeAtomically(std::string_view data, const fs::path& file) {
-    replaceThroughTemporary(data, file, mode_t(0600));
+    replaceThroughTemporary(data, file, mode_t(0600), true);
 }
 
-void DataPaths::writeKeepingMode(std::string_view data, const fs::path& file) {
+void DataPaths::writeKeepingMode(std::string_view data, const fs::path& file, Flush flush) {
     struct stat info {};
     std::optional<mode_t> mode;
     if (::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         mode = info.st_mode & 0777; // never carry set-id bits over to a file we wrote
-    replaceThroughTemporary(data, file, mode);
+    replaceThroughTemporary(data, file, mode, flush == Flush::eachFile);
+}
+
+void DataPaths::flushFileSystemsOf(const std::vector<std::string>& files) {
+    std::set<dev_t> flushed;
+    for (const std::string& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && flushed.insert(info.st_dev).second)
+            ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 bool DataPaths::writeExclusively(std::string_view data, const fs::path& file) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/IsoDate.h"
 
@@ -47,8 +48,13 @@ public:
     // The writer for files in other programs' folders (a repository's .mcp.json, an agent's
     // command folder): as writeAtomically, except that an existing regular file keeps its
     // permission bits and a new one gets the default mode the umask leaves. A link at `file` is
-    // replaced, never followed.
-    static void writeKeepingMode(std::string_view data, const std::filesystem::path& file);
+    // replaced, never followed. Flush::byCaller leaves the flush to disk to one
+    // flushFileSystemsOf call after a batch of writes (a flush per file costs milliseconds).
+    enum class Flush { eachFile, byCaller };
+    static void writeKeepingMode(std::string_view data, const std::filesystem::path& file,
+                                 Flush flush = Flush::eachFile);
+    // Flushes every file system holding one of `files` to disk, once each. Silent on failure.
+    static void flushFileSystemsOf(const std::vector<std::string>& files);
 
     // Puts a complete 0600 file at `file` only when no entry of that name exists (not even a
     // dangling link); false, touching nothing, when one does. The name is claimed empty first,

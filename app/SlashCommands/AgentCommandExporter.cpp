@@ -52,7 +52,7 @@ void writeFile(const std::string& path, const DesiredFile& file) {
     } else {
         fs::create_directories(target.parent_path());
     }
-    DataPaths::writeKeepingMode(file.content, target);
+    DataPaths::writeKeepingMode(file.content, target, DataPaths::Flush::byCaller);
 }
 
 } // namespace
@@ -163,6 +163,8 @@ SyncResult sync(const std::vector<SlashCommand>& commands, const AgentCommandExp
             ++it;
         }
     }
+    // On disk before the manifest that claims them is saved.
+    DataPaths::flushFileSystemsOf(outcome.written);
     return {AgentCommandExportManifest{manifest.version, std::move(owned)}, std::move(outcome)};
 }
 
