@@ -15,7 +15,7 @@ namespace kelvra {
 namespace {
 
 // The one application event filter behind every monitor. It stays installed once made: after a
-// handler consumed a shortcut override and closed its card (the last monitor), the press that
+// handler took a shortcut override and closed its card (the last monitor), the press that
 // follows must still be swallowed.
 class KeyMonitorDispatcher final : public QObject {
 public:
@@ -31,7 +31,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyRelease) {
-            m_swallow.reset();
+            m_overrideVerdict.reset();
             return false;
         }
         if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
@@ -43,14 +43,15 @@ protected:
             return verdict(key, m_last->consumed);
 
         bool consumed = false;
-        if (type == QEvent::KeyPress && m_swallow && m_swallow->key == key->key()
-            && m_swallow->modifiers == key->modifiers()) {
-            consumed = true; // its shortcut override was already taken
-            m_swallow.reset();
+        if (type == QEvent::KeyPress && m_overrideVerdict && m_overrideVerdict->key == key->key()
+            && m_overrideVerdict->modifiers == key->modifiers()) {
+            // The handlers already decided on this press when it was offered as an override.
+            consumed = m_overrideVerdict->consumed;
+            m_overrideVerdict.reset();
         } else {
             consumed = offerToMonitors(key);
-            if (consumed && type == QEvent::ShortcutOverride)
-                m_swallow = Swallow{key->key(), key->modifiers()};
+            if (type == QEvent::ShortcutOverride)
+                m_overrideVerdict = Verdict{key->key(), key->modifiers(), consumed};
         }
         m_last = Delivery{event, type, QPointer<QObject>(watched), consumed};
         return verdict(key, consumed);
@@ -63,9 +64,10 @@ private:
         QPointer<QObject> receiver;
         bool consumed;
     };
-    struct Swallow {
+    struct Verdict {
         int key;
         Qt::KeyboardModifiers modifiers;
+        bool consumed;
     };
 
     KeyMonitorDispatcher() { QCoreApplication::instance()->installEventFilter(this); }
@@ -102,7 +104,7 @@ private:
 
     std::vector<const KeyMonitor*> m_monitors; // oldest first
     std::optional<Delivery> m_last;
-    std::optional<Swallow> m_swallow;
+    std::optional<Verdict> m_overrideVerdict;
 };
 
 } // namespace
