@@ -112,6 +112,37 @@ void CopyOnSelectTextView::setContent(const QString& text,
     update();
 }
 
+void CopyOnSelectTextView::spliceLines(int dropFront, int keep, const std::vector<const Line*>& appended,
+                                       const QString& text) {
+    setHoveredLink(std::nullopt);
+    QTextCursor cursor(m_document);
+    // Separate edits, not one edit block: the document then lays out only what each one touched
+    // and moves the lines in between.
+    if (dropFront + keep < m_document->blockCount()) {
+        const QTextBlock lastKept = m_document->findBlockByNumber(dropFront + keep - 1);
+        cursor.setPosition(lastKept.position() + lastKept.length() - 1);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    if (dropFront > 0) {
+        cursor.setPosition(0);
+        cursor.setPosition(m_document->findBlockByNumber(dropFront).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    for (const Line* line : appended) {
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertBlock();
+        cursor.insertText(line->text);
+        const QTextBlock block = cursor.block();
+        block.layout()->setFormats(line->formats);
+        m_document->markContentsDirty(block.position(), block.length());
+    }
+    m_text = text;
+    m_selection = {};
+    updateGeometry();
+    update();
+}
+
 void CopyOnSelectTextView::setSelectedRange(Range range) {
     const qsizetype length = m_text.size();
     range.location = std::clamp<qsizetype>(range.location, 0, length);

@@ -56,6 +56,11 @@ public:
         Range range;
         QColor color;
     };
+    // One line of the text with the formats of its runs (positions within the line).
+    struct Line {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+    };
 
     explicit CopyOnSelectTextView(QWidget* parent = nullptr);
     ~CopyOnSelectTextView() override;
@@ -63,6 +68,10 @@ public:
     // Replaces the text: lines joined by single line feeds, each line's formats in positions of
     // that line. Drops the hovered link; the selection is the caller's to restore.
     void setContent(const QString& text, const std::vector<QList<QTextLayout::FormatRange>>& lineFormats);
+    // Changes the text in place and lays out only the new lines: keeps lines dropFront to
+    // dropFront + keep − 1 (keep > 0), drops the others and appends `appended`. `text` is the
+    // whole new text. Drops the hovered link and the selection, as setContent does.
+    void spliceLines(int dropFront, int keep, const std::vector<const Line*>& appended, const QString& text);
     const QString& text() const { return m_text; }
     QTextDocument* document() const { return m_document; }
 

@@ -79,12 +79,14 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     m_signature = signature;
     m_heightByWidth.clear();
     m_lastMeasuredSize.reset();
-    if (!previous || previous->themeID != signature.themeID || previous->fontSize != signature.fontSize)
+    if (!previous || previous->themeID != signature.themeID || previous->fontSize != signature.fontSize) {
         m_lineCache.clear();
+        m_shown.clear();
+    }
 
     QString text;
-    std::vector<QList<QTextLayout::FormatRange>> lineFormats;
-    lineFormats.reserve(inputs.lines.size());
+    std::vector<const ConvertedLine*> shown;
+    shown.reserve(inputs.lines.size());
     m_lineStarts.clear();
     m_lineStarts.reserve(inputs.lines.size());
     LineCache cache;
@@ -102,20 +104,49 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
             }
         }
         text += found->second.text;
-        lineFormats.push_back(found->second.formats);
+        shown.push_back(&found->second);
     }
-    m_lineCache = std::move(cache);
 
     const Range remembered = selectedRange();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(inputs.fontSize);
-    document()->setDefaultFont(font);
-    setContent(text, lineFormats);
+    if (document()->defaultFont() != font)
+        document()->setDefaultFont(font);
+    // Before the old cache goes: entries of m_shown not carried over are still alive, so no new
+    // entry can have the address of a dropped one.
+    replaceText(text, shown);
+    m_lineCache = std::move(cache);
+    m_shown = std::move(shown);
     if (remembered.length > 0) {
         const qsizetype location = std::min(remembered.location, text.size());
         setSelectedRange({location, std::min(remembered.length, text.size() - location)});
     }
     m_findSignature.reset();
+}
+
+void SelectableOutputText::replaceText(const QString& text, const std::vector<const ConvertedLine*>& lines) {
+    // The smallest number of old lines to drop after which the old lines continue into the new.
+    constexpr std::size_t maxShift = 64;
+    std::size_t bestShift = 0;
+    std::size_t bestKeep = 0;
+    for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift) && bestKeep == 0; ++shift) {
+        std::size_t keep = 0;
+        while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep] == lines[keep])
+            ++keep;
+        if (keep > 0) {
+            bestShift = shift;
+            bestKeep = keep;
+        }
+    }
+    if (bestKeep == 0) {
+        std::vector<QList<QTextLayout::FormatRange>> formats;
+        formats.reserve(lines.size());
+        for (const ConvertedLine* line : lines)
+            formats.push_back(line->formats);
+        setContent(text, formats);
+        return;
+    }
+    spliceLines(int(bestShift), int(bestKeep), {lines.begin() + std::ptrdiff_t(bestKeep), lines.end()}, text);
 }
 
 void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
@@ -155,7 +186,9 @@ std::optional<QSizeF> SelectableOutputText::sizeThatFits(std::optional<double> p
         m_lastMeasuredSize = QSizeF(width, found->second);
         return m_lastMeasuredSize;
     }
-    document()->setTextWidth(width);
+    // Setting the same width again would lay the whole text out anew.
+    if (document()->textWidth() != width)
+        document()->setTextWidth(width);
     const int height = int(std::ceil(document()->documentLayout()->documentSize().height()));
     m_heightByWidth.emplace(width, height);
     m_lastMeasuredSize = QSizeF(width, height);

@@ -47,10 +47,7 @@ public:
     };
 
     // One line converted for display: its text and the formats of its runs.
-    struct ConvertedLine {
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-    };
+    using ConvertedLine = CopyOnSelectTextView::Line;
 
     explicit SelectableOutputText(QWidget* parent = nullptr);
 
@@ -89,11 +86,16 @@ private:
     using LineCache = std::unordered_map<std::vector<StyledRun>, ConvertedLine, RunsHash>;
 
     void rebuildStorage(const Inputs& inputs, const Signature& signature);
+    // Shows the new lines, editing the text in place when they continue the shown ones (a live
+    // block's window moved on or its last lines changed).
+    void replaceText(const QString& text, const std::vector<const ConvertedLine*>& lines);
     void applyFindHighlights(const Inputs& inputs);
 
     std::optional<Signature> m_signature;
     std::optional<FindSignature> m_findSignature;
     LineCache m_lineCache;
+    // The shown lines, as entries of m_lineCache: equal lines are the same entry.
+    std::vector<const ConvertedLine*> m_shown;
     // Where each shown line starts in the text, from the last rebuild.
     std::vector<qsizetype> m_lineStarts;
     QColor m_findColor;

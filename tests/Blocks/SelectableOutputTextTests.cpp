@@ -127,6 +127,29 @@ TEST(SelectableOutputText, ConvertsEachDistinctLineOnceAndAgainOnlyForANewThemeO
     EXPECT_EQ(h.view->conversionCount(), 7);
 }
 
+TEST(SelectableOutputText, ASlidingLiveWindowEditsTheTextInPlace) {
+    OutputTextHarness h;
+    std::deque<StyledLine> all;
+    for (int i = 0; i < 8; ++i)
+        all.push_back(i % 2 ? red("odd " + std::to_string(i)) : test::plainLine("even " + std::to_string(i)));
+    h.show({all.begin(), all.begin() + 5});
+    QTextDocument* document = h.view->document();
+    const QTextLayout* keptLayout = document->findBlockByNumber(2).layout();
+
+    h.lines = {all.begin() + 2, all.begin() + 8}; // two lines left the window, three arrived
+    ++h.generation;
+    h.applyInputs();
+    EXPECT_EQ(h.view->text(), QStringLiteral("even 2\nodd 3\neven 4\nodd 5\neven 6\nodd 7"));
+    EXPECT_EQ(document->toPlainText(), h.view->text());
+    EXPECT_EQ(document->findBlockByNumber(0).layout(), keptLayout) << "a kept line keeps its layout";
+    EXPECT_EQ(h.view->conversionCount(), 8);
+    const QList<QTextLayout::FormatRange> last = document->lastBlock().layout()->formats();
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last[0].format.foreground().color(), h.theme.ansiNormal[1].toQColor());
+    EXPECT_EQ(last[0].length, 5);
+    EXPECT_GT(h.view->sizeThatFits(400)->height(), 5 * h.view->lineHeight());
+}
+
 TEST(SelectableOutputText, ASelectionSurvivesARebuildAndIsClippedToAShorterText) {
     OutputTextHarness h;
     h.show(test::plainLines({"0123456789abcdefghijklmnopqrst"}));
