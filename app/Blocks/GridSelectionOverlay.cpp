@@ -89,10 +89,7 @@ void GridSelectionOverlay::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    const GridPoint cell = cellAt(event->position());
-    const bool continues = m_clickCount > 0 && cell == m_lastPressCell
-        && event->timestamp() - m_lastPressTime <= quint64(QApplication::doubleClickInterval());
-    press(event, continues ? m_clickCount + 1 : 1);
+    press(event, m_clicks.next(*event, cellAt(event->position()) == m_lastPressCell));
 }
 
 void GridSelectionOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -100,12 +97,10 @@ void GridSelectionOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
-    press(event, std::max(2, m_clickCount + 1));
+    press(event, m_clicks.next(*event, true));
 }
 
 void GridSelectionOverlay::press(QMouseEvent* event, int clickCount) {
-    m_clickCount = clickCount;
-    m_lastPressTime = event->timestamp();
     stopSelectionTracking();
     endReportedGesture(std::nullopt, true);
     m_scrollPixelRemainder = 0;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "Blocks/ClickCounter.h"
 #include "Panes/PaneActivation.h"
 #include "Terminal/TerminalLinkGrid.h"
 #include "Terminal/TerminalLinkModifierWatcher.h"
@@ -124,9 +125,7 @@ private:
     std::optional<GridPoint> m_lastHoverCell;
     QTimer* m_reportedWatchdog = nullptr;
     int m_watchdogIdleTicks = 0;
-    // Click counting: Qt reports double clicks but not triple clicks.
-    int m_clickCount = 0;
-    quint64 m_lastPressTime = 0;
+    ClickCounter m_clicks;
     GridPoint m_lastPressCell;
 };
 

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtGui/QTextLayout>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Blocks/ClickCounter.h"
+#include "Panes/PaneActivation.h"
+#include "Terminal/TerminalFindLogic.h"
+#include "Terminal/TerminalLinkModifierWatcher.h"
+
+class QAbstractScrollArea;
+class QTextDocument;
+class QTimer;
+
+namespace kelvra {
+
+// The read-only text of a block's output, with a selection gesture of its own: the click count
+// picks the granularity (character, word, line), Shift extends the selection, a 30 Hz timer
+// scrolls the enclosing scroll area while the pointer is held past its top or bottom edge, and a
+// lost mouse release is noticed from the button state. When a gesture ends, the selected text is
+// copied at once. While Ctrl is held, the link under the pointer is underlined and a click on it
+// opens it instead of selecting. Highlights (find matches, the hovered link, the selection) are
+// painted over the text and never change the document. It offers no context menu of its own:
+// the block around it shows the block's. Created by SelectableOutputText, which fills it; main
+// thread only.
+class CopyOnSelectTextView : public QWidget, public PaneActivating {
+    Q_OBJECT
+
+public:
+    using Range = TerminalFindRange; // UTF-16 code units of text()
+    enum class Granularity { character, word, paragraph };
+
+    // A selection gesture in progress. Points are in window coordinates, so scrolling the
+    // content under a still pointer keeps them right.
+    struct SelectionDrag {
+        Range anchor;
+        Granularity granularity = Granularity::character;
+        QPointF origin;
+        QPointF pointer;
+        bool moved = false; // the pointer went more than 3 points from the origin
+        int releasedTicks = 0;
+    };
+    struct Link {
+        Range range;
+        QUrl url;
+        bool operator==(const Link&) const = default;
+    };
+    struct Highlight {
+        Range range;
+        QColor color;
+    };
+    // One line of the text with the formats of its runs (positions within the line).
+    struct Line {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+    };
+
+    explicit CopyOnSelectTextView(QWidget* parent = nullptr);
+    ~CopyOnSelectTextView() override;
+
+    // Replaces the text: lines joined by single line feeds, each line's formats in positions of
+    // that line. Drops the hovered link; the selection is the caller's to restore.
+    void setContent(const QString& text, const std::vector<QList<QTextLayout::FormatRange>>& lineFormats);
+    // Changes the text in place and lays out only the new lines: keeps lines dropFront to
+    // dropFront + keep − 1 (keep > 0), drops the others and appends `appended`. `text` is the
+    // whole new text. Drops the hovered link and the selection, as setContent does.
+    void spliceLines(int dropFront, int keep, const std::vector<const Line*>& appended, const QString& text);
+    const QString& text() const { return m_text; }
+    QTextDocument* document() const { return m_document; }
+
+    Range selectedRange() const { return m_selection; }
+    // Clamped to the text.
+    void setSelectedRange(Range range);
+    void setFindHighlights(std::vector<Highlight> highlights);
+    const std::vector<Highlight>& findHighlights() const { return m_findHighlights; }
+    void setSelectionColor(const QColor& color);
+    void setLinkUnderlineColor(const QColor& color);
+    void setPaneActivation(PaneActivation activation) { m_paneActivation = std::move(activation); }
+    PaneActivation paneActivation() const override { return m_paneActivation; }
+
+    const std::optional<SelectionDrag>& drag() const { return m_drag; }
+    bool isSelecting() const { return m_drag.has_value(); }
+    // Ends a gesture without copying; the end is reported on the next event-loop turn.
+    void cancelSelectionGesture();
+    const std::optional<Link>& hoveredLink() const { return m_hoveredLink; }
+    void setHoveredLink(const std::optional<Link>& link);
+
+    // The height of one line of the text's font.
+    double lineHeight() const;
+    // The insertion position nearest a point of this widget.
+    qsizetype positionAt(const QPointF& point) const;
+    // The link under a point of this widget, if the point is on one of its characters.
+    std::optional<Link> linkAt(const QPointF& point) const;
+    // The selection a proposed position expands to at a granularity.
+    Range expanded(qsizetype position, Granularity granularity) const;
+
+    // One tick of the 30 Hz gesture timer; public so that a gesture can be stepped exactly.
+    void dragTick();
+
+    std::function<void()> onInteractionEnded = [] {};
+    std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
+    std::function<void(const QUrl&, Qt::KeyboardModifiers)> onOpenLink = [](const QUrl&, Qt::KeyboardModifiers) {};
+    // Receives the selection a gesture ended with; puts it on the clipboard (and the primary
+    // selection where the platform has one) unless replaced.
+    std::function<void(const QString&)> onCopy;
+    // The left button's state; the system's unless replaced.
+    std::function<bool()> isPrimaryButtonDown;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void press(QMouseEvent* event);
+    void extendSelection();
+    void finishGesture();
+    void stopSelectionGesture(bool notifyLater);
+    void autoscrollStep();
+    void copySelectionToClipboard();
+    // At the pointer's position when the caller knows it, else the cursor's.
+    void refreshHoveredLink(Qt::KeyboardModifiers modifiers, std::optional<QPointF> at = std::nullopt);
+    void selectSpan(const Range& proposed);
+    void layOutAtWidth() const;
+    QAbstractScrollArea* enclosingScrollArea() const;
+    // This widget's part inside the enclosing scroll area (all of it without one).
+    QRectF visibleRect() const;
+    bool pointerInsideVisibleRect() const;
+
+    QTextDocument* m_document;
+    QString m_text;
+    Range m_selection;
+    std::vector<Highlight> m_findHighlights;
+    QColor m_selectionColor;
+    QColor m_linkUnderlineColor;
+    PaneActivation m_paneActivation;
+    std::optional<SelectionDrag> m_drag;
+    QTimer* m_dragTimer = nullptr;
+    QMetaObject::Connection m_clipObserver;
+    std::optional<Link> m_hoveredLink;
+    LinkModifierWatcher* m_modifierWatcher;
+    ClickCounter m_clicks;
+    QPointF m_lastPressPoint;
+};
+
+} // namespace kelvra

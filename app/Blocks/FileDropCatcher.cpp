@@ -1,0 +1,87 @@
+#include "Blocks/FileDropCatcher.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QWidget>
+
+namespace kelvra {
+
+FileDropCatcher::FileDropCatcher(QWidget* target) : QObject(target) {
+    // Drags over children that take no drops of their own are offered to the target.
+    target->setAcceptDrops(true);
+    watch(target);
+}
+
+void FileDropCatcher::watch(QWidget* widget) {
+    widget->installEventFilter(this);
+    for (QWidget* child : widget->findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+QList<QUrl> FileDropCatcher::fileURLs(const QMimeData* data) {
+    QList<QUrl> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isValid() && url.isLocalFile())
+            files.append(url);
+    return files;
+}
+
+void FileDropCatcher::setTargeted(bool targeted) {
+    m_targeted = targeted;
+    onTargeted(targeted);
+}
+
+bool FileDropCatcher::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            watch(static_cast<QWidget*>(child));
+        return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!drag->mimeData() || !drag->mimeData()->hasUrls())
+            return false; // plain text and the like: the widgets' own business
+        const bool hasFiles = !fileURLs(drag->mimeData()).isEmpty();
+        if (!hasFiles) {
+            drag->setDropAction(Qt::IgnoreAction);
+            drag->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::DragEnter && !m_targeted)
+            setTargeted(true);
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::DragLeave:
+        if (!m_targeted)
+            return false;
+        setTargeted(false);
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData() || !drop->mimeData()->hasUrls())
+            return false;
+        if (m_targeted)
+            setTargeted(false);
+        const QList<QUrl> files = fileURLs(drop->mimeData());
+        if (files.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        onFileURLs(files);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace kelvra

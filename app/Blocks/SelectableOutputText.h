@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QtCore/QSizeF>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ranges>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Blocks/CopyOnSelectTextView.h"
+#include "Terminal/StyledText.h"
+#include "Terminal/TerminalFindModel.h"
+#include "Theme/Theme.h"
+
+namespace kelvra {
+
+// The output lines of one command block as one read-only, selectable, styled text. Each update
+// rebuilds the text only when the line count, the content generation, the font size or the theme
+// changed, and then converts only lines it has not converted before (lines are cached by their
+// runs, so equal lines share one entry); find matches are painted over the text; the height for a
+// width is measured once per whole-point width until the next rebuild. Nothing is rebuilt or
+// repainted while a selection drag is in progress: the first update after it catches up. Created
+// and updated by the block view; main thread only.
+class SelectableOutputText final : public CopyOnSelectTextView {
+    Q_OBJECT
+
+public:
+    using LineRange = std::ranges::subrange<std::deque<StyledLine>::const_iterator>;
+
+    // What the block view passes on every update. `lines` is read during apply() only.
+    struct Inputs {
+        LineRange lines;
+        Theme theme;
+        double fontSize = 13;
+        // Changes whenever the lines change without their count changing (the live block).
+        std::uint64_t contentGeneration = 0;
+        // Index into `lines` → ranges in UTF-16 code units of that line.
+        std::map<std::int64_t, std::vector<TerminalFindRange>> findLineRanges;
+        std::optional<BlockFindHighlights::OutputPosition> currentFind;
+        std::function<void()> onInteractionEnded = [] {};
+        std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
+    };
+
+    // One line converted for display: its text and the formats of its runs.
+    using ConvertedLine = CopyOnSelectTextView::Line;
+
+    explicit SelectableOutputText(QWidget* parent = nullptr);
+
+    void apply(const Inputs& inputs);
+
+    // The size for a proposed width: measured at the width rounded down to a whole point, or the
+    // last measured size when no usable width is proposed (none before the first measurement).
+    std::optional<QSizeF> sizeThatFits(std::optional<double> proposedWidth) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+    // The styles of one line's runs against a theme; runs with empty text add nothing.
+    static ConvertedLine convert(const StyledLine& line, const Theme& theme, double fontSize);
+    // How many lines this view converted so far (the cache's misses).
+    std::int64_t conversionCount() const { return m_conversionCount; }
+
+private:
+    struct Signature {
+        std::size_t lineCount = 0;
+        std::uint64_t contentGeneration = 0;
+        double fontSize = 0;
+        std::string themeID;
+        bool operator==(const Signature&) const = default;
+    };
+    struct FindSignature {
+        std::map<std::int64_t, std::vector<TerminalFindRange>> lineRanges;
+        std::optional<BlockFindHighlights::OutputPosition> current;
+        std::uint64_t contentGeneration = 0;
+        std::size_t lineCount = 0;
+        bool operator==(const FindSignature&) const = default;
+    };
+    struct RunsHash {
+        std::size_t operator()(const std::vector<StyledRun>& runs) const;
+    };
+    using LineCache = std::unordered_map<std::vector<StyledRun>, ConvertedLine, RunsHash>;
+
+    void rebuildStorage(const Inputs& inputs, const Signature& signature);
+    // Shows the new lines, editing the text in place when they continue the shown ones (a live
+    // block's window moved on or its last lines changed).
+    void replaceText(const QString& text, const std::vector<const ConvertedLine*>& lines);
+    void applyFindHighlights(const Inputs& inputs);
+
+    std::optional<Signature> m_signature;
+    std::optional<FindSignature> m_findSignature;
+    LineCache m_lineCache;
+    // The shown lines, as entries of m_lineCache: equal lines are the same entry.
+    std::vector<const ConvertedLine*> m_shown;
+    // Where each shown line starts in the text, from the last rebuild.
+    std::vector<qsizetype> m_lineStarts;
+    QColor m_findColor;
+    QColor m_currentFindColor;
+    mutable std::map<int, int> m_heightByWidth;
+    mutable std::optional<QSizeF> m_lastMeasuredSize;
+    std::int64_t m_conversionCount = 0;
+};
+
+} // namespace kelvra
