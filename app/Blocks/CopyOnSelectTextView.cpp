@@ -1,5 +1,6 @@
 #include "Blocks/CopyOnSelectTextView.h"
 
+#include "Blocks/LinkModifier.h"
 #include "Blocks/ModalKeyCapture.h"
 #include "Terminal/Grapheme.h"
 #include "Terminal/TerminalLinkDetector.h"
@@ -32,8 +33,6 @@ namespace {
 constexpr int dragTickMs = 1000 / 30;
 constexpr double movedDistance = 3;
 constexpr double maxAutoscrollLines = 12;
-
-bool linkModifierHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::ControlModifier); }
 
 // The UTF-16 offset at which each grapheme cluster of a line starts, counted the way the link
 // detector counts character positions, plus the line's length at the end.

@@ -1,5 +1,6 @@
 #include "Blocks/GridSelectionOverlay.h"
 
+#include "Blocks/LinkModifier.h"
 #include "Terminal/GridSelectionSpans.h"
 #include "Blocks/ModalKeyCapture.h"
 
@@ -22,8 +23,6 @@ constexpr int autoscrollIntervalMs = 1000 / 30;
 constexpr int watchdogIntervalMs = 100;
 constexpr std::int64_t maxAutoscrollRows = 12;
 constexpr std::int64_t maxWheelRows = 120;
-
-bool linkModifierHeld(Qt::KeyboardModifiers modifiers) { return modifiers.testFlag(Qt::ControlModifier); }
 
 Qt::KeyboardModifiers controlOnly(Qt::KeyboardModifiers modifiers) { return modifiers & Qt::ControlModifier; }
 

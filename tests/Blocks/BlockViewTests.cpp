@@ -21,7 +21,7 @@ namespace kelvra {
 namespace {
 
 using namespace std::chrono_literals;
-using Action = BlockView::BlockAction;
+using BlockAction = BlockView::BlockAction;
 
 Block finishedBlock(BlockStatus status, double seconds = 2) {
     Block block;
@@ -46,7 +46,7 @@ protected:
         in.theme = theme;
         in.fontSize = 13;
         in.showDivider = true;
-        in.onAction = [this](Action action) { actions.push_back(action); };
+        in.onAction = [this](BlockAction action) { actions.push_back(action); };
         return in;
     }
     BlockView& show(const Block& block, BlockView::Inputs in) {
@@ -74,7 +74,7 @@ protected:
     }
     QLabel* glyph() const { return label(QStringLiteral(">")); }
 
-    std::vector<Action> actions;
+    std::vector<BlockAction> actions;
     Theme theme = Theme::named("Dark");
     BlockView view;
 };
@@ -288,9 +288,9 @@ TEST_F(BlockViewTest, TheContextMenuSendsEachActionAndNamesTheBookmarkState) {
     }
     EXPECT_EQ(titles, (std::vector<QString>{"Copy command", "Copy output", "Copy both", "-", "Re-input command",
                                             "Re-input command with sudo", "-", "Bookmark block"}));
-    EXPECT_EQ(actions, (std::vector<Action>{Action::copyCommand, Action::copyOutput, Action::copyBoth,
-                                            Action::reinputCommand, Action::reinputCommandWithSudo,
-                                            Action::toggleBookmark}));
+    EXPECT_EQ(actions, (std::vector<BlockAction>{BlockAction::copyCommand, BlockAction::copyOutput, BlockAction::copyBoth,
+                                            BlockAction::reinputCommand, BlockAction::reinputCommandWithSudo,
+                                            BlockAction::toggleBookmark}));
     block.isBookmarked = true;
     view.apply(block, inputs());
     EXPECT_EQ(view.makeContextMenu()->actions().back()->text(), QStringLiteral("Remove bookmark"));
