@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "AppModel/Publish.h"
+
 namespace kelvra {
 
 WorkspaceTab::PaneTab WorkspaceTab::PaneTab::forLeaf(const PaneLeaf& leaf) {
@@ -19,34 +21,28 @@ WorkspaceTab::WorkspaceTab(Fields fields)
       m_isolationProfile(std::move(fields.isolationProfile)),
       m_paneTabs(std::move(fields.paneTabs)) {}
 
-template <class T> void WorkspaceTab::publish(T& field, T value, void (WorkspaceTab::*changed)()) {
-    emit willChange();
-    field = std::move(value);
-    emit(this->*changed)();
-}
-
 void WorkspaceTab::setCustomTitle(std::optional<std::string> title) {
-    publish(m_customTitle, std::move(title), &WorkspaceTab::customTitleChanged);
+    publish(*this, m_customTitle, std::move(title), &WorkspaceTab::customTitleChanged);
 }
 
 void WorkspaceTab::setColorIndex(std::optional<int> index) {
-    publish(m_colorIndex, index, &WorkspaceTab::colorIndexChanged);
+    publish(*this, m_colorIndex, index, &WorkspaceTab::colorIndexChanged);
 }
 
 void WorkspaceTab::setBorderColorIndex(std::optional<int> index) {
-    publish(m_borderColorIndex, index, &WorkspaceTab::borderColorIndexChanged);
+    publish(*this, m_borderColorIndex, index, &WorkspaceTab::borderColorIndexChanged);
 }
 
 void WorkspaceTab::setGroupID(std::optional<Uuid> group) {
-    publish(m_groupID, group, &WorkspaceTab::groupIDChanged);
+    publish(*this, m_groupID, group, &WorkspaceTab::groupIDChanged);
 }
 
 void WorkspaceTab::setPaneTabs(std::vector<PaneTab> tabs) {
-    publish(m_paneTabs, std::move(tabs), &WorkspaceTab::paneTabsChanged);
+    publish(*this, m_paneTabs, std::move(tabs), &WorkspaceTab::paneTabsChanged);
 }
 
 void WorkspaceTab::setActivePaneTabIndex(int index) {
-    publish(m_activePaneTabIndex, index, &WorkspaceTab::activePaneTabIndexChanged);
+    publish(*this, m_activePaneTabIndex, index, &WorkspaceTab::activePaneTabIndexChanged);
 }
 
 int WorkspaceTab::safePaneTabIndex() const {

@@ -107,7 +107,6 @@ private:
     int safePaneTabIndex() const;
     // The pane tab at the clamped index, or null without pane tabs.
     PaneTab* shownPaneTab();
-    template <class T> void publish(T& field, T value, void (WorkspaceTab::*changed)());
 
     const Uuid m_id;
     std::optional<std::string> m_customTitle;
