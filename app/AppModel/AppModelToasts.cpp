@@ -53,14 +53,15 @@ void AppModel::dismissToast(const Uuid& id) {
 }
 
 void AppModel::dropToasts(const std::function<bool(const Toast&)>& matches) {
-    auto toasts = m_toasts;
-    const auto kept = std::remove_if(toasts.begin(), toasts.end(), matches);
-    if (kept == toasts.end())
-        return;
-    for (auto dropped = kept; dropped != toasts.end(); ++dropped)
-        m_toastExpiry.erase(dropped->id);
-    toasts.erase(kept, toasts.end());
-    publish(*this, m_toasts, std::move(toasts), &AppModel::toastsChanged);
+    std::vector<Toast> kept;
+    for (const Toast& toast : m_toasts) {
+        if (matches(toast))
+            m_toastExpiry.erase(toast.id);
+        else
+            kept.push_back(toast);
+    }
+    if (kept.size() != m_toasts.size())
+        publish(*this, m_toasts, std::move(kept), &AppModel::toastsChanged);
 }
 
 } // namespace kelvra
