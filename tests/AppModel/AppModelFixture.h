@@ -14,7 +14,7 @@ namespace kelvra::test {
 // An application model on the manual clock, saving its settings through a real store into the
 // test's private home.
 class AppModelTest : public testing::Test {
-protected:
+public:
     AppModelTest();
 
     // A session for the pane, not started, in `directory` (which must exist).
