@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,7 +52,9 @@ public:
     using Case = std::variant<NewWorktree, CreateWorktree, PromptImprover, RecycleReview, PresetWizard, SetupWizard,
                               ThemeChooser, WhatsNew>;
 
-    AppModal(Case value) : m_value(std::move(value)) {} // NOLINT: every case is a modal
+    template <class T>
+        requires std::constructible_from<Case, T>
+    AppModal(T value) : m_value(std::move(value)) {} // NOLINT: every case is a modal
 
     const Case& value() const { return m_value; }
     template <class T> const T* as() const { return std::get_if<T>(&m_value); }
