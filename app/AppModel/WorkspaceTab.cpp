@@ -95,22 +95,23 @@ int WorkspaceTab::totalPaneCount() const {
     return count;
 }
 
-std::vector<Uuid> WorkspaceTab::allLeafIDs() const {
-    std::vector<Uuid> ids;
+// One query of every pane tab's tree, joined in strip order.
+template <class T>
+std::vector<T> WorkspaceTab::acrossPaneTabs(std::vector<T> (PaneNode::*query)() const) const {
+    std::vector<T> joined;
     for (const PaneTab& tab : m_paneTabs) {
-        const std::vector<Uuid> tabIds = tab.paneTree.leafIds();
-        ids.insert(ids.end(), tabIds.begin(), tabIds.end());
+        std::vector<T> part = (tab.paneTree.*query)();
+        joined.insert(joined.end(), part.begin(), part.end());
     }
-    return ids;
+    return joined;
+}
+
+std::vector<Uuid> WorkspaceTab::allLeafIDs() const {
+    return acrossPaneTabs(&PaneNode::leafIds);
 }
 
 std::vector<PaneLeaf> WorkspaceTab::allLeaves() const {
-    std::vector<PaneLeaf> leaves;
-    for (const PaneTab& tab : m_paneTabs) {
-        const std::vector<PaneLeaf> tabLeaves = tab.paneTree.leaves();
-        leaves.insert(leaves.end(), tabLeaves.begin(), tabLeaves.end());
-    }
-    return leaves;
+    return acrossPaneTabs(&PaneNode::leaves);
 }
 
 std::optional<PaneLeaf> WorkspaceTab::leaf(const Uuid& pane) const {

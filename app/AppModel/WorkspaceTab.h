@@ -107,6 +107,7 @@ private:
     int safePaneTabIndex() const;
     // The pane tab at the clamped index, or null without pane tabs.
     PaneTab* shownPaneTab();
+    template <class T> std::vector<T> acrossPaneTabs(std::vector<T> (PaneNode::*query)() const) const;
 
     const Uuid m_id;
     std::optional<std::string> m_customTitle;
