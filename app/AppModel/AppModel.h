@@ -1,0 +1,296 @@
+#pragma once
+
+#include <QObject>
+#include <QSizeF>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "AppModel/AppModal.h"
+#include "AppModel/AppPage.h"
+#include "AppModel/PaneCloseRequest.h"
+#include "AppModel/PaneModelMap.h"
+#include "AppModel/PromptImproverSeed.h"
+#include "AppModel/PromptTarget.h"
+#include "AppModel/PromptTargetChoice.h"
+#include "AppModel/PromptTargetGroup.h"
+#include "AppModel/RecycleDraft.h"
+#include "AppModel/ReviewPromptTargetResolution.h"
+#include "AppModel/SessionSnapshot.h"
+#include "AppModel/Toast.h"
+#include "AppModel/WorkspaceTab.h"
+#include "Agents/CLIAgentSessionTracker.h"
+#include "Git/GitReviewModel.h"
+#include "Scheduler/ScheduledTask.h"
+#include "Settings/AppSettings.h"
+#include "Settings/SettingsCategory.h"
+#include "Sidebar/SidebarTool.h"
+#include "Terminal/TerminalLinkPolicy.h"
+#include "Terminal/TerminalSession.h"
+#include "Theme/Theme.h"
+#include "Workspaces/WorkspaceGroup.h"
+
+namespace kelvra {
+
+class SettingsStore;
+
+// The one application model of the process: the workspaces and their panes, the settings and
+// theme, each pane's session and models, and what the window shows over them (toasts, pages,
+// modals, menus, pending confirmations). Created once by the application entry and handed to every
+// view; lives until the process ends. Main thread only.
+//
+// Published fields announce with willChange() while the old value is still visible, then with
+// their own signal; silent fields announce nothing. Writing activeTabIndex, settings,
+// isNewTabMenuOpen, paneAgentMenuPaneID or activeSidebarTool runs its side effects within the
+// write, after the announcement. Operations that take ids or indexes ignore unknown ones. Every
+// delay runs on the scheduler it is given.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    using PromptTarget = kelvra::PromptTarget;
+    using PromptTargetChoice = kelvra::PromptTargetChoice;
+    using PromptTargetGroup = kelvra::PromptTargetGroup;
+    using ReviewPromptTargetResolution = kelvra::ReviewPromptTargetResolution;
+    // Where a pane is: (workspace index, pane-tab index).
+    using PaneLocation = std::pair<int, int>;
+
+    using ToastOptions = kelvra::ToastOptions;
+
+    static constexpr std::chrono::milliseconds layoutSaveDelay{500};
+    static constexpr std::chrono::milliseconds workspaceChangeDebounce{1000};
+    static constexpr std::chrono::milliseconds toastLifetime{4000};
+    static constexpr std::chrono::milliseconds toastWithActionLifetime{10000};
+
+    // `settings` as loaded at start; the theme is the one they name. Settings writes are saved
+    // through `settingsStore`.
+    AppModel(AppSettings settings, std::unique_ptr<SettingsStore> settingsStore,
+             std::shared_ptr<Scheduler> scheduler = Scheduler::eventLoop(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Workspaces and layout.
+    const std::vector<std::shared_ptr<WorkspaceTab>>& tabs() const { return m_tabs; }
+    // Reorders or drops workspaces; new ones join through addWorkspace.
+    void setTabs(std::vector<std::shared_ptr<WorkspaceTab>> tabs);
+    // Appends a workspace its creator built, watches it for the layout save and schedules one.
+    void addWorkspace(std::shared_ptr<WorkspaceTab> workspace);
+    int activeTabIndex() const { return m_activeTabIndex; }
+    void setActiveTabIndex(int index);
+    // Null when the index is outside the workspaces.
+    std::shared_ptr<WorkspaceTab> activeTab() const;
+    const std::vector<WorkspaceGroup>& groups() const { return m_groups; }
+    void setGroups(std::vector<WorkspaceGroup> groups);
+    // The first group with that id; null when none has it.
+    const WorkspaceGroup* group(const Uuid& id) const;
+
+    // Locating and showing panes.
+    std::optional<PaneLocation> locatePane(const Uuid& pane) const;
+    // Null when no workspace holds the pane.
+    std::shared_ptr<WorkspaceTab> workspaceTab(const Uuid& pane) const;
+    // Shows the workspace (leaving any page) and expands its collapsed group; no save for that.
+    void activateTab(int index);
+    // Shows the pane's workspace and pane tab and focuses it; false for an unknown pane.
+    bool focusPane(const Uuid& pane);
+    // The active workspace's focused terminal's directory, else its first terminal's.
+    std::optional<std::string> activeTabWorkingDirectory() const;
+
+    // Settings and theme.
+    const AppSettings& settings() const { return m_settings; }
+    void setSettings(AppSettings settings);
+    const Theme& theme() const { return m_theme; }
+    // Changes the theme and stores its name in the settings (which saves them).
+    void setTheme(const Theme& theme);
+    // Mirrors the language-model settings into OPENAI_API_KEY, OPENAI_MODEL and OPENAI_BASE_URL of
+    // this process, for the children started afterwards. A value is set when its trimmed setting
+    // is not empty, and removed only while the variable still holds exactly what `previous` put
+    // there, so a value the user exported stays. Main thread only.
+    static void applyOpenAIEnvironment(const AppSettings& settings, const std::optional<AppSettings>& previous);
+    // The requested folder when it exists, else the working directory of the first of `panes`
+    // that has a session, else the request unchanged.
+    static std::string effectiveLaunchDirectory(const std::string& requested,
+                                                const PaneModelMap<TerminalSession>& sessions,
+                                                const std::vector<Uuid>& panes);
+
+    // Per-pane sessions and models (silent).
+    PaneModelMap<TerminalSession>& terminalSessions() { return m_terminalSessions; }
+    const PaneModelMap<TerminalSession>& terminalSessions() const { return m_terminalSessions; }
+    PaneModelMap<CLIAgentSessionTracker>& agentTrackers() { return m_agentTrackers; }
+    const PaneModelMap<CLIAgentSessionTracker>& agentTrackers() const { return m_agentTrackers; }
+    PaneModelMap<GitReviewModel>& gitReviewModels() { return m_gitReviewModels; }
+    const PaneModelMap<GitReviewModel>& gitReviewModels() const { return m_gitReviewModels; }
+
+    // Toasts.
+    const std::vector<Toast>& toasts() const { return m_toasts; }
+    // Adds a notice, or rewrites in place (same id and position) the one tagged `objectID`. A
+    // notice that is not persistent is removed 4 s after its latest showing (10 s with an
+    // action); a persistent showing cancels any removal still pending.
+    void showToast(std::string text, ToastOptions options = {});
+    void removeToast(const std::string& objectID);
+    void dismissToast(const Uuid& id);
+
+    // Pages and floating UI.
+    const std::optional<AppPage>& activeAppPage() const { return m_activeAppPage; }
+    void setActiveAppPage(std::optional<AppPage> page);
+    const std::optional<SettingsCategory>& settingsCategory() const { return m_settingsCategory; }
+    void setSettingsCategory(std::optional<SettingsCategory> category);
+    SettingsCategory lastSettingsCategory() const { return m_lastSettingsCategory; }
+    void setLastSettingsCategory(SettingsCategory category) { m_lastSettingsCategory = category; }
+    // Show the page and close the settings page.
+    void openAppPage(AppPage page);
+    // Show the page, or the workspaces when it is shown; the settings page stays as it is.
+    void toggleAppPage(AppPage page);
+    // Back to the workspaces, closing the settings page.
+    void leaveAppPage();
+    // Closes the modal, palettes, menus and pending confirmations (dropped, not carried out)
+    // before something takes the whole window. Pages, the find bar, the history popover and the
+    // copilot bar stay.
+    void dismissFloatingUI();
+
+    // Presentation state.
+    bool isCommandPaletteOpen() const { return m_isCommandPaletteOpen; }
+    void setCommandPaletteOpen(bool open);
+    bool isHistorySearchOpen() const { return m_isHistorySearchOpen; }
+    void setHistorySearchOpen(bool open);
+    const std::optional<Uuid>& historyPopoverPaneID() const { return m_historyPopoverPaneID; }
+    void setHistoryPopoverPaneID(std::optional<Uuid> pane);
+    const std::optional<Uuid>& terminalFindPaneID() const { return m_terminalFindPaneID; }
+    void setTerminalFindPaneID(std::optional<Uuid> pane);
+    std::int64_t terminalFindFocusToken() const { return m_terminalFindFocusToken; }
+    void setTerminalFindFocusToken(std::int64_t token);
+    // Opening the new-tab menu closes a pane's agent menu, and the reverse.
+    bool isNewTabMenuOpen() const { return m_isNewTabMenuOpen; }
+    void setNewTabMenuOpen(bool open);
+    const std::optional<Uuid>& paneAgentMenuPaneID() const { return m_paneAgentMenuPaneID; }
+    void setPaneAgentMenuPaneID(std::optional<Uuid> pane);
+    QSizeF paneAgentMenuGridSize() const { return m_paneAgentMenuGridSize; }
+    void setPaneAgentMenuGridSize(QSizeF size) { m_paneAgentMenuGridSize = size; }
+    bool isAssistantBarOpen() const { return m_isAssistantBarOpen; }
+    void setAssistantBarOpen(bool open);
+    const std::optional<AppModal>& activeModal() const { return m_activeModal; }
+    void setActiveModal(std::optional<AppModal> modal);
+    const std::optional<Uuid>& presetWizardTargetGroupID() const { return m_presetWizardTargetGroupID; }
+    void setPresetWizardTargetGroupID(std::optional<Uuid> group) { m_presetWizardTargetGroupID = group; }
+    const std::optional<PaneCloseRequest>& pendingPaneClose() const { return m_pendingPaneClose; }
+    void setPendingPaneClose(std::optional<PaneCloseRequest> request);
+    const std::optional<TerminalLinkRequest>& pendingLinkOpen() const { return m_pendingLinkOpen; }
+    void setPendingLinkOpen(std::optional<TerminalLinkRequest> request);
+    TerminalLinkTarget lastLinkOpenTarget() const { return m_lastLinkOpenTarget; }
+    void setLastLinkOpenTarget(TerminalLinkTarget target) { m_lastLinkOpenTarget = target; }
+    // The git tool's model; dropped when the tool sidebar leaves the git tool.
+    GitReviewModel* gitSidebar() const { return m_gitSidebar.get(); }
+    void setGitSidebar(std::unique_ptr<GitReviewModel> model);
+    // Leaving a tool drops its model; the choice is stored in the settings (which saves them).
+    const std::optional<SidebarTool>& activeSidebarTool() const { return m_activeSidebarTool; }
+    void setActiveSidebarTool(std::optional<SidebarTool> tool);
+    // Text waiting to be placed into a pane's input composer.
+    const std::optional<std::pair<Uuid, std::string>>& pendingInputInjection() const { return m_pendingInputInjection; }
+    void setPendingInputInjection(std::optional<std::pair<Uuid, std::string>> injection);
+
+    // Raised when any pane's agent state, or a pane's shown title, may have changed.
+    std::int64_t agentStateGeneration() const { return m_agentStateGeneration; }
+    void setAgentStateGeneration(std::int64_t generation);
+    std::int64_t paneTitleGeneration() const { return m_paneTitleGeneration; }
+    void setPaneTitleGeneration(std::int64_t generation);
+
+    // Display titles: the one source of workspace and pane names for every view.
+    std::string displayTitle(const WorkspaceTab& workspace) const;
+    std::optional<std::string> paneDisplayTitle(const Uuid& pane, const WorkspaceTab& workspace) const;
+    // The folder line of a workspace card, home shown as "~".
+    std::optional<std::string> displayPath(const WorkspaceTab& workspace) const;
+    // The workspace's colour, else its group's, else its border's.
+    std::optional<int> auraColorIndex(const WorkspaceTab& workspace) const;
+
+    // The layout file. A save is written 0.5 s after the last request; a change inside a workspace
+    // requests one 1 s after the last change of its burst. A save still pending when the
+    // application quits is written before it exits.
+    void persistSessionSoon();
+    // Writes session_layout.json now; nothing without a workspace. Silent on every failure.
+    void persistSession();
+    SessionSnapshot sessionSnapshot() const;
+
+signals:
+    // Before any published field changes; the old value is still visible.
+    void willChange();
+    void tabsChanged();
+    void activeTabIndexChanged();
+    void groupsChanged();
+    void settingsChanged();
+    void themeChanged();
+    void toastsChanged();
+    void activeAppPageChanged();
+    void settingsCategoryChanged();
+    void commandPaletteOpenChanged();
+    void historySearchOpenChanged();
+    void historyPopoverPaneIDChanged();
+    void terminalFindPaneIDChanged();
+    void terminalFindFocusTokenChanged();
+    void newTabMenuOpenChanged();
+    void paneAgentMenuPaneIDChanged();
+    void assistantBarOpenChanged();
+    void activeModalChanged();
+    void pendingPaneCloseChanged();
+    void pendingLinkOpenChanged();
+    void gitSidebarChanged();
+    void activeSidebarToolChanged();
+    void pendingInputInjectionChanged();
+    void agentStateGenerationChanged();
+    void paneTitleGenerationChanged();
+
+private:
+    void observeTab(WorkspaceTab& workspace);
+    void flushPendingLayoutSave();
+    std::string terminalPaneTitle(const Uuid& pane) const;
+    PaneSnapshot paneSnapshot(const PaneLeaf& leaf) const;
+    void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
+    void dropToasts(const std::function<bool(const Toast&)>& matches);
+
+    std::shared_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<SettingsStore> m_settingsStore;
+
+    std::vector<std::shared_ptr<WorkspaceTab>> m_tabs;
+    int m_activeTabIndex = 0;
+    std::vector<WorkspaceGroup> m_groups;
+    AppSettings m_settings;
+    Theme m_theme;
+
+    PaneModelMap<TerminalSession> m_terminalSessions;
+    PaneModelMap<CLIAgentSessionTracker> m_agentTrackers;
+    PaneModelMap<GitReviewModel> m_gitReviewModels;
+
+    std::vector<Toast> m_toasts;
+    // The removal of each notice's latest non-persistent showing.
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_toastExpiry;
+
+    bool m_isCommandPaletteOpen = false;
+    bool m_isHistorySearchOpen = false;
+    std::optional<Uuid> m_historyPopoverPaneID;
+    std::optional<Uuid> m_terminalFindPaneID;
+    std::int64_t m_terminalFindFocusToken = 0;
+    bool m_isNewTabMenuOpen = false;
+    std::optional<Uuid> m_paneAgentMenuPaneID;
+    QSizeF m_paneAgentMenuGridSize;
+    bool m_isAssistantBarOpen = false;
+    std::optional<AppModal> m_activeModal;
+    std::optional<Uuid> m_presetWizardTargetGroupID;
+    std::optional<PaneCloseRequest> m_pendingPaneClose;
+    std::optional<TerminalLinkRequest> m_pendingLinkOpen;
+    TerminalLinkTarget m_lastLinkOpenTarget = TerminalLinkTarget::kelvraBrowser;
+    std::unique_ptr<GitReviewModel> m_gitSidebar;
+    std::optional<SidebarTool> m_activeSidebarTool;
+    std::optional<AppPage> m_activeAppPage;
+    std::optional<SettingsCategory> m_settingsCategory;
+    SettingsCategory m_lastSettingsCategory = SettingsCategory::appearance;
+    std::optional<std::pair<Uuid, std::string>> m_pendingInputInjection;
+
+    std::int64_t m_agentStateGeneration = 0;
+    std::int64_t m_paneTitleGeneration = 0;
+
+    ScheduledTask m_persistWork;
+};
+
+} // namespace kelvra

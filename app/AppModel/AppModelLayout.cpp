@@ -1,0 +1,76 @@
+#include "AppModel/AppModel.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/StoreFile.h"
+
+namespace kelvra {
+
+void AppModel::persistSessionSoon() {
+    m_persistWork.start(layoutSaveDelay, [this] { persistSession(); });
+}
+
+// A burst of changes inside one workspace (a divider drag, focus moving about) asks for one save,
+// a second after its last change. The watch lasts as long as the workspace or the model.
+void AppModel::observeTab(WorkspaceTab& workspace) {
+    auto settled = std::make_shared<ScheduledTask>(m_scheduler);
+    connect(&workspace, &WorkspaceTab::willChange, this, [this, settled] {
+        settled->start(workspaceChangeDebounce, [this] { persistSessionSoon(); });
+    });
+}
+
+// The layout may lag the last change by up to 1.5 s; quitting within that time must not lose it.
+void AppModel::flushPendingLayoutSave() {
+    if (!m_persistWork.isPending())
+        return;
+    m_persistWork.cancel();
+    persistSession();
+}
+
+void AppModel::persistSession() {
+    if (m_tabs.empty())
+        return;
+    try {
+        StoreFile::save(SessionSnapshot::filePath(), sessionSnapshot().toJson());
+    } catch (const std::exception&) {
+        // Saving is silent: the previous file stays, and the next change tries again.
+    }
+}
+
+SessionSnapshot AppModel::sessionSnapshot() const {
+    SessionSnapshot snapshot;
+    snapshot.activeTabIndex = m_activeTabIndex;
+    const auto pane = [this](const PaneLeaf& leaf) { return paneSnapshot(leaf); };
+    for (const auto& workspace : m_tabs) {
+        SessionSnapshot::TabSnapshot tab;
+        tab.customTitle = workspace->customTitle();
+        tab.colorIndex = workspace->colorIndex();
+        tab.borderColorIndex = workspace->borderColorIndex();
+        tab.groupID = workspace->groupID();
+        tab.originDirectory = workspace->originDirectory();
+        tab.isolationContainer = workspace->isolationContainer();
+        tab.isolationProfile = workspace->isolationProfile();
+        for (const WorkspaceTab::PaneTab& paneTab : workspace->paneTabs())
+            tab.paneTabs.push_back({paneTab.customTitle, NodeSnapshot::of(paneTab.paneTree, pane)});
+        tab.activePaneTab = workspace->activePaneTabIndex();
+        tab.crewExempt = workspace->crewExempt();
+        snapshot.tabs.push_back(std::move(tab));
+    }
+    snapshot.groups = m_groups;
+    return snapshot;
+}
+
+// What a pane needs to come back, from the session or model registered for it. The browser,
+// pull-request, file-viewer and account-pin fields join with their models.
+PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
+    const TerminalSession* session = m_terminalSessions.find(leaf.id);
+    PaneSnapshot record = PaneSnapshot::of(leaf);
+    record.kind = paneKindLayoutName(leaf.kind, session && session->isNativeTerminal());
+    if (session)
+        record.fields["workingDirectory"] = session->workingDirectory();
+    else if (const GitReviewModel* review = m_gitReviewModels.find(leaf.id))
+        record.fields["workingDirectory"] = review->repoPath();
+    return record;
+}
+
+} // namespace kelvra

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+// One of the application model's per-pane maps: the session or model of each pane, keyed by pane
+// id, owned from the pane's registration until its release.
+template <class T> class PaneModelMap final {
+public:
+    // Null when the pane has none.
+    T* find(const Uuid& pane) const {
+        const auto it = m_entries.find(pane);
+        return it == m_entries.end() ? nullptr : it->second.get();
+    }
+    bool contains(const Uuid& pane) const { return m_entries.contains(pane); }
+    std::size_t size() const { return m_entries.size(); }
+
+    // Replaces what the pane had.
+    T& insert(const Uuid& pane, std::unique_ptr<T> entry) { return *(m_entries[pane] = std::move(entry)); }
+    std::unique_ptr<T> take(const Uuid& pane) {
+        const auto node = m_entries.extract(pane);
+        return node.empty() ? nullptr : std::move(node.mapped());
+    }
+
+private:
+    std::unordered_map<Uuid, std::unique_ptr<T>> m_entries;
+};
+
+} // namespace kelvra
