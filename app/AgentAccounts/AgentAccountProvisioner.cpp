@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -53,22 +54,103 @@ bool isEmptyDirectory(const fs::path& folder) {
     return !error && entries == fs::directory_iterator();
 }
 
-// The top-level JSON object of a file, or none when it is missing, too large, not JSON or not an
-// object. `keep` picks the top-level keys worth holding: a user's state file can be tens of
-// megabytes of project history of which two keys are wanted.
-std::optional<Json> readObject(const fs::path& file, const std::function<bool(const std::string&)>& keep = {}) {
+// Builds the values of the wanted top-level keys of a JSON object and only checks the syntax of
+// the rest: a user's state file can be tens of megabytes of project history of which two keys are
+// wanted.
+class TopLevelKeys final : public nlohmann::json_sax<Json> {
+public:
+    explicit TopLevelKeys(std::span<const char* const> wanted) : m_wanted(wanted) {}
+
+    Json result = Json::object();
+
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t&) override { return value(v); }
+    bool string(string_t& v) override { return value(std::move(v)); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (m_depth == 1) {
+            m_keeping = std::find(m_wanted.begin(), m_wanted.end(), name) != m_wanted.end();
+            m_key = std::move(name);
+        } else if (m_keeping) {
+            m_pendingKey = std::move(name);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // Puts a finished value where it belongs: under its key at the top, or in the open container.
+    Json* place(Json&& v) {
+        if (m_depth == 1) {
+            if (!m_keeping)
+                return nullptr;
+            return &(result[m_key] = std::move(v));
+        }
+        if (!m_keeping)
+            return nullptr;
+        Json& parent = *m_open.back();
+        if (parent.is_object())
+            return &(parent[m_pendingKey] = std::move(v));
+        parent.push_back(std::move(v));
+        return &parent.back();
+    }
+    bool value(Json&& v) {
+        if (m_depth == 0)
+            return false; // the top level must be an object
+        place(std::move(v));
+        return true;
+    }
+    bool open(Json&& container) {
+        if (m_depth == 0 && !container.is_object())
+            return false;
+        if (m_depth > 0)
+            if (Json* placed = place(std::move(container)))
+                m_open.push_back(placed);
+        ++m_depth;
+        return true;
+    }
+    bool close() {
+        --m_depth;
+        if (m_depth > 0 && m_keeping)
+            m_open.pop_back();
+        return true;
+    }
+
+    std::span<const char* const> m_wanted;
+    int m_depth = 0;
+    bool m_keeping = false;
+    std::string m_key;
+    std::string m_pendingKey;
+    std::vector<Json*> m_open;
+};
+
+std::optional<Json> readObject(const fs::path& file) {
     const auto bytes = DataPaths::readBounded(file, kMaxStateFileBytes);
     if (!bytes)
         return std::nullopt;
-    Json::parser_callback_t filter = nullptr;
-    if (keep)
-        filter = [&keep](int depth, Json::parse_event_t event, Json& parsed) {
-            return depth != 1 || event != Json::parse_event_t::key || keep(parsed.get_ref<const std::string&>());
-        };
-    Json object = Json::parse(*bytes, filter, false);
+    Json object = Json::parse(*bytes, nullptr, false);
     if (!object.is_object())
         return std::nullopt;
     return object;
+}
+
+// The wanted top-level keys of a file's JSON object; none when it is missing, too large, not JSON
+// or not an object.
+std::optional<Json> readTopLevelKeys(const fs::path& file, std::span<const char* const> wanted) {
+    const auto bytes = DataPaths::readBounded(file, kMaxStateFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    TopLevelKeys reader(wanted);
+    if (!Json::sax_parse(*bytes, &reader))
+        return std::nullopt;
+    return std::move(reader.result);
 }
 
 using Ledger = std::map<std::string, std::string>;
@@ -194,9 +276,7 @@ AgentAccountProvisioner::Outcome AgentAccountProvisioner::mergeSharedState(const
     auto accountObject = readObject(accountFile);
     if (!accountObject)
         return Outcome::absent;
-    const Json userObject = readObject(m_home / ".claude.json", [](const std::string& key) {
-                                return key == kMergedKeys[0] || key == kMergedKeys[1];
-                            }).value_or(Json::object());
+    const Json userObject = readTopLevelKeys(m_home / ".claude.json", kMergedKeys).value_or(Json::object());
     const fs::path ledgerFile = folder / ".kelvra-account.json";
     Ledger ledger = loadLedger(ledgerFile);
 

@@ -308,3 +308,32 @@ TEST_F(ProvisionerTest, ConcurrentRewriteDefersTheMergeAndWritesNothing) {
 
 } // namespace
 } // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+struct UserStateCase {
+    const char* name;
+    const char* userState; // null: no file
+};
+
+class UnusableUserState : public ProvisionerTest, public ::testing::WithParamInterface<UserStateCase> {};
+
+TEST_P(UnusableUserState, CountsAsAnEmptyObject) {
+    if (GetParam().userState)
+        write(home / ".claude.json", GetParam().userState);
+    write(folder / ".claude.json", R"({"theme": "mine"})");
+    EXPECT_EQ(provisioner.mergeSharedState(claude), Outcome::merged);
+    EXPECT_EQ(readJson(folder / ".claude.json"), (Json{{"theme", "mine"}, {"hasCompletedOnboarding", true}}));
+    EXPECT_EQ(readJson(folder / ".kelvra-account.json"), (Json{{"version", 1}, {"keys", Json::object()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnusableUserState,
+                         ::testing::Values(UserStateCase{"Missing", nullptr}, UserStateCase{"NotJson", "{\"theme\": "},
+                                           UserStateCase{"Array", R"([{"theme": "dark"}])"},
+                                           UserStateCase{"TrailingGarbage", R"({"theme": "dark"} x)"},
+                                           UserStateCase{"SharedKeysOnlyNested", R"({"a": {"theme": "dark"}})"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace kelvra
