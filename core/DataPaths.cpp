@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -205,12 +206,51 @@ bool DataPaths::writeExclusively(std::string_view data, const fs::path& file) {
     return true;
 }
 
-std::optional<fs::path> DataPaths::setAside(const fs::path& file, Date now) {
+namespace {
+
+fs::path setAsideName(const fs::path& file, Date now) {
     fs::path target = file;
     target += ".unreadable-" + std::to_string(IsoDate::unixSeconds(now));
-    if (::rename(file.c_str(), target.c_str()) != 0)
+    return target;
+}
+
+// A rename that fails with EEXIST instead of replacing what lies at `to`. Returns 0 or the errno.
+int renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link refuses a taken name as well.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+} // namespace
+
+std::optional<fs::path> DataPaths::setAside(const fs::path& file, Date now) {
+    fs::path target = setAsideName(file, now);
+    if (renameWithoutReplacing(file, target) != 0)
         return std::nullopt;
     return target;
+}
+
+fs::path DataPaths::setAsideUnderFreeName(const fs::path& file, Date now) {
+    constexpr int kNumbers = 1000;
+    const fs::path base = setAsideName(file, now);
+    int error = 0;
+    for (int number = 0; number <= kNumbers; ++number) {
+        fs::path target = base;
+        if (number > 0)
+            target += "-" + std::to_string(number);
+        error = renameWithoutReplacing(file, target);
+        if (error == 0)
+            return target;
+        if (error != EEXIST)
+            break;
+    }
+    throw FileError("set aside", file, error);
 }
 
 void DataPaths::loadLocalEnvFile() {
@@ -252,9 +292,7 @@ void DataPaths::loadLocalEnvFile() {
 }
 
 std::string DataPaths::abbreviatingHome(const std::string& path) {
-    std::string home = homeDirectory().string();
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
+    const std::string home(TextTrim::trimmedTrailingSlash(homeDirectory().string()));
     if (home.empty() || home == "/" || !path.starts_with(home))
         return path;
     if (path.size() == home.size())

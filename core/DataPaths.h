@@ -63,8 +63,12 @@ public:
     [[nodiscard]] static bool writeExclusively(std::string_view data, const std::filesystem::path& file);
 
     // Moves an unreadable store file out of the way as "<name>.unreadable-<unix seconds>" so the
-    // next save cannot overwrite it. Returns the new path, or none when the rename failed.
+    // next save cannot overwrite it. Returns the new path, or none when the move failed, also when
+    // that name is taken (an earlier set-aside of the same second is never replaced).
     static std::optional<std::filesystem::path> setAside(const std::filesystem::path& file, Date now);
+    // As setAside, except that a taken name gets "-1", "-2"… appended: for a save that must not
+    // replace a file it cannot use. Throws FileError naming `file` when the move fails.
+    static std::filesystem::path setAsideUnderFreeName(const std::filesystem::path& file, Date now);
 
     // Copies the allow-listed KEY=VALUE lines of .env.local into the environment without
     // replacing variables already set. Silent on every failure.

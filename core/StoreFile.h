@@ -20,6 +20,24 @@ struct LoadResult {
     std::optional<std::filesystem::path> setAsidePath; // where an unreadable file went
 };
 
+// The decoded file, or none when it cannot be read (too large, unreadable) or `decode` throws.
+template <class T, class Decode>
+std::optional<T> decodeIfUsable(const std::filesystem::path& file, std::uint64_t maxBytes, Decode&& decode) {
+    if (auto bytes = DataPaths::readBounded(file, maxBytes)) {
+        try {
+            return decode(*bytes);
+        } catch (const std::exception&) {
+            // the file is unusable
+        }
+    }
+    return std::nullopt;
+}
+
+inline bool entryExists(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(file, ec));
+}
+
 // Reads a store file and decodes it with `decode` (bytes -> T, throwing on anything it cannot
 // use: bad JSON, a missing key, a version it does not know). A file that exists but cannot be
 // used (too large, unreadable, undecodable) is set aside so the next save cannot overwrite it.
@@ -27,21 +45,24 @@ template <class T, class Decode>
 LoadResult<T> load(const std::filesystem::path& file, std::uint64_t maxBytes, Decode&& decode,
                    Date now = std::chrono::system_clock::now()) {
     LoadResult<T> result;
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+    if (!entryExists(file))
         return result;
-    if (auto bytes = DataPaths::readBounded(file, maxBytes)) {
-        try {
-            result.value = decode(*bytes);
-            result.status = LoadStatus::loaded;
-            return result;
-        } catch (const std::exception&) {
-            // fall through: the file is unusable
-        }
+    if ((result.value = decodeIfUsable<T>(file, maxBytes, decode))) {
+        result.status = LoadStatus::loaded;
+        return result;
     }
     result.status = LoadStatus::setAside;
     result.setAsidePath = DataPaths::setAside(file, now);
     return result;
+}
+
+// Before a save over `file`: a file there that load would refuse (load may have failed to move
+// it, or it appeared since) is set aside under a free name, so a save never replaces a file it
+// cannot use. Throws FileError when it cannot be moved; the file then stays.
+template <class T, class Decode>
+void setAsideIfUnusable(const std::filesystem::path& file, std::uint64_t maxBytes, Decode&& decode, Date now) {
+    if (entryExists(file) && !decodeIfUsable<T>(file, maxBytes, decode))
+        DataPaths::setAsideUnderFreeName(file, now);
 }
 
 // Parses bytes as JSON, turning a syntax error into DecodeError.

@@ -56,4 +56,10 @@ std::string_view spacesAndTabs(std::string_view text) {
     return trimmed(text, " \t", kWideSpaceSeparators);
 }
 
+std::string_view trimmedTrailingSlash(std::string_view text) {
+    while (text.size() > 1 && text.back() == '/')
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace kelvra::TextTrim

@@ -14,4 +14,8 @@ std::string_view whitespaceAndNewlines(std::string_view text);
 // Tabs and space separators (general category Zs) at either end; line ends stay.
 std::string_view spacesAndTabs(std::string_view text);
 
+// Every "/" at the end while more than one character remains: "/" stays "/", "a//" gives "a", so
+// a configured folder joins with a file name without a doubled separator.
+std::string_view trimmedTrailingSlash(std::string_view text);
+
 } // namespace kelvra::TextTrim

@@ -20,6 +20,18 @@ public:
 
     static constexpr const char* stateVariable = "KELVRA_AGENT_ACCOUNTS_STATE";
 
+    // What a launch command itself says about a kind's configuration folder.
+    struct CommandOverride final {
+        enum class Kind {
+            folder,  // the command assigns `path` (never empty) to the kind's variable
+            cleared, // an empty assignment, `env -u`, or `env -i`: the system login
+        };
+        Kind kind = Kind::cleared;
+        std::string path;
+
+        bool operator==(const CommandOverride&) const = default;
+    };
+
     // The variables for a new pane: the state file's path always; per kind either the pinned
     // login (no marker), the user's own export (left alone, marker removed) or the kind's
     // default (variable and marker set to the same value, the empty marker for the system login).
@@ -36,6 +48,10 @@ public:
     // One "kind=directory" line per kind (claude, then codex), each ended by a line feed;
     // nothing after "=" when the system login is the default.
     static std::string shellState(const AgentAccountsState& state);
+
+    // Reads the leading assignments and `env` prefix of a command line (split with shellWords);
+    // the last word that touches the kind's variable wins. None when the command says nothing.
+    static std::optional<CommandOverride> commandOverride(AgentAccountKind kind, std::string_view command);
 };
 
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "AgentAccounts/AgentAccountKind.h"
 
+#include "Agents/CLIAgent.h"
+
 namespace kelvra {
 
 std::string_view rawValue(AgentAccountKind kind) {
@@ -15,6 +17,17 @@ std::optional<AgentAccountKind> agentAccountKindFromRawValue(std::string_view ra
 
 std::string_view displayName(AgentAccountKind kind) {
     return kind == AgentAccountKind::claude ? "Claude Code" : "Codex";
+}
+
+CLIAgent cliAgent(AgentAccountKind kind) {
+    return kind == AgentAccountKind::claude ? CLIAgent::claude : CLIAgent::codex;
+}
+
+std::optional<AgentAccountKind> agentAccountKind(CLIAgent agent) {
+    for (AgentAccountKind kind : allAgentAccountKinds)
+        if (cliAgent(kind) == agent)
+            return kind;
+    return std::nullopt;
 }
 
 std::string_view environmentVariable(AgentAccountKind kind) {

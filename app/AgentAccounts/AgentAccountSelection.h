@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "AgentAccounts/AgentAccountKind.h"
+#include "core/StoreJson.h"
 #include "core/Uuid.h"
 
 namespace kelvra {
@@ -27,6 +28,11 @@ public:
     const std::optional<Uuid>& accountID() const { return m_account; }
     std::string storedValue() const;
 
+    // Coded as its stored form, a single JSON string. Throws DecodeError "Unknown account
+    // selection <text>" for a string that is neither form.
+    Json toJson() const;
+    static AgentAccountSelection fromJson(const Json& value);
+
     bool operator==(const AgentAccountSelection&) const = default;
 
 private:
@@ -36,3 +42,10 @@ private:
 };
 
 } // namespace kelvra
+
+// system hashes as 0, an account as 1 combined with its id, so the two never share a hash by
+// construction of the id alone.
+template <>
+struct std::hash<kelvra::AgentAccountSelection> {
+    std::size_t operator()(const kelvra::AgentAccountSelection& selection) const noexcept;
+};

@@ -94,6 +94,38 @@ TEST(DataPaths, SetAsideRenamesWithUnixSeconds) {
     EXPECT_EQ(test::readFile(*moved), "garbage");
 }
 
+TEST(DataPaths, SetAsideNeverReplacesAnEarlierFileOfTheSameSecond) {
+    TempDir dir;
+    const Date now = IsoDate::fromUnixSeconds(1700000000);
+    const auto file = dir.write("swarms.json", "first");
+    ASSERT_TRUE(DataPaths::setAside(file, now));
+    dir.write("swarms.json", "second");
+
+    EXPECT_EQ(DataPaths::setAside(file, now), std::nullopt);
+    EXPECT_EQ(test::readFile(file), "second");
+    EXPECT_EQ(test::readFile(dir.path() / "swarms.json.unreadable-1700000000"), "first");
+
+    EXPECT_EQ(DataPaths::setAsideUnderFreeName(file, now).filename(), "swarms.json.unreadable-1700000000-1");
+    dir.write("swarms.json", "third");
+    const auto third = DataPaths::setAsideUnderFreeName(file, now);
+    EXPECT_EQ(third.filename(), "swarms.json.unreadable-1700000000-2");
+    EXPECT_EQ(test::readFile(third), "third");
+    EXPECT_EQ(test::readFile(dir.path() / "swarms.json.unreadable-1700000000-1"), "second");
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(DataPaths, SetAsideUnderFreeNameFailsWithThePathWhenTheMoveFails) {
+    TempDir dir;
+    const auto file = dir.path() / "missing.json";
+    try {
+        DataPaths::setAsideUnderFreeName(file, IsoDate::fromUnixSeconds(5));
+        FAIL() << "expected FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), file);
+        EXPECT_EQ(error.errorNumber(), ENOENT);
+    }
+}
+
 struct HomeCase {
     const char* name;
     const char* path;

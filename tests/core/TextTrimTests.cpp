@@ -39,3 +39,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{"TruncatedWideSpaceStays", "x\xE2\x80", "x\xE2\x80", "x\xE2\x80"},
                       TrimCase{"BlankAfterInvalidBytesGoes", "x\xF0\u3000", "x\xF0", "x\xF0"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+namespace {
+
+struct SlashCase {
+    const char* name;
+    const char* text;
+    const char* trimmed;
+};
+
+class TrailingSlashTable : public ::testing::TestWithParam<SlashCase> {};
+
+} // namespace
+
+TEST_P(TrailingSlashTable, RemovesSlashesWhileMoreThanOneCharacterRemains) {
+    EXPECT_EQ(TextTrim::trimmedTrailingSlash(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TrailingSlashTable,
+                         ::testing::Values(SlashCase{"Empty", "", ""}, SlashCase{"LoneSlashStays", "/", "/"},
+                                           SlashCase{"OnlySlashesLeaveOne", "///", "/"},
+                                           SlashCase{"TwoTrailingSlashesBothGo", "/a/b//", "/a/b"},
+                                           SlashCase{"InnerSlashesStay", "a//b", "a//b"},
+                                           SlashCase{"RelativeFolder", "cfg/", "cfg"}),
+                         [](const auto& row) { return std::string(row.param.name); });
