@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kNow = 1740821400; // 2025-03-01T09:30:00Z
 const Date kLoadedAt = IsoDate::fromUnixSeconds(kNow);
 
-const char* const kClaudeID = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-const char* const kCodexID = "11111111-2222-4333-8444-555555555555";
+const char* const kStoreClaudeID = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+const char* const kStoreCodexID = "11111111-2222-4333-8444-555555555555";
 
 // A valid file: one account of each kind, the Claude Code one the default.
 Json validDocument() {
@@ -44,11 +44,11 @@ Json validDocument() {
 AgentAccountsState validState() {
     AgentAccountsState state;
     state.accounts = {
-        {*Uuid::parse(kClaudeID), AgentAccountKind::claude, "Work",
+        {*Uuid::parse(kStoreClaudeID), AgentAccountKind::claude, "Work",
          "/data/agent-accounts/claude/0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d", IsoDate::fromUnixSeconds(kNow)},
-        {*Uuid::parse(kCodexID), AgentAccountKind::codex, "Side",
+        {*Uuid::parse(kStoreCodexID), AgentAccountKind::codex, "Side",
          "/data/agent-accounts/codex/11111111-2222-4333-8444-555555555555", *IsoDate::parse("2025-02-01T00:00:00Z")}};
-    state.defaults = {{"claude", *Uuid::parse(kClaudeID)}};
+    state.defaults = {{"claude", *Uuid::parse(kStoreClaudeID)}};
     return state;
 }
 
@@ -94,7 +94,7 @@ std::vector<LoadCase> loadCases() {
         {"LowerCaseIds", [] {
              // The Codex id has no letters; the Claude Code one is stored as an id and a default.
              std::string bytes = validDocument().dump();
-             const std::string upper = kClaudeID;
+             const std::string upper = kStoreClaudeID;
              std::string lower = upper;
              std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
              for (std::size_t at = 0; (at = bytes.find(upper, at)) != std::string::npos; at += upper.size())
@@ -178,7 +178,7 @@ TEST(AgentAccountStore, SaveWritesSortedKeysUpperCaseIdsWholeSecondsAndMode0600)
     const AgentAccountStore store(dir.path() / "new" / "agent_accounts.json");
     AgentAccountsState state = validState();
     state.accounts[0].createdAt += std::chrono::milliseconds(700); // dropped on disk
-    state.defaults["codex"] = *Uuid::parse(kCodexID);
+    state.defaults["codex"] = *Uuid::parse(kStoreCodexID);
     store.save(state);
 
     EXPECT_EQ(test::readFile(store.fileURL()), R"({
@@ -273,16 +273,16 @@ TEST_P(AgentAccountsStateDefaults, OnlyAnExistingAccountOfTheKindIsTheDefault) {
     const auto account = state.defaultAccount(AgentAccountKind::claude);
     EXPECT_EQ(account.has_value(), GetParam().expectClaudeAccount);
     if (account) {
-        EXPECT_EQ(account->id.toString(), kClaudeID);
+        EXPECT_EQ(account->id.toString(), kStoreClaudeID);
     }
     EXPECT_EQ(state.defaultAccount(AgentAccountKind::codex), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, AgentAccountsStateDefaults,
-                         ::testing::Values(DefaultCase{"AccountOfTheKind", kClaudeID, false, true},
+                         ::testing::Values(DefaultCase{"AccountOfTheKind", kStoreClaudeID, false, true},
                                            DefaultCase{"NoEntry", nullptr, false, false},
-                                           DefaultCase{"AccountOfTheOtherKind", kCodexID, false, false},
-                                           DefaultCase{"RemovedAccount", kClaudeID, true, false}),
+                                           DefaultCase{"AccountOfTheOtherKind", kStoreCodexID, false, false},
+                                           DefaultCase{"RemovedAccount", kStoreClaudeID, true, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AgentAccountsState, AccountsForKeepsTheStoredOrder) {

@@ -126,39 +126,39 @@ TEST_P(SpawnSelection, NamesTheLoginTheAgentRunsUnder) {
     EXPECT_EQ(row.spawn.selection(row.kind, row.command, accounts(row.defaultsNow), row.userExported), row.selection);
 }
 
-constexpr auto claude = AgentAccountKind::claude;
-constexpr auto codex = AgentAccountKind::codex;
+constexpr auto claudeKind = AgentAccountKind::claude;
+constexpr auto codexKind = AgentAccountKind::codex;
 
-const PaneAccountSpawn kPinnedToCodexA{{{codex, Selection::account(kCodexA)}}, {}, true};
-const PaneAccountSpawn kUnpinnedFixed{{}, {{codex, Selection::account(kCodexA)}}, false};
-const PaneAccountSpawn kUnpinnedFollowing{{}, {{codex, Selection::account(kCodexA)}}, true};
+const PaneAccountSpawn kPinnedToCodexA{{{codexKind, Selection::account(kCodexA)}}, {}, true};
+const PaneAccountSpawn kUnpinnedFixed{{}, {{codexKind, Selection::account(kCodexA)}}, false};
+const PaneAccountSpawn kUnpinnedFollowing{{}, {{codexKind, Selection::account(kCodexA)}}, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Agents, SpawnSelection,
     ::testing::Values(
-        SpawnCase{"EnvUnsetMeansSystemEvenWhenPinned", codex, "env -u CODEX_HOME codex", false, kPinnedToCodexA, {},
+        SpawnCase{"EnvUnsetMeansSystemEvenWhenPinned", codexKind, "env -u CODEX_HOME codex", false, kPinnedToCodexA, {},
                   Selection::system()},
-        SpawnCase{"CommandNamesAnAccountFolder", codex, "CODEX_HOME=/acc/codex/b codex", true, kPinnedToCodexA, {},
+        SpawnCase{"CommandNamesAnAccountFolder", codexKind, "CODEX_HOME=/acc/codex/b codex", true, kPinnedToCodexA, {},
                   Selection::account(kCodexB)},
-        SpawnCase{"CommandNamesAnotherKindsFolder", claude, "CLAUDE_CONFIG_DIR=/acc/codex/a claude", false,
+        SpawnCase{"CommandNamesAnotherKindsFolder", claudeKind, "CLAUDE_CONFIG_DIR=/acc/codex/a claude", false,
                   kPinnedToCodexA, {}, std::nullopt},
-        SpawnCase{"CommandNamesAFolderThatIsNoAccount", codex, "CODEX_HOME=/elsewhere codex", false, kPinnedToCodexA,
+        SpawnCase{"CommandNamesAFolderThatIsNoAccount", codexKind, "CODEX_HOME=/elsewhere codex", false, kPinnedToCodexA,
                   {}, std::nullopt},
-        SpawnCase{"UserExportWithoutOverrideEvenWhenPinned", codex, "codex", true, kPinnedToCodexA, {}, std::nullopt},
-        SpawnCase{"Pin", codex, "codex", false, kPinnedToCodexA, {{"codex", kCodexB}}, Selection::account(kCodexA)},
-        SpawnCase{"PinToSystem", claude, std::nullopt, false, PaneAccountSpawn{{{claude, Selection::system()}}, {}, true},
+        SpawnCase{"UserExportWithoutOverrideEvenWhenPinned", codexKind, "codex", true, kPinnedToCodexA, {}, std::nullopt},
+        SpawnCase{"Pin", codexKind, "codex", false, kPinnedToCodexA, {{"codex", kCodexB}}, Selection::account(kCodexA)},
+        SpawnCase{"PinToSystem", claudeKind, std::nullopt, false, PaneAccountSpawn{{{claudeKind, Selection::system()}}, {}, true},
                   {{"claude", kClaudeA}}, Selection::system()},
-        SpawnCase{"PinToARemovedAccount", codex, "codex", false,
-                  PaneAccountSpawn{{{codex, Selection::account(kRemoved)}}, {}, false}, {}, Selection::system()},
-        SpawnCase{"PinToAnAccountOfTheOtherKind", claude, "claude", false,
-                  PaneAccountSpawn{{{claude, Selection::account(kCodexA)}}, {}, false}, {}, Selection::system()},
-        SpawnCase{"UnpinnedFixedKeepsTheDefaultAtSpawn", codex, "codex", false, kUnpinnedFixed, {{"codex", kCodexB}},
+        SpawnCase{"PinToARemovedAccount", codexKind, "codex", false,
+                  PaneAccountSpawn{{{codexKind, Selection::account(kRemoved)}}, {}, false}, {}, Selection::system()},
+        SpawnCase{"PinToAnAccountOfTheOtherKind", claudeKind, "claude", false,
+                  PaneAccountSpawn{{{claudeKind, Selection::account(kCodexA)}}, {}, false}, {}, Selection::system()},
+        SpawnCase{"UnpinnedFixedKeepsTheDefaultAtSpawn", codexKind, "codex", false, kUnpinnedFixed, {{"codex", kCodexB}},
                   Selection::account(kCodexA)},
-        SpawnCase{"UnpinnedFollowingTakesTheCurrentDefault", codex, "codex", false, kUnpinnedFollowing,
+        SpawnCase{"UnpinnedFollowingTakesTheCurrentDefault", codexKind, "codex", false, kUnpinnedFollowing,
                   {{"codex", kCodexB}}, Selection::account(kCodexB)},
-        SpawnCase{"UnpinnedFollowingWithoutDefaultIsSystem", codex, "codex", false, kUnpinnedFollowing, {},
+        SpawnCase{"UnpinnedFollowingWithoutDefaultIsSystem", codexKind, "codex", false, kUnpinnedFollowing, {},
                   Selection::system()},
-        SpawnCase{"NothingRecordedIsSystem", claude, "claude", false, PaneAccountSpawn{}, {{"claude", kClaudeA}},
+        SpawnCase{"NothingRecordedIsSystem", claudeKind, "claude", false, PaneAccountSpawn{}, {{"claude", kClaudeA}},
                   Selection::system()}),
     [](const auto& row) { return std::string(row.param.name); });
 
