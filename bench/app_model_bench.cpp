@@ -1,7 +1,7 @@
-// Saving the layout of a large window on the main thread: persistSession over 50 workspaces of 8
-// terminal panes each (snapshot of the live model, store encoding, atomic 0600 write), beside the
-// peer measured in the same run, QJsonDocument::toJson of the same document. The target is below
-// 10 ms per save.
+// Saving the layout of a large window: persistSession over 50 workspaces of 8 terminal panes each
+// (snapshot of the live model and store encoding on the main thread; the atomic 0600 write on the
+// layout writer's thread), beside the peer measured in the same run, QJsonDocument::toJson of the
+// same document. The target is below 10 ms of main-thread time per save.
 #include "AppModel/AppModel.h"
 #include "Settings/SettingsStore.h"
 #include "core/StoreJson.h"
@@ -72,13 +72,29 @@ AppModel& largeModel() {
     return *model;
 }
 
+// What a save costs the main thread: snapshot, encoding and the hand-over to the layout writer.
+// Each round waits for the previous write outside the timing, so no save is folded into another.
 void BM_PersistSession(benchmark::State& state) {
     AppModel& model = largeModel();
-    for (auto _ : state)
+    for (auto _ : state) {
         model.persistSession();
+        state.PauseTiming();
+        model.waitForLayoutWrites();
+        state.ResumeTiming();
+    }
     state.counters["bytes"] = double(std::filesystem::file_size(SessionSnapshot::filePath()));
 }
 BENCHMARK(BM_PersistSession)->Unit(benchmark::kMillisecond);
+
+// The whole save until the file is on disk, for reference.
+void BM_PersistSessionOnDisk(benchmark::State& state) {
+    AppModel& model = largeModel();
+    for (auto _ : state) {
+        model.persistSession();
+        model.waitForLayoutWrites();
+    }
+}
+BENCHMARK(BM_PersistSessionOnDisk)->Unit(benchmark::kMillisecond);
 
 // The part that is not the file system: the snapshot of the live model and its store encoding.
 void BM_SnapshotAndEncode(benchmark::State& state) {

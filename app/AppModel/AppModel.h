@@ -32,6 +32,7 @@
 #include "Sidebar/SidebarTool.h"
 #include "Terminal/TerminalLinkPolicy.h"
 #include "Terminal/TerminalSession.h"
+#include "core/OrderedFileWriter.h"
 #include "Theme/Theme.h"
 #include "Workspaces/WorkspaceGroup.h"
 
@@ -209,8 +210,12 @@ public:
     // requests one 1 s after the last change of its burst. A save still pending when the
     // application quits is written before it exits.
     void persistSessionSoon();
-    // Writes session_layout.json now; nothing without a workspace. Silent on every failure.
+    // Snapshots and encodes the layout now and hands it to the layout writer, which puts
+    // session_layout.json on disk in the background; nothing without a workspace. Silent on every
+    // failure.
     void persistSession();
+    // Returns once every layout handed to the writer is on disk.
+    void waitForLayoutWrites();
     SessionSnapshot sessionSnapshot() const;
 
 signals:
@@ -291,6 +296,7 @@ private:
     std::int64_t m_paneTitleGeneration = 0;
 
     ScheduledTask m_persistWork;
+    OrderedFileWriter m_layoutWriter; // last: drains before the rest goes
 };
 
 } // namespace kelvra

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/StoreFile.h"
+#include "core/StoreJson.h"
 
 namespace kelvra {
 
@@ -21,21 +21,26 @@ void AppModel::observeTab(WorkspaceTab& workspace) {
 
 // The layout may lag the last change by up to 1.5 s; quitting within that time must not lose it.
 void AppModel::flushPendingLayoutSave() {
-    if (!m_persistWork.isPending())
-        return;
-    m_persistWork.cancel();
-    persistSession();
+    if (m_persistWork.isPending()) {
+        m_persistWork.cancel();
+        persistSession();
+    }
+    waitForLayoutWrites();
 }
 
+// The disk's flush takes longer than the rest of a save: the main thread only snapshots and
+// encodes, and the writer keeps saves in order.
 void AppModel::persistSession() {
     if (m_tabs.empty())
         return;
     try {
-        StoreFile::save(SessionSnapshot::filePath(), sessionSnapshot().toJson());
+        m_layoutWriter.write(SessionSnapshot::filePath(), encodeStoreJson(sessionSnapshot().toJson()));
     } catch (const std::exception&) {
         // Saving is silent: the previous file stays, and the next change tries again.
     }
 }
+
+void AppModel::waitForLayoutWrites() { m_layoutWriter.waitUntilWritten(); }
 
 SessionSnapshot AppModel::sessionSnapshot() const {
     SessionSnapshot snapshot;

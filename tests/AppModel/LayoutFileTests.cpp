@@ -115,6 +115,7 @@ class LayoutGolden : public AppModelTest, public testing::WithParamInterface<Gol
 TEST_P(LayoutGolden, FixedModelWritesTheExpectedBytes) {
     buildFixedModel(*this, GetParam().withGroups);
     model->persistSession();
+    model->waitForLayoutWrites();
     const auto golden = std::filesystem::path(KELVRA_LAYOUT_GOLDEN_DIR) / GetParam().golden;
     EXPECT_EQ(fileBytes(SessionSnapshot::filePath()), fileBytes(golden)) << "golden file " << golden;
     // What was written reads back as what was snapshot.
@@ -130,8 +131,14 @@ INSTANTIATE_TEST_SUITE_P(AppModel, LayoutGolden,
 
 class LayoutSaving : public AppModelTest {
 protected:
-    static bool written() { return std::filesystem::exists(SessionSnapshot::filePath()); }
-    void forget() { std::filesystem::remove(SessionSnapshot::filePath()); }
+    bool written() const {
+        model->waitForLayoutWrites();
+        return std::filesystem::exists(SessionSnapshot::filePath());
+    }
+    void forget() const {
+        model->waitForLayoutWrites();
+        std::filesystem::remove(SessionSnapshot::filePath());
+    }
     // Adds a workspace and lets its own save land, so a test starts without a pending write.
     std::shared_ptr<WorkspaceTab> settledWorkspace(const std::vector<int>& panes) {
         auto workspace = test::workspaceWithPanes(panes);
@@ -196,6 +203,7 @@ TEST_F(LayoutSaving, SilentChangesWaitForTheNextSave) {
 
     model->persistSessionSoon();
     scheduler->advance(500ms);
+    model->waitForLayoutWrites();
     const Json saved = StoreFile::parse(fileBytes(SessionSnapshot::filePath()));
     EXPECT_EQ(saved["activeTabIndex"], 1);
     EXPECT_EQ(saved["tabs"][0]["originDirectory"], "/srv/elsewhere");
@@ -238,6 +246,7 @@ TEST_P(LayoutLocation, PrivateFileInTheProfilesDataDirectory) {
     const test::ScopedEnv profile("KELVRA_DATA_PROFILE", row.profile ? row.profile->c_str() : nullptr);
     settledWorkspace({2});
     model->persistSession();
+    model->waitForLayoutWrites();
     const auto file = DataPaths::homeDirectory() / row.folder / "session_layout.json";
     ASSERT_EQ(SessionSnapshot::filePath(), file);
     ASSERT_TRUE(std::filesystem::exists(file));

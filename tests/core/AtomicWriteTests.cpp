@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include "core/FileError.h"
+#include "core/OrderedFileWriter.h"
 #include "core/StoreFile.h"
 
 #include "support/FileMode.h"
@@ -319,4 +320,34 @@ TEST(KeepingModeWriteLinks, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
     EXPECT_EQ(readFile(elsewhere), "secret");
     EXPECT_FALSE(fs::is_symlink(repo / ".mcp.json"));
     EXPECT_EQ(readFile(repo / ".mcp.json"), "{}");
+}
+
+// Saves handed to the background writer land in order, the newest bytes of a file win, and
+// nothing handed in is lost when the writer goes.
+TEST(OrderedFileWriterTest, WritesTheNewestBytesOfEachFileAndDrainsOnDestruction) {
+    TempDir dir;
+    const fs::path first = dir.path() / "first.json";
+    const fs::path second = dir.path() / "second.json";
+    {
+        OrderedFileWriter writer;
+        for (int round = 0; round < 200; ++round) {
+            writer.write(first, storeContent(1, round));
+            writer.write(second, storeContent(2, round));
+        }
+        writer.waitUntilWritten();
+        EXPECT_EQ(readFile(first), storeContent(1, 199));
+        EXPECT_EQ(readFile(second), storeContent(2, 199));
+        EXPECT_EQ(modeOf(first), 0600u);
+        writer.write(first, "last");
+    }
+    EXPECT_EQ(readFile(first), "last");
+}
+
+TEST(OrderedFileWriterTest, AFailedWriteIsSilentAndLaterWritesGoOn) {
+    TempDir dir;
+    OrderedFileWriter writer;
+    writer.write(dir.path() / "missing-folder" / "file.json", "lost");
+    writer.write(dir.path() / "file.json", "kept");
+    writer.waitUntilWritten();
+    EXPECT_EQ(readFile(dir.path() / "file.json"), "kept");
 }
