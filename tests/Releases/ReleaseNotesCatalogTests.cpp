@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NoteDateRow{"NoSuchDay", "2026-02-30", std::nullopt, "2026-02-30"}),
     [](const auto& row) { return row.param.name; });
 
-TEST(ReleaseNoteDateTest, TheLongStyleFollowsTheLocale) {
+TEST(ReleaseNoteLocaleTest, TheLongStyleFollowsTheLocale) {
     ReleaseNote note;
     note.date = QStringLiteral("2026-03-14");
     EXPECT_EQ(note.displayDate("de_DE"), QStringLiteral("14. M\u00E4rz 2026"));

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordRow{"Empty", "", std::nullopt}),
     [](const auto& row) { return row.param.name; });
 
-TEST(ReadBuildInfoTest, AMissingFileHasNoRecord) {
+TEST(ReadBuildInfoFileTest, AMissingFileHasNoRecord) {
     test::TempDir dir("kelvra-record");
     EXPECT_EQ(UpdateMonitor::readBuildInfo(QString::fromStdString((dir.path() / "Info.plist").string())), std::nullopt);
 }
