@@ -1,17 +1,21 @@
 #include "DesignSystem/KelvraResources.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include "Bundle/ApplicationBundle.h"
+
 namespace kelvra {
 
-QStringList KelvraResources::candidateFolders(const QString& executableDir) {
-    if (executableDir.isEmpty())
-        return {};
-    const QDir dir(executableDir);
-    return {QDir::cleanPath(dir.filePath(QStringLiteral("../share/kelvra-ide"))), QDir::cleanPath(executableDir),
-            QDir::cleanPath(dir.filePath(QStringLiteral("..")))};
+QStringList KelvraResources::candidateFolders(const ApplicationBundle& application) {
+    const QString resources = application.resourceFolder();
+    const QStringList places{resources, resources, application.executableFolder(), application.bundlePath(),
+                             QDir::cleanPath(application.executableFolder() + QStringLiteral("/.."))};
+    QStringList candidates;
+    for (const QString& place : places)
+        if (!candidates.contains(place))
+            candidates.append(place);
+    return candidates;
 }
 
 std::optional<QString> KelvraResources::findBundle(const QStringList& candidates) {
@@ -25,10 +29,7 @@ std::optional<QString> KelvraResources::findBundle(const QStringList& candidates
 }
 
 const std::optional<QString>& KelvraResources::bundle() {
-    static const std::optional<QString> found = [] {
-        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        return findBundle(candidateFolders(dir));
-    }();
+    static const std::optional<QString> found = findBundle(candidateFolders(ApplicationBundle::main()));
     return found;
 }
 

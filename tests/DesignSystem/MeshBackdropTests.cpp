@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "Bundle/ApplicationBundle.h"
 #include "DesignTestSupport.h"
 #include "DesignSystem/FilmGrain.h"
 #include "DesignSystem/KelvraResources.h"
@@ -75,8 +76,27 @@ TEST_F(DesignTest, BundleLookupTakesTheFirstFolderThatHoldsTheBundle) {
     EXPECT_EQ(KelvraResources::findBundle({root + "/missing", root + "/a", root + "/b", root + "/c"}),
               root + "/b/KelvraIDE_KelvraIDE.bundle");
     EXPECT_FALSE(KelvraResources::findBundle({root + "/a"}));
-    EXPECT_EQ(KelvraResources::candidateFolders("/opt/kelvra/bin"),
+    EXPECT_EQ(KelvraResources::candidateFolders(ApplicationBundle("/opt/kelvra/bin/KelvraIDE")),
               (QStringList{"/opt/kelvra/share/kelvra-ide", "/opt/kelvra/bin", "/opt/kelvra"}));
+}
+
+// Saves a black-and-white noise tile into `bundle` and loads it as the grain.
+std::optional<QImage> plantedGrainTile(const QString& bundle) {
+    QImage noise(16, 16, QImage::Format_Grayscale8);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            noise.setPixel(x, y, (x * 7 + y * 13) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    if (!noise.save(bundle + "/filmGrain.png"))
+        return std::nullopt;
+    return GrainShader::loadTile(bundle);
+}
+
+QImage grainedCanvas(double amount, const std::optional<QImage>& tile) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(90, 90, 90));
+    QPainter painter(&image);
+    filmGrain(painter, QRectF(0, 0, 32, 32), amount, tile);
+    return image;
 }
 
 TEST_F(DesignTest, GrainNeedsTheTileAndLeavesTheViewAloneWithoutIt) {
@@ -85,27 +105,24 @@ TEST_F(DesignTest, GrainNeedsTheTileAndLeavesTheViewAloneWithoutIt) {
     EXPECT_FALSE(GrainShader::loadTile(std::nullopt));
     EXPECT_FALSE(GrainShader::loadTile(bundle));
 
-    QImage noise(16, 16, QImage::Format_Grayscale8);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            noise.setPixel(x, y, (x * 7 + y * 13) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
-    ASSERT_TRUE(noise.save(bundle + "/filmGrain.png"));
-    const std::optional<QImage> tile = GrainShader::loadTile(bundle);
+    const std::optional<QImage> tile = plantedGrainTile(bundle);
     ASSERT_TRUE(tile);
-
     const QImage plain = canvas(32, 32, QColor(90, 90, 90));
-    QImage without = plain;
-    {
-        QPainter painter(&without);
-        filmGrain(painter, QRectF(0, 0, 32, 32), 0.05, std::nullopt);
-    }
-    EXPECT_EQ(without, plain);
-    QImage with = plain;
-    {
-        QPainter painter(&with);
-        filmGrain(painter, QRectF(0, 0, 32, 32), 0.05, tile);
-    }
-    EXPECT_NE(with, plain);
+    EXPECT_EQ(grainedCanvas(0.05, std::nullopt), plain);
+    EXPECT_EQ(grainedCanvas(0.05, GrainShader::loadTile(bundle + "/missing")), plain);
+    EXPECT_NE(grainedCanvas(0.05, tile), plain);
+}
+
+TEST_F(DesignTest, EachViewGetsTheGrainOfItsOwnIntensity) {
+    test::TempDir dir;
+    const std::optional<QImage> tile = plantedGrainTile(QString::fromStdString(dir.path().string()));
+    ASSERT_TRUE(tile);
+    // The backdrops' 0.035 and the meshes' 0.05, drawn in turns: no amount leaks into the next view.
+    const QImage window = grainedCanvas(0.035, tile);
+    const QImage mesh = grainedCanvas(0.05, tile);
+    EXPECT_NE(window, mesh);
+    EXPECT_EQ(grainedCanvas(0.035, tile), window);
+    EXPECT_EQ(grainedCanvas(0.05, tile), mesh);
 }
 
 } // namespace
