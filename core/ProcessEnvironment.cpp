@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-extern char** environ;
+#include <unistd.h> // environ
 
 namespace kelvra {
 
