@@ -17,10 +17,6 @@ namespace {
 using test::PrintTo;
 using Op = SourceControlOperation;
 
-std::string headOf(const test::GitRepoFixture& repo, const std::string& revision = "HEAD") {
-    return test::RepositoryWithOrigin::trimmedOutput(repo, {"rev-parse", revision});
-}
-
 // A working repository against its bare origin, with a review model on it.
 class BranchSync : public testing::Test {
 protected:
@@ -63,7 +59,7 @@ TEST_F(BranchSync, ForcePushWithLeaseRefusedOnceTheRemoteMoved) {
     const auto pushed = m_repo.commitFile("mine.txt", "m\n", "mine");
     m_repo.git({"push", "-q"});
     m_repo.git({"commit", "-q", "--amend", "-m", "mine, reworded"});
-    const auto reworded = headOf(m_repo);
+    const auto reworded = test::RepositoryWithOrigin::revisionOf(m_repo, "HEAD");
     ASSERT_NE(reworded, pushed);
     EXPECT_EQ(perform(Op::forcePush), std::nullopt);
     EXPECT_EQ(m_remotes.originHead(), reworded);
@@ -82,12 +78,12 @@ TEST_F(BranchSync, PullAndFastForwardTakeTheRemoteCommits) {
     m_repo.git({"fetch", "-q"});
     EXPECT_EQ(model().behindCount(), 1);
     EXPECT_EQ(perform(Op::pull), std::nullopt);
-    EXPECT_EQ(headOf(m_repo), first);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(m_repo, "HEAD"), first);
     EXPECT_EQ(model().behindCount(), 0);
 
     const auto second = m_remotes.otherPushes("two.txt", "2\n");
     EXPECT_EQ(perform(Op::fastForward), std::nullopt);
-    EXPECT_EQ(headOf(m_repo), second);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(m_repo, "HEAD"), second);
 }
 
 TEST_F(BranchSync, FastForwardFailsOnDivergedHistoryAndRefreshes) {
@@ -98,7 +94,7 @@ TEST_F(BranchSync, FastForwardFailsOnDivergedHistoryAndRefreshes) {
     const auto result = perform(Op::fastForward);
     ASSERT_TRUE(result.has_value());
     EXPECT_NE(result->find("fast-forward"), std::string::npos) << *result;
-    EXPECT_EQ(headOf(m_repo), mine);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(m_repo, "HEAD"), mine);
     EXPECT_GT(model().loadGeneration(), generation);
     // The failed pull fetched: the model now knows it is behind.
     EXPECT_EQ(model().behindCount(), 1);
@@ -108,7 +104,7 @@ TEST_F(BranchSync, RebaseReplaysLocalWorkOnTheMainBranch) {
     const auto theirs = m_remotes.otherPushes("theirs.txt", "t\n");
     m_repo.commitFile("mine.txt", "m\n", "mine");
     EXPECT_EQ(perform(Op::rebase), std::nullopt);
-    EXPECT_EQ(headOf(m_repo, "HEAD^"), theirs);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(m_repo, "HEAD^"), theirs);
     EXPECT_EQ(model().commits().front().subject, "mine");
     EXPECT_EQ(model().aheadCount(), 1);
 }

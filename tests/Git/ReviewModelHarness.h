@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ namespace kelvra::test {
 
 inline bool settled(const GitReviewModel& model) {
     return waitUntil([&] { return !model.isLoading() && !model.isLoadingCommits(); }, std::chrono::seconds(60));
+}
+
+// The loaded file with that path; throws when the model has none.
+inline const FileDiff& fileNamed(const GitReviewModel& model, const std::string& path) {
+    for (const auto& file : model.files())
+        if (file.path == path)
+            return file;
+    throw std::runtime_error("no file " + path);
 }
 
 // Runs the event loop until the task ends and hands back its value.
@@ -211,6 +220,10 @@ struct RepositoryWithOrigin {
 
     std::string originHead(const std::string& branch = "main") const {
         return trimmedOutput(origin, {"rev-parse", "refs/heads/" + branch});
+    }
+
+    static std::string revisionOf(const GitRepoFixture& fixture, const std::string& revision) {
+        return trimmedOutput(fixture, {"rev-parse", revision});
     }
 
     static std::string trimmedOutput(const GitRepoFixture& fixture, const std::vector<std::string>& arguments) {

@@ -41,14 +41,6 @@ struct OperationScene {
     }
 };
 
-const FileDiff& fileNamed(const GitReviewModel& model, const std::string& path) {
-    const auto found =
-        std::find_if(model.files().begin(), model.files().end(), [&](const FileDiff& file) { return file.path == path; });
-    if (found == model.files().end())
-        throw std::runtime_error("no file " + path);
-    return *found;
-}
-
 FileDiff copiedFile(const std::string& path, const std::string& from) {
     FileDiff file;
     file.path = path;
@@ -78,8 +70,8 @@ TEST_P(ReviewOperationArguments, RunsExactlyTheseCommands) {
     OperationScene scene;
     if (row.prepare)
         row.prepare(scene);
-    const auto head = test::RepositoryWithOrigin::trimmedOutput(scene.remotes.repo, {"rev-parse", "HEAD"});
-    const auto parent = test::RepositoryWithOrigin::trimmedOutput(scene.remotes.repo, {"rev-parse", "HEAD^"});
+    const auto head = test::RepositoryWithOrigin::revisionOf(scene.remotes.repo, "HEAD");
+    const auto parent = test::RepositoryWithOrigin::revisionOf(scene.remotes.repo, "HEAD^");
 
     GitReviewModel model(scene.modelPath);
     ASSERT_TRUE(test::settled(model));
@@ -129,13 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
     WorkingTree, ReviewOperationArguments,
     testing::Values(
         OperationArgumentsRow{"DiscardNew", nullptr,
-                              [](GitReviewModel& m) { return m.discard(fileNamed(m, "staged.txt")); },
+                              [](GitReviewModel& m) { return m.discard(test::fileNamed(m, "staged.txt")); },
                               {{"rm", "-f", "--", "staged.txt"}}},
         OperationArgumentsRow{"DiscardUntracked", nullptr,
-                              [](GitReviewModel& m) { return m.discard(fileNamed(m, "loose file.txt")); },
+                              [](GitReviewModel& m) { return m.discard(test::fileNamed(m, "loose file.txt")); },
                               {{"clean", "-fd", "--", "loose file.txt"}}},
         OperationArgumentsRow{"DiscardModified", nullptr,
-                              [](GitReviewModel& m) { return m.discard(fileNamed(m, "-dash file.txt")); },
+                              [](GitReviewModel& m) { return m.discard(test::fileNamed(m, "-dash file.txt")); },
                               {{"restore", "--staged", "--worktree", "--", "-dash file.txt"}}},
         OperationArgumentsRow{"DiscardRenamedRestoresBothPaths",
                               [](OperationScene& s) {
@@ -143,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   s.remotes.repo.write("moved.txt", "one\ntwo\nthree\nfour\nfive\n");
                                   s.remotes.repo.git({"add", "moved.txt"});
                               },
-                              [](GitReviewModel& m) { return m.discard(fileNamed(m, "moved.txt")); },
+                              [](GitReviewModel& m) { return m.discard(test::fileNamed(m, "moved.txt")); },
                               {{"restore", "--staged", "--worktree", "--", "shared.txt", "moved.txt"}}},
         OperationArgumentsRow{"DiscardCopiedNamesTheCopyAlone",
                               [](OperationScene& s) {

@@ -14,10 +14,6 @@ namespace {
 using test::PrintTo;
 using Op = SourceControlOperation;
 
-std::string revisionOf(const test::GitRepoFixture& repo, const std::string& revision) {
-    return test::RepositoryWithOrigin::trimmedOutput(repo, {"rev-parse", revision});
-}
-
 TEST(ReviewOperationGuards, SecondPerformWhileOneRunsRunsNothing) {
     test::RepositoryWithOrigin remotes;
     remotes.repo.commitFile("mine.txt", "m\n", "mine");
@@ -38,7 +34,7 @@ TEST(ReviewOperationGuards, SecondPerformWhileOneRunsRunsNothing) {
     EXPECT_EQ(model.activeOperation(), std::nullopt);
     ASSERT_TRUE(test::settled(model));
     EXPECT_EQ(trace.operationCommands(), (std::vector<std::vector<std::string>>{{"fetch", "--prune"}}));
-    EXPECT_NE(remotes.originHead(), revisionOf(remotes.repo, "HEAD"));
+    EXPECT_NE(remotes.originHead(), test::RepositoryWithOrigin::revisionOf(remotes.repo, "HEAD"));
 }
 
 TEST(ReviewOperationGuards, SecondCommitActionStartedBackToBackIsRefused) {
@@ -79,7 +75,7 @@ TEST_P(ReviewUndoDraft, KeepsTheChangesStaged) {
     EXPECT_EQ(test::awaited(model.undoLastCommit(model.commits().front())), std::nullopt);
     ASSERT_TRUE(test::settled(model));
     EXPECT_EQ(model.commitMessage(), GetParam().draftAfter);
-    EXPECT_EQ(revisionOf(repo, "HEAD"), parent);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(repo, "HEAD"), parent);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "b.txt\n");
     EXPECT_EQ(model.sourceStatus().stagedCount, 1);
     // The branch's own log says what happened.
@@ -105,7 +101,7 @@ TEST(ReviewOperationGuards, UndoRemovesOnlyTheConfirmedCommit) {
     const auto generation = model.loadGeneration();
     const auto result = test::awaited(model.undoLastCommit(confirmed));
     EXPECT_EQ(result, "HEAD is no longer at " + confirmed.id.substr(0, 7) + "; nothing was changed.");
-    EXPECT_EQ(revisionOf(repo, "HEAD"), agents);
+    EXPECT_EQ(test::RepositoryWithOrigin::revisionOf(repo, "HEAD"), agents);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
     EXPECT_GT(model.loadGeneration(), generation);
     ASSERT_TRUE(test::settled(model));
@@ -143,10 +139,7 @@ TEST(ReviewOperationGuards, RevertOfAConflictingCommitShowsTheConflict) {
     EXPECT_EQ(model.sourceStatus().conflictedCount, 1);
 
     // Discarding the conflicted file restores it from HEAD.
-    const auto conflicted = std::find_if(model.files().begin(), model.files().end(),
-                                         [](const FileDiff& file) { return file.path == "f.txt"; });
-    ASSERT_NE(conflicted, model.files().end());
-    EXPECT_EQ(test::awaited(model.discard(*conflicted)), std::nullopt);
+    EXPECT_EQ(test::awaited(model.discard(test::fileNamed(model, "f.txt"))), std::nullopt);
     EXPECT_EQ(test::readFile(repo.path() / "f.txt"), "three\n");
 }
 

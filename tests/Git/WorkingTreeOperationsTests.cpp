@@ -20,14 +20,6 @@ namespace {
 using test::PrintTo;
 using test::LoopbackHttpServer;
 
-const FileDiff& workingFile(const GitReviewModel& model, const std::string& path) {
-    const auto found =
-        std::find_if(model.files().begin(), model.files().end(), [&](const FileDiff& file) { return file.path == path; });
-    if (found == model.files().end())
-        throw std::runtime_error("no file " + path);
-    return *found;
-}
-
 TEST(WorkingTreeOperations, DiscardingAStagedRenameWithAnEditBringsTheOriginalBack) {
     test::GitRepoFixture repo;
     repo.commitFile("-old name.txt", "one\ntwo\nthree\nfour\n", "first");
@@ -36,7 +28,7 @@ TEST(WorkingTreeOperations, DiscardingAStagedRenameWithAnEditBringsTheOriginalBa
     repo.git({"add", "--", "-new name.txt"});
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(test::settled(model));
-    const auto& renamed = workingFile(model, "-new name.txt");
+    const auto& renamed = test::fileNamed(model, "-new name.txt");
     ASSERT_EQ(renamed.status, GitFileStatus::renamed("-old name.txt"));
 
     EXPECT_EQ(test::awaited(model.discard(renamed)), std::nullopt);
@@ -61,10 +53,10 @@ TEST(WorkingTreeOperations, PathsThatLookLikeOptionsAreOnlyEverPaths) {
     EXPECT_EQ(test::awaited(model.unstage("-n")), std::nullopt);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "--force file.txt\n");
     ASSERT_TRUE(test::settled(model));
-    EXPECT_EQ(test::awaited(model.discard(workingFile(model, "-n"))), std::nullopt);
+    EXPECT_EQ(test::awaited(model.discard(test::fileNamed(model, "-n"))), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(repo.path() / "-n"));
     EXPECT_TRUE(std::filesystem::exists(repo.path() / "new dir/-x.txt"));
-    EXPECT_EQ(test::awaited(model.discard(workingFile(model, "--force file.txt"))), std::nullopt);
+    EXPECT_EQ(test::awaited(model.discard(test::fileNamed(model, "--force file.txt"))), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(repo.path() / "--force file.txt"));
 }
 
