@@ -9,8 +9,11 @@ namespace kelvra::GitHistoryLoader {
 
 History load(const std::string& repo) {
     const auto window = std::to_string(kWindow + 1);
+    // Short decorations whatever log.decorate says: the parser tells local branches from remote
+    // ones by their short names.
     const auto log = GitRunner::gitBlocking(
-        {"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e", "--topo-order", "-n", window, "HEAD"},
+        {"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e", "--decorate=short", "--topo-order", "-n",
+         window, "HEAD"},
         repo);
     const auto unpushed = GitRunner::gitBlocking({"rev-list", "@{upstream}..HEAD", "-n", window}, repo);
 

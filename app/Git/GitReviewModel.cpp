@@ -1,15 +1,21 @@
 #include "Git/GitReviewModel.h"
 
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include "Git/CommitMenuLogic.h"
 #include "Git/GitHubIssuesModel.h"
 #include "Git/GitHubPullRequestsModel.h"
 #include "Git/GitHistoryLoader.h"
 #include "Git/GitSnapshotLoader.h"
+#include "Git/GitText.h"
 #include "Process/ProcessRunner.h"
 #include "core/Uuid.h"
 
@@ -20,6 +26,51 @@ namespace {
 // Runs blocking git work on the runner's threads and resumes the caller on its own thread.
 template <typename Work> auto onWorker(Work work) {
     return QtConcurrent::run(&ProcessRunner::workerPool(), std::move(work));
+}
+
+std::string trimmed(std::string_view text) {
+    return std::string(GitText::trimmed(text));
+}
+
+// A failed command's standard error, trimmed.
+GitReviewModel::OperationResult errorText(const GitRunner::Output& output) {
+    if (output.succeeded())
+        return std::nullopt;
+    return trimmed(output.standardError);
+}
+
+// Commits explain a refusal on standard output ("nothing to commit"): that stands in for an
+// empty standard error.
+GitReviewModel::OperationResult commitErrorText(const GitRunner::Output& output) {
+    if (output.succeeded())
+        return std::nullopt;
+    auto text = trimmed(output.standardError);
+    return text.empty() ? trimmed(output.standardOutput) : text;
+}
+
+// A commit hash as git prints it, in full or abbreviated: nothing git could read as an option.
+bool isCommitHash(const std::string& text) {
+    return text.size() >= 4 && text.size() <= 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The git command of an operation that is one command and a refresh.
+std::vector<std::string> singleCommand(SourceControlOperation operation, const std::string& mainBranch) {
+    switch (operation) {
+    case SourceControlOperation::fastForward:
+        return {"pull", "--ff-only"};
+    case SourceControlOperation::rebase:
+        return {"pull", "--rebase", "origin", mainBranch};
+    case SourceControlOperation::fetch:
+        return {"fetch", "--prune"};
+    default:
+        return {"pull"};
+    }
+}
+
+std::vector<std::string> followedBy(std::vector<std::string> head, const std::vector<std::string>& rest) {
+    head.insert(head.end(), rest.begin(), rest.end());
+    return head;
 }
 
 } // namespace
@@ -172,6 +223,322 @@ void GitReviewModel::loadCommitFiles(const std::string& sha) {
         self->m_commitFiles.insert_or_assign(commit, std::move(files));
         emit self->commitFilesChanged();
     }(QPointer<GitReviewModel>(this), m_repoPath, sha);
+}
+
+QCoro::Task<GitRunner::Output> GitReviewModel::runAndRefresh(QPointer<GitReviewModel> model, std::string repo,
+                                                             std::vector<std::string> arguments) {
+    auto output = co_await GitRunner::git(std::move(arguments), std::move(repo));
+    if (model)
+        model->refresh();
+    co_return output;
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::runAndReport(std::vector<std::string> arguments) {
+    co_return errorText(co_await runAndRefresh(this, m_repoPath, std::move(arguments)));
+}
+
+// Working-tree operations.
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::discard(FileDiff file) {
+    switch (file.status.kind()) {
+    case GitFileStatus::Kind::added:
+        return runAndReport({"rm", "-f", "--", file.path});
+    case GitFileStatus::Kind::untracked:
+        return runAndReport({"clean", "-fd", "--", file.path});
+    case GitFileStatus::Kind::renamed:
+        return runAndReport({"restore", "--staged", "--worktree", "--", file.status.oldPath(), file.path});
+    case GitFileStatus::Kind::copied:
+    case GitFileStatus::Kind::modified:
+    case GitFileStatus::Kind::deleted:
+    case GitFileStatus::Kind::conflicted:
+        break;
+    }
+    return runAndReport({"restore", "--staged", "--worktree", "--", file.path});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::commit(std::string message, bool includeAll) {
+    QPointer<GitReviewModel> self(this);
+    const std::string repo = m_repoPath;
+    if (includeAll) {
+        std::vector<std::string> stageEverything{"add", "-A"};
+        const auto staged = co_await GitRunner::git(std::move(stageEverything), repo);
+        if (!staged.succeeded())
+            co_return errorText(staged);
+        if (!self)
+            co_return std::nullopt;
+    }
+    std::vector<std::string> arguments{"commit", "-m", std::move(message)};
+    co_return commitErrorText(co_await runAndRefresh(self, repo, std::move(arguments)));
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::stash() {
+    return runAndReport({"stash", "push", "--include-untracked"});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::stashPop() {
+    return runAndReport({"stash", "pop"});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::push() {
+    return pushCurrentBranch(false);
+}
+
+QCoro::Task<GitReviewModel::PullRequestResult> GitReviewModel::createPR() {
+    const auto gh = GitRunner::ghExecutable();
+    if (!gh)
+        co_return PullRequestResult{std::nullopt, kGhNotInstalled};
+    QPointer<GitReviewModel> self(this);
+    GitRunner::Request request{*gh, {"pr", "create", "--fill"}, m_repoPath, {}, std::nullopt};
+    const auto output = co_await GitRunner::run(std::move(request));
+    if (self)
+        self->refresh();
+    if (!output.succeeded())
+        co_return PullRequestResult{std::nullopt, trimmed(output.standardError)};
+    PullRequestResult result;
+    for (const auto line : GitText::split(output.standardOutput, "\n", false))
+        if (line.find("://") != std::string_view::npos)
+            result.url = std::string(line);
+    co_return result;
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::stageAll() {
+    return runAndReport({"add", "-A"});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::stage(std::string path) {
+    return stagePaths({std::move(path)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::unstage(std::string path) {
+    return unstagePaths({std::move(path)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::stagePaths(std::vector<std::string> paths) {
+    if (paths.empty())
+        co_return std::nullopt;
+    auto adding = runAndReport(followedBy({"add", "--"}, paths));
+    co_return co_await std::move(adding);
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::unstagePaths(std::vector<std::string> paths) {
+    if (paths.empty())
+        co_return std::nullopt;
+    auto restoring = runAndReport(followedBy({"restore", "--staged", "--"}, paths));
+    co_return co_await std::move(restoring);
+}
+
+void GitReviewModel::generateCommitMessageIntoDraft(MessageDrafter drafter) {
+    if (m_isGeneratingMessage)
+        return;
+    setIsGeneratingMessage(true);
+    setMessageGenerationError(std::nullopt);
+
+    [](QPointer<GitReviewModel> self, MessageDrafter writer, std::string repo, std::string draft) -> QCoro::Task<> {
+        std::optional<std::string> message;
+        std::string failure;
+        try {
+            if (!writer)
+                throw std::bad_function_call();
+            message = co_await writer(std::move(repo), std::move(draft));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!self)
+            co_return;
+        if (message)
+            self->setCommitMessage(*message);
+        else
+            self->setMessageGenerationError(failure);
+        self->setIsGeneratingMessage(false);
+    }(QPointer<GitReviewModel>(this), std::move(drafter), m_repoPath, m_commitMessage);
+}
+
+// Source-control operations.
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::perform(SourceControlOperation operation) {
+    if (m_activeOperation)
+        co_return std::nullopt;
+    setActiveOperation(operation);
+    QPointer<GitReviewModel> self(this);
+    auto result = co_await performSteps(operation, m_commitMessage);
+    if (self)
+        self->setActiveOperation(std::nullopt);
+    co_return result;
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::performSteps(SourceControlOperation operation,
+                                                                         std::string message) {
+    QPointer<GitReviewModel> self(this);
+    switch (operation) {
+    case SourceControlOperation::commit:
+    case SourceControlOperation::commitAndPush:
+    case SourceControlOperation::commitAndSync: {
+        auto error = co_await commitStaged(std::move(message));
+        if (error || !self)
+            co_return error;
+        self->setCommitMessage({});
+        if (operation == SourceControlOperation::commitAndPush)
+            co_return co_await self->pushCurrentBranch(false);
+        if (operation == SourceControlOperation::commitAndSync)
+            co_return co_await self->syncBranch();
+        co_return std::nullopt;
+    }
+    case SourceControlOperation::stageAll:
+        co_return co_await stageAll();
+    case SourceControlOperation::push:
+    case SourceControlOperation::publish:
+        co_return co_await pushCurrentBranch(false);
+    case SourceControlOperation::forcePush:
+        co_return co_await pushCurrentBranch(true);
+    case SourceControlOperation::createPR:
+        co_return (co_await createPR()).error;
+    case SourceControlOperation::sync:
+        co_return co_await syncBranch();
+    case SourceControlOperation::pull:
+    case SourceControlOperation::fastForward:
+    case SourceControlOperation::fetch:
+        break;
+    case SourceControlOperation::rebase:
+        if (!m_mainBranchName)
+            co_return std::string(kNoMainBranch);
+        break;
+    }
+    auto command = runAndReport(singleCommand(operation, m_mainBranchName.value_or("")));
+    co_return co_await std::move(command);
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::commitStaged(std::string message) {
+    std::vector<std::string> arguments{"commit", "-m", std::move(message)};
+    co_return commitErrorText(co_await runAndRefresh(this, m_repoPath, std::move(arguments)));
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::pushCurrentBranch(bool force) {
+    if (!m_branch)
+        co_return std::string(kNoBranch);
+    std::vector<std::string> arguments{"push"};
+    if (force)
+        arguments.emplace_back("--force-with-lease");
+    // The branch name comes from the repository, where a ref may begin with "-".
+    arguments.insert(arguments.end(), {"--set-upstream", "--end-of-options", "origin", *m_branch});
+    co_return co_await runAndReport(std::move(arguments));
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::syncBranch() {
+    QPointer<GitReviewModel> self(this);
+    const std::string repo = m_repoPath;
+    std::vector<std::string> fetch{"fetch", "--prune"}, pull{"pull"};
+    const auto fetched = co_await GitRunner::git(std::move(fetch), repo);
+    if (!fetched.succeeded())
+        co_return errorText(fetched);
+    const auto pulled = co_await GitRunner::git(std::move(pull), repo);
+    if (!pulled.succeeded()) {
+        if (self)
+            self->refresh();
+        co_return kSyncFailedPrefix + errorText(pulled).value_or("");
+    }
+    if (!self)
+        co_return std::nullopt;
+    co_return co_await self->pushCurrentBranch(false);
+}
+
+// Commit-menu actions.
+
+CommitMenuContext GitReviewModel::commitMenuContext(const GitCommit& commit, bool isHead) const {
+    CommitMenuContext context;
+    context.isHead = isHead;
+    if (m_unpushedSHAs)
+        context.isUnpushed = m_unpushedSHAs->count(commit.id) > 0;
+    context.hasRemoteWeb = m_remoteWebURL.has_value();
+    context.isDetached = !m_branch || *m_branch == "HEAD";
+    context.currentBranch = m_branch;
+    context.isMerge = commit.parents.size() > 1;
+    context.isRoot = commit.parents.empty();
+    for (const auto& ref : commit.refs)
+        if (ref.category == GitRef::Category::branch && ref.name != m_branch)
+            context.otherLocalBranches.push_back(ref.name);
+    context.isBusy = m_activeOperation.has_value() || m_isRunningCommitAction;
+    context.hasWorkingChanges = !m_workingEntries.empty();
+    return context;
+}
+
+QCoro::Task<std::string> GitReviewModel::fullCommitMessage(std::string sha) {
+    QPointer<GitReviewModel> self(this);
+    std::vector<std::string> arguments{"log", "-1", "--format=%B", "--end-of-options", sha};
+    const auto output = co_await GitRunner::git(std::move(arguments), m_repoPath);
+    if (auto message = trimmed(output.standardOutput); output.succeeded() && !message.empty())
+        co_return message;
+    if (self)
+        for (const auto& commit : self->m_commits)
+            if (commit.id == sha)
+                co_return commit.subject;
+    co_return sha;
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::switchBranch(std::string name) {
+    return runCommitAction({"switch", "--end-of-options", std::move(name)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::reset(std::string sha, GitResetMode mode) {
+    if (!isCommitHash(sha))
+        co_return "Not a commit hash: " + sha;
+    std::vector<std::string> arguments{"reset", "--" + std::string(gitResetModeText(mode)), std::move(sha)};
+    co_return co_await runCommitAction(std::move(arguments));
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::checkoutDetached(std::string sha) {
+    return runCommitAction({"switch", "--detach", "--end-of-options", std::move(sha)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::createBranch(std::string name, std::string sha,
+                                                                         bool andSwitch) {
+    if (andSwitch)
+        return runCommitAction({"switch", "-c", std::move(name), "--end-of-options", std::move(sha)});
+    return runCommitAction({"branch", "--end-of-options", std::move(name), std::move(sha)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::createTag(std::string name, std::string sha) {
+    return runCommitAction({"tag", "--end-of-options", std::move(name), std::move(sha)});
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::revert(GitCommit commit) {
+    return runCommitAction(CommitMenuLogic::revertArguments(commit.id, commit.parents.size() > 1));
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::undoLastCommit(GitCommit commit) {
+    if (commit.parents.empty())
+        co_return std::string(kRootCommitUndo);
+    QPointer<GitReviewModel> self(this);
+    auto result =
+        co_await runCommitAction(CommitMenuLogic::undoLastCommitArguments(commit.id, commit.parents.front()), commit.id);
+    if (!result && self && GitText::trimmed(self->m_commitMessage).empty())
+        self->setCommitMessage(commit.subject);
+    co_return result;
+}
+
+QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::runCommitAction(std::vector<std::string> arguments,
+                                                                            std::optional<std::string> requiredHead) {
+    if (m_isRunningCommitAction || m_activeOperation)
+        co_return std::string(kAnotherOperationRunning);
+    setIsRunningCommitAction(true);
+    QPointer<GitReviewModel> self(this);
+    const std::string repo = m_repoPath;
+    bool headMoved = false;
+    if (requiredHead) {
+        std::vector<std::string> readHead{"rev-parse", "--verify", "--quiet", "HEAD"};
+        const auto head = co_await GitRunner::git(std::move(readHead), repo);
+        headMoved = trimmed(head.standardOutput) != *requiredHead;
+    }
+    OperationResult result;
+    if (headMoved) {
+        result = "HEAD is no longer at " + CommitMenuLogic::shortHash(*requiredHead) + "; nothing was changed.";
+        if (self)
+            self->refresh();
+    } else {
+        result = commitErrorText(co_await runAndRefresh(self, repo, std::move(arguments)));
+    }
+    if (self)
+        self->setIsRunningCommitAction(false);
+    co_return result;
 }
 
 } // namespace kelvra

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -8,12 +9,18 @@
 #include <vector>
 
 #include <QObject>
+#include <QPointer>
 
+#include <QCoro/QCoroTask>
+
+#include "Git/CommitMenuContext.h"
 #include "Git/DiffMode.h"
 #include "Git/FileDiff.h"
 #include "Git/GitCommit.h"
 #include "Git/GitNumstatParser.h"
+#include "Git/GitResetMode.h"
 #include "Git/GitReviewSnapshot.h"
+#include "Git/GitRunner.h"
 #include "Git/GitWorkingEntry.h"
 #include "Git/SourceControlOperation.h"
 #include "Git/SourceControlStatus.h"
@@ -32,11 +39,37 @@ class GitHubPullRequestsModel;
 // publishes it here; a load overtaken by a newer refresh() is dropped by the load generation,
 // and the history has a generation of its own. Every field has a change signal, emitted when
 // the field's value changes.
+//
+// Its operations (staging, discarding, committing, stashing, pushing, syncing, pull requests,
+// commit-menu actions) run their commands through GitRunner and end with refresh() whenever a
+// command ran. Each returns an OperationResult: none on success, else the text to show, possibly
+// empty. perform() runs one source-control operation at a time; the commit-menu actions refuse
+// to overlap it or each other. An operation whose model is released meanwhile runs no further
+// command.
 class GitReviewModel final : public QObject {
     Q_OBJECT
 
 public:
     using Snapshot = GitReviewSnapshot;
+    using OperationResult = std::optional<std::string>;
+
+    struct PullRequestResult {
+        std::optional<std::string> url; // the address gh printed last
+        OperationResult error;
+
+        bool operator==(const PullRequestResult&) const = default;
+    };
+
+    // Drafts a commit message for (repository path, the commit box's text); throws with the text
+    // users see. The application binds the commit message generator to the settings of the moment.
+    using MessageDrafter = std::function<QCoro::Task<std::string>(std::string repoPath, std::string draft)>;
+
+    static constexpr const char* kAnotherOperationRunning = "Another git operation is running";
+    static constexpr const char* kNoBranch = "No branch";
+    static constexpr const char* kNoMainBranch = "No main branch";
+    static constexpr const char* kGhNotInstalled = "GitHub CLI (gh) is not installed";
+    static constexpr const char* kSyncFailedPrefix = "Sync failed: ";
+    static constexpr const char* kRootCommitUndo = "The first commit of a branch cannot be undone";
 
     // Starts the first snapshot and history load at once.
     explicit GitReviewModel(std::string repoPath, QObject* parent = nullptr);
@@ -94,11 +127,6 @@ public:
     void setDiffMode(const DiffMode& mode);
     void setSelectedPath(const std::optional<std::string>& path);
     void setCommitMessage(const std::string& message);
-    // Driven by the working-tree and source-control operations.
-    void setActiveOperation(const std::optional<SourceControlOperation>& operation);
-    void setIsGeneratingMessage(bool generating);
-    void setMessageGenerationError(const std::optional<std::string>& error);
-    void setIsRunningCommitAction(bool running);
 
     // Starts a new snapshot load (dropping the answers of any still running) and reloads the
     // history. Returns at once.
@@ -107,6 +135,54 @@ public:
     void refreshHistory();
     // Loads the changed files of one commit unless they are already known. Returns at once.
     void loadCommitFiles(const std::string& sha);
+
+    // Working-tree operations. Paths are relative to the repository and always reach git after
+    // "--". None consults activeOperation: callers that must not overlap them keep their own state.
+
+    // Throws away one file's changes: a new file is removed, an untracked one cleaned, anything
+    // else restored from HEAD in the index and the working tree (a rename at both its paths, so
+    // the original comes back).
+    QCoro::Task<OperationResult> discard(FileDiff file);
+    // Commits with the message exactly as given, after staging everything when includeAll (a
+    // failed staging ends the commit there, without a refresh). The commit box is left alone.
+    QCoro::Task<OperationResult> commit(std::string message, bool includeAll);
+    QCoro::Task<OperationResult> stash();
+    QCoro::Task<OperationResult> stashPop();
+    // Pushes the current branch to origin and sets it as upstream; "No branch" without one.
+    QCoro::Task<OperationResult> push();
+    // gh pr create --fill; the address is the last printed line holding "://".
+    QCoro::Task<PullRequestResult> createPR();
+    QCoro::Task<OperationResult> stageAll();
+    QCoro::Task<OperationResult> stage(std::string path);
+    QCoro::Task<OperationResult> unstage(std::string path);
+    // One command for all the paths, in order; an empty list runs nothing.
+    QCoro::Task<OperationResult> stagePaths(std::vector<std::string> paths);
+    QCoro::Task<OperationResult> unstagePaths(std::vector<std::string> paths);
+    // Drafts a message from the commit box's text into the commit box; returns at once. While a
+    // draft runs, another request does nothing; a failed draft sets messageGenerationError and
+    // keeps the box as it was.
+    void generateCommitMessageIntoDraft(MessageDrafter drafter);
+
+    // Runs one source-control operation; none at once, running nothing, while another runs. The
+    // commit draft is emptied as soon as a commit step succeeds.
+    QCoro::Task<OperationResult> perform(SourceControlOperation operation);
+
+    // Commit-menu actions on a history row: one at a time, and never while perform() runs
+    // ("Another git operation is running"). Names and revisions are handed to git after
+    // "--end-of-options" (a new branch's name is the value of "switch -c").
+    CommitMenuContext commitMenuContext(const GitCommit& commit, bool isHead) const;
+    // The whole message of a commit; the loaded subject, else the hash, when git cannot tell.
+    QCoro::Task<std::string> fullCommitMessage(std::string sha);
+    QCoro::Task<OperationResult> switchBranch(std::string name);
+    // sha must be a commit hash (hex digits): git's reset takes no end-of-options marker.
+    QCoro::Task<OperationResult> reset(std::string sha, GitResetMode mode);
+    QCoro::Task<OperationResult> checkoutDetached(std::string sha);
+    QCoro::Task<OperationResult> createBranch(std::string name, std::string sha, bool andSwitch);
+    QCoro::Task<OperationResult> createTag(std::string name, std::string sha);
+    QCoro::Task<OperationResult> revert(GitCommit commit);
+    // Removes the commit the user confirmed, keeping its changes staged; runs nothing when HEAD
+    // has moved on from it meanwhile. A blank commit box then offers the commit's subject.
+    QCoro::Task<OperationResult> undoLastCommit(GitCommit commit);
 
 signals:
     void filesChanged();
@@ -149,6 +225,24 @@ signals:
 
 private:
     void apply(Snapshot snapshot);
+
+    void setActiveOperation(const std::optional<SourceControlOperation>& operation);
+    void setIsGeneratingMessage(bool generating);
+    void setMessageGenerationError(const std::optional<std::string>& error);
+    void setIsRunningCommitAction(bool running);
+
+    // Runs git in repo, then refreshes the model if it still exists, whatever the outcome.
+    static QCoro::Task<GitRunner::Output> runAndRefresh(QPointer<GitReviewModel> model, std::string repo,
+                                                        std::vector<std::string> arguments);
+    QCoro::Task<OperationResult> runAndReport(std::vector<std::string> arguments);
+    QCoro::Task<OperationResult> performSteps(SourceControlOperation operation, std::string message);
+    QCoro::Task<OperationResult> commitStaged(std::string message);
+    QCoro::Task<OperationResult> pushCurrentBranch(bool force);
+    QCoro::Task<OperationResult> syncBranch();
+    // The busy guard of the commit-menu actions; with requiredHead, runs nothing (but refreshes)
+    // unless HEAD is that commit.
+    QCoro::Task<OperationResult> runCommitAction(std::vector<std::string> arguments,
+                                                 std::optional<std::string> requiredHead = std::nullopt);
 
     template <typename T> void assign(T& field, T value, void (GitReviewModel::*changed)()) {
         if (field == value)

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Git/CommitMenuLogic.h"
+#include "Git/GitDiffArguments.h"
 #include "Git/GitRemoteURL.h"
 #include "Git/GitRunner.h"
 #include "Git/GitStatusParser.h"
@@ -160,13 +161,13 @@ GitReviewSnapshot load(const std::string& repo, const DiffMode& mode) {
             return failed;
         }
         const auto base = trimmed(mergeBase.standardOutput);
-        diffArguments = {"diff", "--no-color", base};
-        countArguments = {"diff", "--numstat", base};
+        diffArguments = GitDiffArguments::patch({base});
+        countArguments = GitDiffArguments::numstat({base});
         break;
     }
     case DiffMode::Kind::head:
-        diffArguments = {"diff", "--no-color", headBase};
-        countArguments = {"diff", "--numstat", headBase};
+        diffArguments = GitDiffArguments::patch({headBase});
+        countArguments = GitDiffArguments::numstat({headBase});
         break;
     case DiffMode::Kind::commit: {
         const bool isRoot =

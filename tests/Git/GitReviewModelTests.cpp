@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <optional>
 #include <set>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -19,30 +12,17 @@
 #include "Git/GitReviewModel.h"
 #include "Git/GitText.h"
 #include "Process/ProcessRunner.h"
+#include "ReviewModelHarness.h"
 #include "support/GitRepoFixture.h"
 #include "support/TempDir.h"
+#include "Workspaces/RowName.h"
 
 namespace kelvra {
 namespace {
 
-// Spins the event loop until the condition holds; false after a generous limit so a broken
-// load fails the test instead of hanging it.
-bool waitUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > 60000)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-bool settled(const GitReviewModel& model) {
-    return waitUntil([&] { return !model.isLoading() && !model.isLoadingCommits(); });
-}
+using test::GitCommandTrace;
+using test::settled;
+using test::waitUntil;
 
 const FileDiff* fileAt(const GitReviewModel& model, const std::string& path) {
     for (const auto& file : model.files())
@@ -50,83 +30,6 @@ const FileDiff* fileAt(const GitReviewModel& model, const std::string& path) {
             return &file;
     return nullptr;
 }
-
-// The git commands the application ran, read back from git's own trace: only those with the
-// runner's fixed configuration (git's internal children have none).
-class GitTrace final {
-public:
-    GitTrace() : m_file(m_dir.path() / "trace.json"), m_env("GIT_TRACE2_EVENT", m_file.c_str()) {}
-
-    // The commands in the order they started.
-    std::vector<std::vector<std::string>> commands() const {
-        std::vector<std::vector<std::string>> result;
-        for (const auto& event : events())
-            if (event.isStart)
-                result.push_back(event.command);
-        return result;
-    }
-
-    // Commands whose first argument is one of the given subcommands, in order.
-    std::vector<std::vector<std::string>> commands(const std::set<std::string>& subcommands) const {
-        std::vector<std::vector<std::string>> result;
-        for (auto& command : commands())
-            if (!command.empty() && subcommands.count(command[0]))
-                result.push_back(command);
-        return result;
-    }
-
-    // True when the first run of `first` had exited before the first run of `second` started, so
-    // that `second` can have depended on its answer. Each process writes its own events to the
-    // trace file as they happen, so the file's order is the order in time.
-    bool exitedBeforeStart(const std::vector<std::string>& first,
-                           const std::vector<std::string>& second) const {
-        std::optional<std::size_t> firstExit, secondStart;
-        const auto all = events();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!firstExit && !all[i].isStart && all[i].command == first)
-                firstExit = i;
-            if (!secondStart && all[i].isStart && all[i].command == second)
-                secondStart = i;
-        }
-        return firstExit && secondStart && *firstExit < *secondStart;
-    }
-
-private:
-    struct Event {
-        bool isStart = true;
-        std::vector<std::string> command;
-    };
-
-    std::vector<Event> events() const {
-        std::vector<Event> result;
-        std::map<std::string, std::vector<std::string>> started; // by session id
-        std::ifstream in(m_file);
-        for (std::string line; std::getline(in, line);) {
-            const auto event = nlohmann::json::parse(line, nullptr, false);
-            if (!event.is_object() || !event.contains("sid"))
-                continue;
-            const auto kind = event.value("event", "");
-            const auto sid = event["sid"].get<std::string>();
-            if (kind == "start") {
-                const auto argv = event["argv"].get<std::vector<std::string>>();
-                if (argv.size() < 5 || argv[1] != "-c" || argv[2] != "diff.autoRefreshIndex=false")
-                    continue;
-                std::vector<std::string> command(argv.begin() + 5, argv.end());
-                started[sid] = command;
-                result.push_back({true, std::move(command)});
-            } else if (kind == "exit") {
-                if (const auto found = started.find(sid); found != started.end())
-                    result.push_back({false, found->second});
-            }
-        }
-        return result;
-    }
-
-private:
-    test::TempDir m_dir;
-    std::filesystem::path m_file;
-    test::ScopedEnv m_env;
-};
 
 TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     test::GitRepoFixture repo;
@@ -138,7 +41,7 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     repo.git({"add", "staged.txt"});
     repo.write("new.txt", "one\ntwo\n");
 
-    GitTrace trace;
+    GitCommandTrace trace;
     GitReviewModel model(repo.pathString());
     EXPECT_TRUE(model.isLoading());
     ASSERT_TRUE(settled(model));
@@ -173,14 +76,14 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     // at once, so only the set of the rest is fixed.
     const std::vector<std::string> head{"rev-parse", "--abbrev-ref", "HEAD"};
     const std::vector<std::string> branch{"branch", "--format=%(refname:short)"};
-    auto commands = trace.commands({"rev-parse", "branch", "diff", "status", "remote", "stash"});
+    auto commands = trace.commands({"rev-parse", "branch", "-c", "diff", "status", "remote", "stash"});
     ASSERT_GE(commands.size(), 2u);
     EXPECT_EQ(commands[0], head);
     EXPECT_EQ(commands[1], branch);
     EXPECT_TRUE(trace.exitedBeforeStart(head, branch));
     std::vector<std::vector<std::string>> rest(commands.begin() + 2, commands.end());
     std::vector<std::vector<std::string>> expected{
-        {"diff", "--no-color", "HEAD"},
+        {"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false", "diff", "--no-ext-diff", "--no-color", "HEAD"},
         {"diff", "--numstat", "HEAD"},
         {"status", "--porcelain", "-z"},
         {"diff", "--cached", "--numstat"},
@@ -197,7 +100,7 @@ TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     const auto history = trace.commands({"log", "rev-list"});
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0], (std::vector<std::string>{"log", "--format=%H%x1f%an%x1f%at%x1f%P%x1f%D%x1f%s%x1e",
-                                                    "--topo-order", "-n", "51", "HEAD"}));
+                                                    "--decorate=short", "--topo-order", "-n", "51", "HEAD"}));
     EXPECT_EQ(history[1], (std::vector<std::string>{"rev-list", "@{upstream}..HEAD", "-n", "51"}));
 }
 
@@ -285,7 +188,7 @@ TEST(GitReviewModel, BranchModesCompareWithTheMergeBase) {
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(settled(model));
     {
-        GitTrace baseTrace;
+        GitCommandTrace baseTrace;
         model.setDiffMode(DiffMode::mainBranch("main"));
         EXPECT_TRUE(model.isLoading());
         ASSERT_TRUE(settled(model));
@@ -298,12 +201,13 @@ TEST(GitReviewModel, BranchModesCompareWithTheMergeBase) {
         const auto mergeBases = baseTrace.commands({"merge-base"});
         ASSERT_EQ(mergeBases.size(), 1u);
         const std::string base(GitText::trimmed(repo.git({"merge-base", "HEAD", "main"})));
-        for (const auto& diff : {std::vector<std::string>{"diff", "--no-color", base},
+        for (const auto& diff : {std::vector<std::string>{"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false",
+                                                          "diff", "--no-ext-diff", "--no-color", base},
                                  std::vector<std::string>{"diff", "--numstat", base}})
-            EXPECT_TRUE(baseTrace.exitedBeforeStart(mergeBases[0], diff)) << diff[1];
+            EXPECT_TRUE(baseTrace.exitedBeforeStart(mergeBases[0], diff)) << diff.back();
     }
 
-    GitTrace trace;
+    GitCommandTrace trace;
     model.setDiffMode(DiffMode::otherBranch("--output=/tmp/kelvra-should-not-exist"));
     ASSERT_TRUE(settled(model));
     EXPECT_EQ(model.errorMessage(), "No merge base with --output=/tmp/kelvra-should-not-exist");
@@ -374,7 +278,7 @@ TEST(GitReviewModel, AheadBehindAgainstOriginAndUnpushedSet) {
     repo.write("a", "changed\n");
     repo.git({"stash", "-q"});
 
-    GitTrace trace;
+    GitCommandTrace trace;
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(settled(model));
     EXPECT_TRUE(model.hasUpstream());
@@ -500,7 +404,7 @@ TEST(GitReviewModel, CommitFilesCachedUntilTheNextHistoryReload) {
     GitReviewModel model(repo.pathString());
     ASSERT_TRUE(settled(model));
 
-    GitTrace trace;
+    GitCommandTrace trace;
     model.loadCommitFiles(sha);
     ASSERT_TRUE(waitUntil([&] { return model.commitFiles().count(sha) == 1; }));
     EXPECT_EQ(model.commitFiles().at(sha),
@@ -531,6 +435,80 @@ TEST(GitReviewModel, ReleasedWhileLoadingDropsTheAnswer) {
     ASSERT_TRUE(settled(probe));
     EXPECT_EQ(probe.branch(), "main");
 }
+
+// The user's git configuration must not change what the model reads: a repository that sets one
+// of these gives the same snapshot, commit comparison and history as without it.
+struct ForeignConfigurationRow {
+    std::string name;
+    std::vector<std::string> config; // key, value
+    std::optional<std::string> externalDiffVariable;
+};
+
+class GitReviewModelForeignConfiguration : public testing::TestWithParam<ForeignConfigurationRow> {};
+
+struct ReviewPicture {
+    std::vector<FileDiff> files;
+    std::vector<FileDiff> commitFiles;
+    std::vector<GitCommit> commits;
+    std::int64_t additions = 0;
+};
+
+ReviewPicture pictureOf(const std::string& repo, const std::string& commit) {
+    GitReviewModel model(repo);
+    EXPECT_TRUE(settled(model));
+    ReviewPicture picture{model.files(), {}, model.commits(), model.totalAdditions()};
+    model.setDiffMode(DiffMode::commit(commit));
+    EXPECT_TRUE(settled(model));
+    picture.commitFiles = model.files();
+    return picture;
+}
+
+TEST_P(GitReviewModelForeignConfiguration, SnapshotAndHistoryAsWithoutIt) {
+    const auto& row = GetParam();
+    test::GitRepoFixture origin("main", true);
+    test::GitRepoFixture repo;
+    repo.commitFile("kept.txt", "a\nb\nc\n", "base");
+    repo.git({"remote", "add", "origin", origin.pathString()});
+    repo.git({"push", "-q", "-u", "origin", "main"});
+    repo.git({"branch", "dev"});
+    repo.git({"tag", "v1"});
+    repo.write("kept.txt", "a\nB\nc\nd\n");
+    const auto second = repo.commitFile("second.txt", "two\n", "second");
+    repo.write("second.txt", "two\nthree\n");
+
+    const auto clean = pictureOf(repo.pathString(), second);
+    ASSERT_EQ(clean.files.size(), 1u);
+    ASSERT_EQ(clean.commitFiles.size(), 2u);
+    ASSERT_EQ(clean.commits.size(), 2u);
+    ASSERT_EQ(clean.commits[1].refs.size(), 3u);
+
+    test::TempDir tools;
+    const auto tool = tools.write("external-diff", "#!/bin/sh\necho external diff ran\n");
+    ::chmod(tool.c_str(), 0755);
+    auto value = row.config.size() == 2 ? row.config[1] : std::string();
+    if (value == "<tool>")
+        value = tool.string();
+    if (!row.config.empty())
+        repo.git({"config", row.config[0], value});
+    std::optional<test::ScopedEnv> external;
+    if (row.externalDiffVariable)
+        external.emplace(row.externalDiffVariable->c_str(), tool.c_str());
+
+    const auto configured = pictureOf(repo.pathString(), second);
+    EXPECT_EQ(configured.files, clean.files);
+    EXPECT_EQ(configured.commitFiles, clean.commitFiles);
+    EXPECT_EQ(configured.commits, clean.commits);
+    EXPECT_EQ(configured.additions, clean.additions);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GitReviewModelForeignConfiguration,
+    testing::Values(ForeignConfigurationRow{"DiffExternal", {"diff.external", "<tool>"}, std::nullopt},
+                    ForeignConfigurationRow{"ExternalDiffVariable", {}, "GIT_EXTERNAL_DIFF"},
+                    ForeignConfigurationRow{"DiffNoPrefix", {"diff.noprefix", "true"}, std::nullopt},
+                    ForeignConfigurationRow{"DiffMnemonicPrefix", {"diff.mnemonicPrefix", "true"}, std::nullopt},
+                    ForeignConfigurationRow{"LogDecorateFull", {"log.decorate", "full"}, std::nullopt}),
+    [](const auto& row) { return test::rowName(row); });
 
 } // namespace
 } // namespace kelvra
