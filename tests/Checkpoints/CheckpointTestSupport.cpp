@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gtest/gtest.h>
+
+#include "support/QtWait.h"
+
 namespace kelvra::checkpoints_test {
 
 GitCommandTrace::GitCommandTrace()
@@ -71,6 +75,23 @@ bool GitCommandTrace::hasExited(const std::vector<std::string>& command) const {
     return false;
 }
 
+std::optional<std::size_t> GitCommandTrace::eventAt(bool start, const std::vector<std::string>& command,
+                                                    std::size_t n) const {
+    const auto all = events();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].isStart == start && all[i].command == command && n-- == 0)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> GitCommandTrace::startAt(const std::vector<std::string>& command, std::size_t n) const {
+    return eventAt(true, command, n);
+}
+
+std::optional<std::size_t> GitCommandTrace::exitAt(const std::vector<std::string>& command, std::size_t n) const {
+    return eventAt(false, command, n);
+}
+
 std::string GitCommandTrace::subcommand(const std::vector<std::string>& command) {
     std::size_t at = 0;
     while (at + 1 < command.size() && command[at] == "-c")
@@ -91,6 +112,10 @@ std::string gitLine(const test::GitRepoFixture& repo, const std::vector<std::str
     while (!output.empty() && output.back() == '\n')
         output.pop_back();
     return output;
+}
+
+void engineTestWait(const QFuture<void>& future) {
+    ASSERT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
 }
 
 } // namespace kelvra::checkpoints_test
