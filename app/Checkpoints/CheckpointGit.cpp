@@ -1,0 +1,321 @@
+#include "Checkpoints/CheckpointGit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <regex>
+#include <utility>
+#include <vector>
+
+#include <QCoro/QCoroTimer>
+
+#include "Checkpoints/CheckpointPathRemover.h"
+#include "Checkpoints/CheckpointTempDirectory.h"
+#include "Git/GitRunner.h"
+#include "core/IsoDate.h"
+#include "core/TextTrim.h"
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+using Environment = GitRunner::Environment;
+
+constexpr std::chrono::seconds kGitTimeout{60};
+constexpr std::chrono::milliseconds kIndexLockRetryDelay{400};
+constexpr const char* kHeadCommit = "HEAD^{commit}";
+// Looked for in the git directory, in this order, before a restore writes anything.
+constexpr const char* kOperationMarkers[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
+                                             "rebase-merge", "rebase-apply", "BISECT_LOG"};
+
+std::string trimmed(std::string_view text) { return std::string(TextTrim::whitespaceAndNewlines(text)); }
+
+// Commands that read or write an index also leave the file-system monitor out of it.
+Arguments indexTouching(Arguments arguments) {
+    arguments.insert(arguments.begin(), {"-c", "core.fsmonitor=false"});
+    return arguments;
+}
+
+// Callers make each run in a statement of its own and await it by name: GCC 12 mishandles the
+// temporaries of a braced argument list inside a co_await expression.
+QCoro::Task<GitRunner::Output> runGit(const std::string& toplevel, Arguments arguments, Environment environment = {},
+                                      std::optional<std::string> standardInput = std::nullopt) {
+    return GitRunner::git(std::move(arguments), toplevel, std::move(environment), std::move(standardInput),
+                          kGitTimeout);
+}
+
+std::vector<std::string> splitAtNul(const std::string& output) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\0', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (end > start)
+            pieces.push_back(output.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::string nulTerminated(const std::vector<std::string>& paths) {
+    std::string input;
+    for (const auto& path : paths) {
+        input += path;
+        input.push_back('\0');
+    }
+    return input;
+}
+
+// One temporary index file in this process's folder, named by a fresh UUID; gone with the object.
+class TemporaryIndex final {
+public:
+    explicit TemporaryIndex(const fs::path& directory) : m_path(directory / (Uuid::random().toString() + ".index")) {}
+    ~TemporaryIndex() { discard(); }
+    TemporaryIndex(const TemporaryIndex&) = delete;
+    TemporaryIndex& operator=(const TemporaryIndex&) = delete;
+
+    const fs::path& path() const { return m_path; }
+    Environment environment() const { return {{"GIT_INDEX_FILE", m_path.string()}}; }
+    void discard() const {
+        std::error_code ec;
+        fs::remove(m_path, ec);
+    }
+
+private:
+    fs::path m_path;
+};
+
+QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) {
+    auto headRun = runGit(toplevel, {"rev-parse", "--verify", "--quiet", kHeadCommit});
+    const auto head = co_await std::move(headRun);
+    if (!head.succeeded())
+        co_return std::nullopt;
+    co_return trimmed(head.standardOutput);
+}
+
+// Starts the temporary index from a copy of the user's index with HEAD read over it: entries
+// that match HEAD keep their file times, so "add -A" hashes only what changed instead of every
+// file. The tree is the same as from HEAD read into an empty index, since "--reset" replaces
+// every entry that differs from HEAD (unmerged ones included) by HEAD's and drops what HEAD
+// lacks. False when that did not work (no index yet, a copy that failed); the caller then starts
+// from HEAD alone.
+QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& head,
+                                    const TemporaryIndex& index) {
+    auto locationRun = runGit(toplevel, {"rev-parse", "--git-path", "index"});
+    const auto location = co_await std::move(locationRun);
+    if (!location.succeeded())
+        co_return false;
+    fs::path userIndex = trimmed(location.standardOutput);
+    if (userIndex.is_relative())
+        userIndex = fs::path(toplevel) / userIndex;
+    std::error_code ec;
+    if (!fs::is_regular_file(userIndex, ec) ||
+        !fs::copy_file(userIndex, index.path(), fs::copy_options::overwrite_existing, ec))
+        co_return false;
+    // git trusts an entry's file times only when they are older than the index file itself;
+    // the copy keeps the original's time, or files changed in its last moments would pass for
+    // unchanged.
+    fs::last_write_time(index.path(), fs::last_write_time(userIndex, ec), ec);
+    if (ec)
+        co_return false;
+    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", head}), index.environment());
+    const auto merged = co_await std::move(mergedRun);
+    co_return merged.succeeded();
+}
+
+} // namespace
+
+std::string CheckpointGit::refPrefix(const std::string& repoKey) { return "refs/kelvra/checkpoints/" + repoKey + "/"; }
+
+std::string CheckpointGit::refName(const std::string& repoKey, std::int64_t seq) {
+    return refPrefix(repoKey) + std::to_string(seq);
+}
+
+fs::path CheckpointGit::tempIndexDirectory() { return CheckpointTempDirectory::processDirectory(); }
+
+CheckpointGit::ShortStat CheckpointGit::parseShortstat(std::string_view output) {
+    static const std::regex files(R"(\d+ files? changed)");
+    static const std::regex insertions(R"(\d+ insertions?\(\+\))");
+    static const std::regex deletions(R"(\d+ deletions?\(-\))");
+    const auto count = [output](const std::regex& pattern) -> std::int64_t {
+        std::match_results<std::string_view::const_iterator> match;
+        if (!std::regex_search(output.begin(), output.end(), match, pattern))
+            return 0;
+        std::int64_t value = 0;
+        const char* begin = &*match[0].first;
+        const auto parsed = std::from_chars(begin, begin + match.length(0), value);
+        return parsed.ec == std::errc() ? value : 0;
+    };
+    return {count(files), count(insertions), count(deletions)};
+}
+
+QCoro::Task<std::optional<std::string>> CheckpointGit::resolveToplevel(std::string directory) {
+    std::error_code ec;
+    if (directory.empty() || !fs::is_directory(directory, ec))
+        co_return std::nullopt;
+    auto resultRun = GitRunner::git({"rev-parse", "--show-toplevel"}, directory, {}, std::nullopt,
+                                                kGitTimeout);
+    const auto result = co_await std::move(resultRun);
+    if (!result.succeeded())
+        co_return std::nullopt;
+    std::string toplevel = trimmed(result.standardOutput);
+    if (toplevel.empty())
+        co_return std::nullopt;
+    co_return toplevel;
+}
+
+QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string toplevel, std::string repoKey,
+                                                                    std::int64_t seq, CheckpointTrigger trigger,
+                                                                    std::optional<Previous> previous) {
+    const auto prepared = CheckpointTempDirectory::prepare();
+    if (!prepared.directory)
+        co_return Failed{"temporary index", prepared.error};
+    const TemporaryIndex index(*prepared.directory);
+
+    const auto head = co_await headCommit(toplevel);
+    const bool seeded = head && co_await seedFromUserIndex(toplevel, *head, index);
+    if (!seeded) {
+        index.discard();
+        auto readTreeRun = runGit(toplevel, indexTouching({"read-tree", head ? *head : "--empty"}), index.environment());
+        const auto readTree = co_await std::move(readTreeRun);
+        if (!readTree.succeeded())
+            co_return Failed{"read-tree", trimmed(readTree.standardError)};
+    }
+
+    auto addRun = runGit(toplevel, indexTouching({"add", "-A", "--ignore-errors", "--", "."}), index.environment());
+    const auto add = co_await std::move(addRun);
+    if (!add.succeeded())
+        co_return Failed{"add", trimmed(add.standardError)};
+
+    auto writeTreeRun = runGit(toplevel, indexTouching({"write-tree"}), index.environment());
+    const auto writeTree = co_await std::move(writeTreeRun);
+    if (!writeTree.succeeded())
+        co_return Failed{"write-tree", trimmed(writeTree.standardError)};
+    const std::string tree = trimmed(writeTree.standardOutput);
+
+    if (head && (tree == kEmptyTreeSha1 || tree == kEmptyTreeSha256))
+        co_return Failed{"write-tree", "empty tree for a repository with commits — refusing to record"};
+    if (previous && previous->treeSha == tree)
+        co_return Unchanged{previous->sha, tree};
+
+    Arguments commitArguments{"commit-tree", tree};
+    if (head)
+        commitArguments.insert(commitArguments.end(), {"-p", *head});
+    commitArguments.insert(commitArguments.end(),
+                           {"-m", "kelvra checkpoint (" + std::string(checkpointTriggerRawValue(trigger)) + ") " +
+                                      IsoDate::format(std::chrono::system_clock::now())});
+    auto commitRun = runGit(toplevel, std::move(commitArguments),
+                                        {{"GIT_AUTHOR_NAME", kAuthorName},
+                                         {"GIT_AUTHOR_EMAIL", kAuthorEmail},
+                                         {"GIT_COMMITTER_NAME", kAuthorName},
+                                         {"GIT_COMMITTER_EMAIL", kAuthorEmail}});
+    const auto commit = co_await std::move(commitRun);
+    if (!commit.succeeded())
+        co_return Failed{"commit-tree", trimmed(commit.standardError)};
+    const std::string sha = trimmed(commit.standardOutput);
+
+    // An empty old value: the ref must not exist yet, so no checkpoint is ever overwritten.
+    auto updateRefRun = runGit(toplevel, {"update-ref", refName(repoKey, seq), sha, ""});
+    const auto updateRef = co_await std::move(updateRefRun);
+    if (!updateRef.succeeded())
+        co_return Failed{"update-ref", trimmed(updateRef.standardError)};
+
+    const std::optional<std::string> base = previous ? std::optional(previous->sha) : head;
+    if (!base)
+        co_return Created{sha, tree, 0, 0, 0};
+    auto diffRun = runGit(toplevel, {"diff", "--shortstat", "--end-of-options", *base, sha});
+    const auto diff = co_await std::move(diffRun);
+    ShortStat stat;
+    if (diff.ending == ProcessRunner::Ending::finished && (diff.status == 0 || diff.status == 1))
+        stat = parseShortstat(diff.standardOutput);
+    co_return Created{sha, tree, stat.filesChanged, stat.additions, stat.deletions};
+}
+
+QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string toplevel, std::string targetSha,
+                                                                    std::string safetySha) {
+    auto gitDirectoryRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir"});
+    const auto gitDirectory = co_await std::move(gitDirectoryRun);
+    if (!gitDirectory.succeeded())
+        co_return "rev-parse: " + trimmed(gitDirectory.standardError);
+    const fs::path gitDir = trimmed(gitDirectory.standardOutput);
+    for (const char* marker : kOperationMarkers) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(gitDir / marker, ec)))
+            co_return "a merge, rebase, cherry-pick, revert, or bisect is in progress — finish or abort it first";
+    }
+
+    const auto prepared = CheckpointTempDirectory::prepare();
+    if (!prepared.directory)
+        co_return "temporary index: " + prepared.error;
+    const TemporaryIndex index(*prepared.directory);
+    auto readTargetRun = runGit(toplevel, indexTouching({"read-tree", "--end-of-options", targetSha}),
+                                            index.environment());
+    const auto readTarget = co_await std::move(readTargetRun);
+    if (!readTarget.succeeded())
+        co_return "read-tree: " + trimmed(readTarget.standardError);
+
+    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=AMT",
+                                                    "--end-of-options", safetySha, targetSha});
+    const auto changed = co_await std::move(changedRun);
+    if (!changed.succeeded())
+        co_return "diff-tree: " + trimmed(changed.standardError);
+    const auto toWrite = splitAtNul(changed.standardOutput);
+    const std::string partial(kPartialPrefix);
+    if (!toWrite.empty()) {
+        auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-z", "--stdin"}),
+                                              index.environment(), nulTerminated(toWrite));
+        const auto checkout = co_await std::move(checkoutRun);
+        if (!checkout.succeeded())
+            co_return partial + "checkout-index: " + trimmed(checkout.standardError);
+    }
+
+    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
+                                                  "--end-of-options", targetSha, safetySha});
+    const auto added = co_await std::move(addedRun);
+    if (!added.succeeded())
+        co_return partial + "diff-tree: " + trimmed(added.standardError);
+    auto candidates = splitAtNul(added.standardOutput);
+    if (!candidates.empty()) {
+        auto ignoredRun = runGit(toplevel, {"check-ignore", "-z", "--stdin"}, {}, nulTerminated(candidates));
+        const auto ignored = co_await std::move(ignoredRun);
+        if (ignored.succeeded()) {
+            const auto keep = splitAtNul(ignored.standardOutput);
+            std::erase_if(candidates, [&keep](const std::string& path) {
+                return std::find(keep.begin(), keep.end(), path) != keep.end();
+            });
+        } else if (ignored.ending != ProcessRunner::Ending::finished || ignored.status != 1) {
+            co_return partial + "check-ignore: " + trimmed(ignored.standardError);
+        }
+    }
+    for (const auto& path : candidates)
+        CheckpointPathRemover::remove(toplevel, path);
+
+    const auto head = co_await headCommit(toplevel);
+    const Arguments resetIndex = indexTouching({"read-tree", head ? *head : "--empty"});
+    auto resetRun = runGit(toplevel, resetIndex);
+    auto reset = co_await std::move(resetRun);
+    if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {
+        co_await QCoro::sleepFor(kIndexLockRetryDelay);
+        auto retryRun = runGit(toplevel, resetIndex);
+        reset = co_await std::move(retryRun);
+    }
+    if (!reset.succeeded())
+        co_return partial + "read-tree HEAD: " + trimmed(reset.standardError);
+
+    auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
+    const auto sparse = co_await std::move(sparseRun);
+    if (sparse.succeeded() && trimmed(sparse.standardOutput) == "true") {
+        auto reapplyRun = runGit(toplevel, {"sparse-checkout", "reapply"});
+        const auto reapply = co_await std::move(reapplyRun);
+        if (!reapply.succeeded())
+            co_return partial + "sparse-checkout reapply: " + trimmed(reapply.standardError);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace kelvra
