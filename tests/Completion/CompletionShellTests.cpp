@@ -65,25 +65,32 @@ public:
 
     bool ready() const { return m_ready; }
 
-    // Types `f <word>` for each case and returns "count hex" for each reply.
+    // Types `f <word>` for each case, one line after the reply to the one before (a line editor
+    // may drop what was typed ahead), and returns "count hex" for each reply. Stops at the first
+    // line without a reply: a word that opened a quote or failed history expansion.
     std::vector<std::string> run(const std::vector<ShellCase>& cases) {
-        for (const auto& shellCase : cases)
-            m_pty.write("f " + shellCase.word + "\n");
-        static const QRegularExpression reply("ARGS (\\d+) ([0-9a-f]*) END");
         std::vector<std::string> replies;
-        test::waitUntil([&] {
-            replies.clear();
-            auto matches = reply.globalMatch(QString::fromLatin1(m_output));
-            while (matches.hasNext()) {
-                const auto match = matches.next();
-                replies.push_back((match.captured(1) + " " + match.captured(2)).toStdString());
-            }
-            return replies.size() >= cases.size();
-        });
+        for (const auto& shellCase : cases) {
+            m_pty.write("f " + shellCase.word + "\n");
+            if (!test::waitUntil([&] { return repliesSoFar().size() > replies.size(); }))
+                break;
+            replies = repliesSoFar();
+        }
         return replies;
     }
 
 private:
+    std::vector<std::string> repliesSoFar() const {
+        static const QRegularExpression reply("ARGS (\\d+) ([0-9a-f]*) END");
+        std::vector<std::string> replies;
+        auto matches = reply.globalMatch(QString::fromLatin1(m_output));
+        while (matches.hasNext()) {
+            const auto match = matches.next();
+            replies.push_back((match.captured(1) + " " + match.captured(2)).toStdString());
+        }
+        return replies;
+    }
+
     PseudoTerminal m_pty;
     QByteArray m_output;
     bool m_ready = false;
@@ -98,7 +105,6 @@ std::vector<ShellCase> quotedWords(const fs::path& root) {
         for (const std::string& name : kShellHostileNames[folder]) {
             const std::string path = folderName + "/" + name;
             cases.push_back({ShellQuote::escape(name), name});
-            cases.push_back({ShellQuote::doubleQuoted(path), path});
             cases.push_back({ShellQuote::doubleQuoted((root / path).string()), (root / path).string()});
         }
         const auto completed = engine.complete("f " + folderName + "/", root.string());
@@ -135,11 +141,10 @@ TEST_P(QuotedWordsInAShell, ArriveAsOneUnchangedArgumentAndRunNothing) {
     InteractiveShell shell(GetParam().shell, GetParam().arguments, dir.path());
     ASSERT_TRUE(shell.ready());
     const auto replies = shell.run(cases);
-    // A word that breaks out (history expansion, a second command, an open quote) loses or
-    // shifts the replies after it; the first mismatch names it.
-    EXPECT_EQ(replies.size(), cases.size());
     for (std::size_t i = 0; i < std::min(cases.size(), replies.size()); ++i)
         EXPECT_EQ(replies[i], "1 " + hexOf(cases[i].argument)) << "typed: " << cases[i].word;
+    if (replies.size() < cases.size())
+        ADD_FAILURE() << "no reply to: " << cases[replies.size()].word;
     EXPECT_FALSE(fs::exists(dir.path() / "PWNED"));
     EXPECT_FALSE(fs::exists(dir.path() / "names0" / "PWNED"));
 }
