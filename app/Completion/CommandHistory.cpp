@@ -10,6 +10,7 @@
 #include "core/FileError.h"
 #include "core/StoreFile.h"
 #include "core/TextTrim.h"
+#include "core/Utf8.h"
 
 namespace kelvra {
 
@@ -35,7 +36,8 @@ CommandHistory::CommandHistory(std::filesystem::path file, Clock now, QObject* p
 }
 
 void CommandHistory::record(std::string_view command, std::string_view workingDirectory) {
-    const std::string_view trimmed = TextTrim::whitespaceAndNewlines(command);
+    // Invalid bytes from a terminal would make the file unreadable; they are replaced.
+    const std::string trimmed = toValidUtf8(TextTrim::whitespaceAndNewlines(command));
     if (trimmed.empty())
         return;
     const Date now = m_now();
@@ -44,9 +46,9 @@ void CommandHistory::record(std::string_view command, std::string_view workingDi
     if (found != m_entries.end()) {
         found->lastUsed = now;
         found->useCount += 1;
-        found->workingDirectory = std::string(workingDirectory);
+        found->workingDirectory = toValidUtf8(workingDirectory);
     } else {
-        m_entries.push_back(Entry{Uuid::random(), std::string(trimmed), std::string(workingDirectory), now, 1});
+        m_entries.push_back(Entry{Uuid::random(), trimmed, toValidUtf8(workingDirectory), now, 1});
     }
     if (m_entries.size() > maxEntries) {
         sortByLastUse(m_entries);
