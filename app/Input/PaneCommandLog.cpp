@@ -9,6 +9,7 @@
 #include "Completion/UnicodeText.h"
 #include "core/FileError.h"
 #include "core/StoreFile.h"
+#include "core/StoreJson.h"
 #include "core/TextTrim.h"
 #include "core/Utf8.h"
 
@@ -230,23 +231,51 @@ std::vector<PaneCommandLog::Range> PaneCommandLog::matchRanges(std::string_view 
 }
 
 std::string PaneCommandLog::encode(const std::vector<Entry>& entries) {
-    Json document = Json::array();
+    // Written entry by entry in the store format (keys sorted, as encodeStoreJson would put them):
+    // building a document of 20,000 objects first took most of a save.
+    if (entries.empty())
+        return "[]";
+    std::string out = "[";
+    out.reserve(entries.size() * 360);
+    bool firstEntry = true;
     for (const Entry& entry : entries) {
-        Json object{{"command", entry.command},
-                    {"id", entry.id.toString()},
-                    {"kind", kindName(entry.kind)},
-                    {"paneID", entry.paneID.toString()},
-                    {"ranAt", IsoDate::format(entry.ranAt)},
-                    {"workingDirectory", entry.workingDirectory}};
-        if (entry.agent)
-            object["agent"] = entry.agent->rawValue();
-        if (entry.exitCode)
-            object["exitCode"] = *entry.exitCode;
-        if (entry.duration)
-            object["duration"] = *entry.duration;
-        document.push_back(std::move(object));
+        out += firstEntry ? "\n  {" : ",\n  {";
+        firstEntry = false;
+        bool firstField = true;
+        const auto key = [&](std::string_view name) {
+            out += firstField ? "\n    \"" : ",\n    \"";
+            firstField = false;
+            out += name;
+            out += "\" : ";
+        };
+        if (entry.agent) {
+            key("agent");
+            appendStoreJsonString(out, entry.agent->rawValue());
+        }
+        key("command");
+        appendStoreJsonString(out, entry.command);
+        if (entry.duration) {
+            key("duration");
+            out += Json(*entry.duration).dump();
+        }
+        if (entry.exitCode) {
+            key("exitCode");
+            out += std::to_string(*entry.exitCode);
+        }
+        key("id");
+        appendStoreJsonString(out, entry.id.toString());
+        key("kind");
+        appendStoreJsonString(out, kindName(entry.kind));
+        key("paneID");
+        appendStoreJsonString(out, entry.paneID.toString());
+        key("ranAt");
+        appendStoreJsonString(out, IsoDate::format(entry.ranAt));
+        key("workingDirectory");
+        appendStoreJsonString(out, entry.workingDirectory);
+        out += "\n  }";
     }
-    return encodeStoreJson(document);
+    out += "\n]";
+    return out;
 }
 
 std::vector<PaneCommandLog::Entry> PaneCommandLog::decode(const std::string& bytes) {
