@@ -4,9 +4,7 @@
 
 namespace kelvra {
 
-namespace {
-
-void appendEscaped(std::string& out, const std::string& text) {
+void appendStoreJsonString(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     for (unsigned char c : text) {
@@ -32,6 +30,8 @@ void appendEscaped(std::string& out, const std::string& text) {
     out.push_back('"');
 }
 
+namespace {
+
 void appendPretty(std::string& out, const Json& value, int indent) {
     switch (value.type()) {
     case Json::value_t::object: {
@@ -47,7 +47,7 @@ void appendPretty(std::string& out, const Json& value, int indent) {
                 out += ",\n";
             first = false;
             out.append(std::size_t(indent + 2), ' ');
-            appendEscaped(out, it.key());
+            appendStoreJsonString(out, it.key());
             out += " : ";
             appendPretty(out, it.value(), indent + 2);
         }
@@ -76,7 +76,7 @@ void appendPretty(std::string& out, const Json& value, int indent) {
         return;
     }
     case Json::value_t::string:
-        appendEscaped(out, value.get_ref<const std::string&>());
+        appendStoreJsonString(out, value.get_ref<const std::string&>());
         return;
     default:
         out += value.dump();

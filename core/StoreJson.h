@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/IsoDate.h"
 #include "core/Uuid.h"
@@ -19,6 +20,10 @@ using Json = nlohmann::json;
 // each colon, the keys of every object sorted, "/" escaped as "\/". Dates go in as strings made
 // by IsoDate::format, so they carry whole seconds and a trailing "Z".
 std::string encodeStoreJson(const Json& document);
+
+// Appends `text` as a JSON string exactly as encodeStoreJson writes strings, for a store that
+// writes its large array entry by entry instead of building a document first.
+void appendStoreJsonString(std::string& out, std::string_view text);
 
 // Compact and pretty forms for wire formats whose byte form is given by their peer.
 std::string encodeCompactJson(const Json& value);

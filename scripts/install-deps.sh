@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth zsh bash coreutils procps tmux
   ripgrep socat
+  # The input benchmark measures the history search beside fzf's filter mode.
+  fzf
   # QtKeychain loads libsecret at run time; the keyring tests start their own gnome-keyring on a
   # private session bus.
   libsecret-1-0 gnome-keyring libsecret-tools dbus-daemon dbus-bin libglib2.0-bin python3-dbus python3-dbusmock

@@ -6,6 +6,7 @@
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -60,6 +61,20 @@ char32_t firstCodePoint(std::string_view character) {
         return kReplacement;
     std::size_t offset = 0;
     return memory::MemoryText::decodeScalar(character, offset);
+}
+
+bool startsWithCharacters(std::string_view text, std::string_view prefix) {
+    if (!text.starts_with(prefix))
+        return false;
+    if (prefix.empty() || prefix.size() == text.size())
+        return true;
+    const unsigned char last = static_cast<unsigned char>(prefix.back());
+    const unsigned char next = static_cast<unsigned char>(text[prefix.size()]);
+    // Two ASCII characters other than CR LF always part; only then is segmentation skipped.
+    if (last < 0x80 && next < 0x80 && !(last == '\r' && next == '\n'))
+        return true;
+    const std::vector<std::size_t> bounds = memory::MemoryText::graphemeBoundaries(text);
+    return std::binary_search(bounds.begin(), bounds.end(), prefix.size());
 }
 
 bool isWhiteSpace(char32_t c) {

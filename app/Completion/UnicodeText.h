@@ -16,6 +16,9 @@ namespace kelvra::UnicodeText {
 std::vector<std::string_view> characters(std::string_view text);
 // The first code point of a character (U+FFFD for an invalid or empty one).
 char32_t firstCodePoint(std::string_view character);
+// Whether `text` begins with `prefix` and the prefix ends on a character boundary of the text
+// (so "e" is no prefix of "e" with a combining accent, nor "\r" of "\r\n").
+bool startsWithCharacters(std::string_view text, std::string_view prefix);
 
 // Unicode White_Space: the spaces below, U+000A to U+000D, U+0085, U+2028 and U+2029.
 bool isWhiteSpace(char32_t c);

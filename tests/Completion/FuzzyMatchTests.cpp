@@ -36,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreRow{"OutOfOrderMisses", "ba", "ab", std::nullopt},
         ScoreRow{"QueryLongerThanCandidate", "abc", "ab", std::nullopt},
         ScoreRow{"CaseIgnored", "RV", "review", 1 + 5 + 1 + 0},
+        ScoreRow{"CapitalsScoreAsLowerCase", "GS", "git status", 10},
+        ScoreRow{"EmptyCandidateMisses", "a", "", std::nullopt},
+        // "t" takes the "t" at 2; no "g" follows it.
+        ScoreRow{"GreedyNeverLooksBack", "tg", "git", std::nullopt},
+        // Greedy: "a" takes index 0, so "ab" is not found as the later consecutive pair.
+        ScoreRow{"GreedyTakesFirstNotBest", "ab", "a-xab", 6 + 1 + 0},
         // r at 0 (6), e consecutive (6), v greedy at 2 (6): 18 - 6/8.
         ScoreRow{"GreedyFirstOccurrence", "rev", "review", 18},
         // Long candidates lose a point per 8 characters and may go negative.
