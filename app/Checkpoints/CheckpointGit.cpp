@@ -1,5 +1,7 @@
 #include "Checkpoints/CheckpointGit.h"
 
+#include "Checkpoints/CheckpointGitDefaults.h"
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -25,14 +27,12 @@ namespace {
 using Arguments = std::vector<std::string>;
 using Environment = GitRunner::Environment;
 
-constexpr std::chrono::seconds kGitTimeout{60};
 constexpr std::chrono::milliseconds kIndexLockRetryDelay{400};
 constexpr const char* kHeadCommit = "HEAD^{commit}";
 // Looked for in the git directory, in this order, before a restore writes anything.
 constexpr const char* kOperationMarkers[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
                                              "rebase-merge", "rebase-apply", "BISECT_LOG"};
 
-std::string trimmed(std::string_view text) { return std::string(TextTrim::whitespaceAndNewlines(text)); }
 
 // Commands that read or write an index also leave the file-system monitor out of it.
 Arguments indexTouching(Arguments arguments) {
@@ -45,7 +45,7 @@ Arguments indexTouching(Arguments arguments) {
 QCoro::Task<GitRunner::Output> runGit(const std::string& toplevel, Arguments arguments, Environment environment = {},
                                       std::optional<std::string> standardInput = std::nullopt) {
     return GitRunner::git(std::move(arguments), toplevel, std::move(environment), std::move(standardInput),
-                          kGitTimeout);
+                          CheckpointGitDefaults::timeout);
 }
 
 std::vector<std::string> splitAtNul(const std::string& output) {
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) 
     const auto head = co_await std::move(headRun);
     if (!head.succeeded())
         co_return std::nullopt;
-    co_return trimmed(head.standardOutput);
+    co_return CheckpointGitDefaults::trimmed(head.standardOutput);
 }
 
 // Starts the temporary index from a copy of the user's index with HEAD read over it: entries
@@ -110,7 +110,7 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::stri
     const auto location = co_await std::move(locationRun);
     if (!location.succeeded())
         co_return false;
-    fs::path userIndex = trimmed(location.standardOutput);
+    fs::path userIndex = CheckpointGitDefaults::trimmed(location.standardOutput);
     if (userIndex.is_relative())
         userIndex = fs::path(toplevel) / userIndex;
     std::error_code ec;
@@ -159,11 +159,11 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::resolveToplevel(std::stri
     if (directory.empty() || !fs::is_directory(directory, ec))
         co_return std::nullopt;
     auto resultRun = GitRunner::git({"rev-parse", "--show-toplevel"}, directory, {}, std::nullopt,
-                                                kGitTimeout);
+                                                CheckpointGitDefaults::timeout);
     const auto result = co_await std::move(resultRun);
     if (!result.succeeded())
         co_return std::nullopt;
-    std::string toplevel = trimmed(result.standardOutput);
+    std::string toplevel = CheckpointGitDefaults::trimmed(result.standardOutput);
     if (toplevel.empty())
         co_return std::nullopt;
     co_return toplevel;
@@ -184,19 +184,19 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
         auto readTreeRun = runGit(toplevel, indexTouching({"read-tree", head ? *head : "--empty"}), index.environment());
         const auto readTree = co_await std::move(readTreeRun);
         if (!readTree.succeeded())
-            co_return Failed{"read-tree", trimmed(readTree.standardError)};
+            co_return Failed{"read-tree", CheckpointGitDefaults::trimmed(readTree.standardError)};
     }
 
     auto addRun = runGit(toplevel, indexTouching({"add", "-A", "--ignore-errors", "--", "."}), index.environment());
     const auto add = co_await std::move(addRun);
     if (!add.succeeded())
-        co_return Failed{"add", trimmed(add.standardError)};
+        co_return Failed{"add", CheckpointGitDefaults::trimmed(add.standardError)};
 
     auto writeTreeRun = runGit(toplevel, indexTouching({"write-tree"}), index.environment());
     const auto writeTree = co_await std::move(writeTreeRun);
     if (!writeTree.succeeded())
-        co_return Failed{"write-tree", trimmed(writeTree.standardError)};
-    const std::string tree = trimmed(writeTree.standardOutput);
+        co_return Failed{"write-tree", CheckpointGitDefaults::trimmed(writeTree.standardError)};
+    const std::string tree = CheckpointGitDefaults::trimmed(writeTree.standardOutput);
 
     if (head && (tree == kEmptyTreeSha1 || tree == kEmptyTreeSha256))
         co_return Failed{"write-tree", "empty tree for a repository with commits — refusing to record"};
@@ -216,14 +216,14 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
                                          {"GIT_COMMITTER_EMAIL", kAuthorEmail}});
     const auto commit = co_await std::move(commitRun);
     if (!commit.succeeded())
-        co_return Failed{"commit-tree", trimmed(commit.standardError)};
-    const std::string sha = trimmed(commit.standardOutput);
+        co_return Failed{"commit-tree", CheckpointGitDefaults::trimmed(commit.standardError)};
+    const std::string sha = CheckpointGitDefaults::trimmed(commit.standardOutput);
 
     // An empty old value: the ref must not exist yet, so no checkpoint is ever overwritten.
     auto updateRefRun = runGit(toplevel, {"update-ref", refName(repoKey, seq), sha, ""});
     const auto updateRef = co_await std::move(updateRefRun);
     if (!updateRef.succeeded())
-        co_return Failed{"update-ref", trimmed(updateRef.standardError)};
+        co_return Failed{"update-ref", CheckpointGitDefaults::trimmed(updateRef.standardError)};
 
     const std::optional<std::string> base = previous ? std::optional(previous->sha) : head;
     if (!base)
@@ -241,8 +241,8 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     auto gitDirectoryRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir"});
     const auto gitDirectory = co_await std::move(gitDirectoryRun);
     if (!gitDirectory.succeeded())
-        co_return "rev-parse: " + trimmed(gitDirectory.standardError);
-    const fs::path gitDir = trimmed(gitDirectory.standardOutput);
+        co_return "rev-parse: " + CheckpointGitDefaults::trimmed(gitDirectory.standardError);
+    const fs::path gitDir = CheckpointGitDefaults::trimmed(gitDirectory.standardOutput);
     for (const char* marker : kOperationMarkers) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(gitDir / marker, ec)))
@@ -257,13 +257,13 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
                                             index.environment());
     const auto readTarget = co_await std::move(readTargetRun);
     if (!readTarget.succeeded())
-        co_return "read-tree: " + trimmed(readTarget.standardError);
+        co_return "read-tree: " + CheckpointGitDefaults::trimmed(readTarget.standardError);
 
     auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=AMT",
                                                     "--end-of-options", safetySha, targetSha});
     const auto changed = co_await std::move(changedRun);
     if (!changed.succeeded())
-        co_return "diff-tree: " + trimmed(changed.standardError);
+        co_return "diff-tree: " + CheckpointGitDefaults::trimmed(changed.standardError);
     const auto toWrite = splitAtNul(changed.standardOutput);
     const std::string partial(kPartialPrefix);
     if (!toWrite.empty()) {
@@ -271,14 +271,14 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
                                               index.environment(), nulTerminated(toWrite));
         const auto checkout = co_await std::move(checkoutRun);
         if (!checkout.succeeded())
-            co_return partial + "checkout-index: " + trimmed(checkout.standardError);
+            co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
     }
 
     auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
                                                   "--end-of-options", targetSha, safetySha});
     const auto added = co_await std::move(addedRun);
     if (!added.succeeded())
-        co_return partial + "diff-tree: " + trimmed(added.standardError);
+        co_return partial + "diff-tree: " + CheckpointGitDefaults::trimmed(added.standardError);
     auto candidates = splitAtNul(added.standardOutput);
     if (!candidates.empty()) {
         auto ignoredRun = runGit(toplevel, {"check-ignore", "-z", "--stdin"}, {}, nulTerminated(candidates));
@@ -289,7 +289,7 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
                 return std::find(keep.begin(), keep.end(), path) != keep.end();
             });
         } else if (ignored.ending != ProcessRunner::Ending::finished || ignored.status != 1) {
-            co_return partial + "check-ignore: " + trimmed(ignored.standardError);
+            co_return partial + "check-ignore: " + CheckpointGitDefaults::trimmed(ignored.standardError);
         }
     }
     for (const auto& path : candidates)
@@ -305,15 +305,15 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
         reset = co_await std::move(retryRun);
     }
     if (!reset.succeeded())
-        co_return partial + "read-tree HEAD: " + trimmed(reset.standardError);
+        co_return partial + "read-tree HEAD: " + CheckpointGitDefaults::trimmed(reset.standardError);
 
     auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
     const auto sparse = co_await std::move(sparseRun);
-    if (sparse.succeeded() && trimmed(sparse.standardOutput) == "true") {
+    if (sparse.succeeded() && CheckpointGitDefaults::trimmed(sparse.standardOutput) == "true") {
         auto reapplyRun = runGit(toplevel, {"sparse-checkout", "reapply"});
         const auto reapply = co_await std::move(reapplyRun);
         if (!reapply.succeeded())
-            co_return partial + "sparse-checkout reapply: " + trimmed(reapply.standardError);
+            co_return partial + "sparse-checkout reapply: " + CheckpointGitDefaults::trimmed(reapply.standardError);
     }
     co_return std::nullopt;
 }
