@@ -129,6 +129,13 @@ TEST_P(SkillMentionKeys, FollowTheKeyTable) {
 }
 
 const std::vector<std::string> kRef{"refactor", "reflect"};
+
+std::string backspaces(int count) {
+    std::string received;
+    for (int i = 0; i < count; ++i)
+        received += "<BS>";
+    return received;
+}
 const std::string kNinetyOneX(91, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,21 +180,11 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(120, 'a') + " #ref", kRef},
         MentionRow{"NinetySixCharactersKeepTheHash",
                    keys({typing("#ref " + kNinetyOneX), std::vector<MentionKey>(92, press(Qt::Key_Backspace))}),
-                   "#ref " + kNinetyOneX + [] {
-                       std::string backspaces;
-                       for (int i = 0; i < 92; ++i)
-                           backspaces += "<BS>";
-                       return backspaces;
-                   }(),
+                   "#ref " + kNinetyOneX + backspaces(92),
                    kRef},
         MentionRow{"TheNinetySeventhDropsTheHash",
                    keys({typing("#ref x" + kNinetyOneX), std::vector<MentionKey>(93, press(Qt::Key_Backspace))}),
-                   "#ref x" + kNinetyOneX + [] {
-                       std::string backspaces;
-                       for (int i = 0; i < 93; ++i)
-                           backspaces += "<BS>";
-                       return backspaces;
-                   }(),
+                   "#ref x" + kNinetyOneX + backspaces(93),
                    {}},
         MentionRow{"SixtyFiveCharacterWordOffers", typing("#refactor" + std::string(56, 'x')),
                    "#refactor" + std::string(56, 'x'), {"refactor"}},
