@@ -25,7 +25,8 @@ QCoro::Task<AutomationScheduler::ProcessResult> AutomationScheduler::runProcess(
     runnerRequest.executable = std::move(request.executable);
     runnerRequest.arguments = std::move(request.arguments);
     runnerRequest.directory = workingDirectoryOf(std::move(request.cwd));
-    runnerRequest.environment = request.environment ? std::move(*request.environment) : ProcessEnvironment::current();
+    runnerRequest.environment =
+        request.environment ? std::move(*request.environment) : ProcessEnvironment::current();
     runnerRequest.standardInput = std::move(request.stdinText);
     runnerRequest.timeout = request.timeout;
     auto result = co_await ProcessRunner::run(std::move(runnerRequest));

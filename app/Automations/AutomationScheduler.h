@@ -46,7 +46,7 @@ public:
         std::vector<std::string> arguments;
         std::optional<std::string> cwd; // none: this process's working directory
         std::chrono::duration<double> timeout{60};
-        std::optional<std::string> stdinText; // none: the null device
+        std::optional<std::string> stdinText;          // none: the null device
         std::optional<ProcessEnvironment> environment; // none: inherited
     };
 

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 using Request = AutomationScheduler::ProcessRequest;
 using Output = AutomationScheduler::ProcessOutput;
 
-AutomationScheduler::ProcessResult runShellScript(std::string script, std::optional<std::string> input = std::nullopt,
+AutomationScheduler::ProcessResult runShellScript(std::string script,
+                                                  std::optional<std::string> input = std::nullopt,
                                                   std::chrono::duration<double> timeout = 30s) {
     Request request;
     request.executable = "/bin/sh";
@@ -46,14 +47,26 @@ const std::string kSchedulerBigStderr(3 << 20, 'e');
 INSTANTIATE_TEST_SUITE_P(
     Children, AutomationSchedulerRun,
     ::testing::Values(
-        SchedulerRunCase{"ExitStatus", "echo out; echo err >&2; exit 4", std::nullopt, 30s, {4, "out\n", "err\n", false}},
-        SchedulerRunCase{"NoInputIsTheNullDevice", "readlink /proc/self/fd/0; cat", std::nullopt, 30s,
+        SchedulerRunCase{
+            "ExitStatus", "echo out; echo err >&2; exit 4", std::nullopt, 30s, {4, "out\n", "err\n", false}},
+        SchedulerRunCase{"NoInputIsTheNullDevice",
+                         "readlink /proc/self/fd/0; cat",
+                         std::nullopt,
+                         30s,
                          {0, "/dev/null\n", "", false}},
-        SchedulerRunCase{"GivenInputIsRead", "cat", "line one\nline two", 30s, {0, "line one\nline two", "", false}},
-        SchedulerRunCase{"SeveralMegabytesOnStandardError", "head -c 3145728 /dev/zero | tr '\\0' e >&2", std::nullopt,
-                         30s, {0, "", kSchedulerBigStderr, false}},
-        SchedulerRunCase{"InvalidUtf8Replaced", "printf 'a\\377b'", std::nullopt, 30s, {0, "a\uFFFDb", "", false}},
-        SchedulerRunCase{"TimeOutNamesTheStoppingSignal", "echo started; exec sleep 60", std::nullopt, 300ms,
+        SchedulerRunCase{
+            "GivenInputIsRead", "cat", "line one\nline two", 30s, {0, "line one\nline two", "", false}},
+        SchedulerRunCase{"SeveralMegabytesOnStandardError",
+                         "head -c 3145728 /dev/zero | tr '\\0' e >&2",
+                         std::nullopt,
+                         30s,
+                         {0, "", kSchedulerBigStderr, false}},
+        SchedulerRunCase{
+            "InvalidUtf8Replaced", "printf 'a\\377b'", std::nullopt, 30s, {0, "a\uFFFDb", "", false}},
+        SchedulerRunCase{"TimeOutNamesTheStoppingSignal",
+                         "echo started; exec sleep 60",
+                         std::nullopt,
+                         300ms,
                          {SIGTERM, "started\n", "", true}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -62,7 +75,8 @@ TEST(AutomationScheduler, LaunchFailureDescribesTheError) {
     request.executable = "/nonexistent/kelvra-automation";
     const auto result = QCoro::waitFor(AutomationScheduler::runProcess(request));
     ASSERT_TRUE(std::holds_alternative<AutomationScheduler::LaunchFailure>(result));
-    EXPECT_NE(std::get<AutomationScheduler::LaunchFailure>(result).description.find("No such file"), std::string::npos);
+    EXPECT_NE(std::get<AutomationScheduler::LaunchFailure>(result).description.find("No such file"),
+              std::string::npos);
 }
 
 TEST(AutomationScheduler, DirectoryAndEnvironmentAsGivenElseInherited) {
