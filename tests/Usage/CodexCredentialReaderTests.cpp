@@ -3,24 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Usage/CodexCredentialReader.h"
-#include "core/Base64.h"
+#include "support/UnsignedJwt.h"
 
 namespace kelvra {
 namespace {
 
-// A JWT whose middle part carries the claims, Base64url without padding as issuers write it.
-std::string codexReaderToken(const nlohmann::json& claims) {
-    auto payload = Base64::encode(claims.dump());
-    while (!payload.empty() && payload.back() == '=')
-        payload.pop_back();
-    for (auto& c : payload) {
-        if (c == '+')
-            c = '-';
-        else if (c == '/')
-            c = '_';
-    }
-    return "eyJhbGciOiJub25lIn0." + payload + ".c2ln";
-}
+using test::unsignedJwt;
 
 std::string hexOf(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -33,7 +21,7 @@ std::string hexOf(std::string_view bytes) {
 }
 
 const std::string kCodexReaderAccess =
-    codexReaderToken({{"exp", 1700000000}, {"https://api.openai.com/profile", {{"email", "a@example.com"}}}});
+    unsignedJwt({{"exp", 1700000000}, {"https://api.openai.com/profile", {{"email", "a@example.com"}}}});
 const std::string kCodexReaderDocument = nlohmann::json{
     {"tokens",
      {{"access_token", " " + kCodexReaderAccess + "\n"}, {"refresh_token", "r1"}, {"account_id", " acc "}}},
@@ -105,33 +93,33 @@ INSTANTIATE_TEST_SUITE_P(
     Tokens, CodexTokenProfile,
     ::testing::Values(
         CodexProfileCase{"ProfileAndAuthClaims",
-                         codexReaderToken({{"email", "top@example.com"},
-                                           {"https://api.openai.com/profile", {{"email", " p@example.com "}}},
-                                           {"https://api.openai.com/auth", {{"chatgpt_plan_type", "plus"}}}}),
+                         unsignedJwt({{"email", "top@example.com"},
+                                      {"https://api.openai.com/profile", {{"email", " p@example.com "}}},
+                                      {"https://api.openai.com/auth", {{"chatgpt_plan_type", "plus"}}}}),
                          {"p@example.com", "plus"}},
         CodexProfileCase{"TopLevelEmailWithoutProfile",
-                         codexReaderToken({{"email", "top@example.com"}}),
+                         unsignedJwt({{"email", "top@example.com"}}),
                          {"top@example.com", std::nullopt}},
-        CodexProfileCase{"EmptyProfileEmailStillWins",
-                         codexReaderToken({{"email", "top@example.com"},
-                                           {"https://api.openai.com/profile", {{"email", ""}}}}),
-                         {std::nullopt, std::nullopt}},
+        CodexProfileCase{
+            "EmptyProfileEmailStillWins",
+            unsignedJwt({{"email", "top@example.com"}, {"https://api.openai.com/profile", {{"email", ""}}}}),
+            {std::nullopt, std::nullopt}},
         CodexProfileCase{"BlankPlanType",
-                         codexReaderToken({{"https://api.openai.com/auth", {{"chatgpt_plan_type", "  "}}}}),
+                         unsignedJwt({{"https://api.openai.com/auth", {{"chatgpt_plan_type", "  "}}}}),
                          {std::nullopt, std::nullopt}},
         // "header..claims.signature": the claims are read from the third piece.
         CodexProfileCase{"EmptyMiddlePieceSkipped",
-                         "eyJhbGciOiJub25lIn0." + codexReaderToken({{"email", "x@example.com"}}).substr(19),
+                         "eyJhbGciOiJub25lIn0." + unsignedJwt({{"email", "x@example.com"}}).substr(19),
                          {"x@example.com", std::nullopt}},
         CodexProfileCase{"NotAToken", "opaque", {}}, CodexProfileCase{"BadBase64", "a.!!!.b", {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CodexCredentialReader, ExpiryIsANumericExpClaimOnly) {
-    EXPECT_EQ(CodexCredentialReader::jwtExpiry(codexReaderToken({{"exp", 1700000000.5}})),
+    EXPECT_EQ(CodexCredentialReader::jwtExpiry(unsignedJwt({{"exp", 1700000000.5}})),
               Date(std::chrono::milliseconds(1700000000500)));
-    EXPECT_EQ(CodexCredentialReader::jwtExpiry(codexReaderToken({{"exp", "1700000000"}})), std::nullopt);
-    EXPECT_EQ(CodexCredentialReader::jwtExpiry(codexReaderToken({{"exp", true}})), std::nullopt);
-    EXPECT_EQ(CodexCredentialReader::jwtExpiry(codexReaderToken({{"exp", 1e300}})), std::nullopt);
+    EXPECT_EQ(CodexCredentialReader::jwtExpiry(unsignedJwt({{"exp", "1700000000"}})), std::nullopt);
+    EXPECT_EQ(CodexCredentialReader::jwtExpiry(unsignedJwt({{"exp", true}})), std::nullopt);
+    EXPECT_EQ(CodexCredentialReader::jwtExpiry(unsignedJwt({{"exp", 1e300}})), std::nullopt);
 }
 
 } // namespace
