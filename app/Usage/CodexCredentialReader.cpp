@@ -1,5 +1,6 @@
 #include "Usage/CodexCredentialReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -23,27 +24,17 @@ std::optional<nlohmann::json> parsedJson(std::string_view text) {
     return value;
 }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> hexDecoded(std::string_view text) {
     if (text.empty() || text.size() % 2 != 0)
         return std::nullopt;
     std::string bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const auto high = hexDigitValue(text[i]);
-        const auto low = hexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0)
+        unsigned value = 0;
+        const auto* pair = text.data() + i;
+        if (std::from_chars(pair, pair + 2, value, 16).ptr != pair + 2)
             return std::nullopt;
-        bytes.push_back(char(high * 16 + low));
+        bytes.push_back(char(value));
     }
     return bytes;
 }
