@@ -19,6 +19,7 @@
 #include "Git/GitReviewModel.h"
 #include "Git/GitText.h"
 #include "Process/ProcessRunner.h"
+#include "support/GitCommandTrace.h"
 #include "support/GitRepoFixture.h"
 #include "support/TempDir.h"
 
@@ -51,82 +52,7 @@ const FileDiff* fileAt(const GitReviewModel& model, const std::string& path) {
     return nullptr;
 }
 
-// The git commands the application ran, read back from git's own trace: only those with the
-// runner's fixed configuration (git's internal children have none).
-class GitTrace final {
-public:
-    GitTrace() : m_file(m_dir.path() / "trace.json"), m_env("GIT_TRACE2_EVENT", m_file.c_str()) {}
-
-    // The commands in the order they started.
-    std::vector<std::vector<std::string>> commands() const {
-        std::vector<std::vector<std::string>> result;
-        for (const auto& event : events())
-            if (event.isStart)
-                result.push_back(event.command);
-        return result;
-    }
-
-    // Commands whose first argument is one of the given subcommands, in order.
-    std::vector<std::vector<std::string>> commands(const std::set<std::string>& subcommands) const {
-        std::vector<std::vector<std::string>> result;
-        for (auto& command : commands())
-            if (!command.empty() && subcommands.count(command[0]))
-                result.push_back(command);
-        return result;
-    }
-
-    // True when the first run of `first` had exited before the first run of `second` started, so
-    // that `second` can have depended on its answer. Each process writes its own events to the
-    // trace file as they happen, so the file's order is the order in time.
-    bool exitedBeforeStart(const std::vector<std::string>& first,
-                           const std::vector<std::string>& second) const {
-        std::optional<std::size_t> firstExit, secondStart;
-        const auto all = events();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (!firstExit && !all[i].isStart && all[i].command == first)
-                firstExit = i;
-            if (!secondStart && all[i].isStart && all[i].command == second)
-                secondStart = i;
-        }
-        return firstExit && secondStart && *firstExit < *secondStart;
-    }
-
-private:
-    struct Event {
-        bool isStart = true;
-        std::vector<std::string> command;
-    };
-
-    std::vector<Event> events() const {
-        std::vector<Event> result;
-        std::map<std::string, std::vector<std::string>> started; // by session id
-        std::ifstream in(m_file);
-        for (std::string line; std::getline(in, line);) {
-            const auto event = nlohmann::json::parse(line, nullptr, false);
-            if (!event.is_object() || !event.contains("sid"))
-                continue;
-            const auto kind = event.value("event", "");
-            const auto sid = event["sid"].get<std::string>();
-            if (kind == "start") {
-                const auto argv = event["argv"].get<std::vector<std::string>>();
-                if (argv.size() < 5 || argv[1] != "-c" || argv[2] != "diff.autoRefreshIndex=false")
-                    continue;
-                std::vector<std::string> command(argv.begin() + 5, argv.end());
-                started[sid] = command;
-                result.push_back({true, std::move(command)});
-            } else if (kind == "exit") {
-                if (const auto found = started.find(sid); found != started.end())
-                    result.push_back({false, found->second});
-            }
-        }
-        return result;
-    }
-
-private:
-    test::TempDir m_dir;
-    std::filesystem::path m_file;
-    test::ScopedEnv m_env;
-};
+using GitTrace = test::GitCommandTrace;
 
 TEST(GitReviewModel, HeadModeSnapshotInOrder) {
     test::GitRepoFixture repo;
