@@ -24,11 +24,11 @@ namespace kelvra {
 
 namespace {
 
-constexpr std::chrono::seconds kGitTimeout{60};
+constexpr std::chrono::seconds kEngineGitTimeout{60};
 constexpr std::size_t kPromptExcerptLimit = 200;
 constexpr const char* kCommitMessagePrefix = "kelvra checkpoint (";
 
-std::string trimmed(std::string_view text) { return std::string(TextTrim::whitespaceAndNewlines(text)); }
+std::string trimmedMessage(std::string_view text) { return std::string(TextTrim::whitespaceAndNewlines(text)); }
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -56,7 +56,7 @@ std::optional<std::int64_t> decimal(std::string_view text) {
 // argument list inside a co_await expression.
 QCoro::Task<GitRunner::Output> engineGit(const std::string& toplevel, std::vector<std::string> arguments,
                                          std::optional<std::string> standardInput = std::nullopt) {
-    return GitRunner::git(std::move(arguments), toplevel, {}, std::move(standardInput), kGitTimeout);
+    return GitRunner::git(std::move(arguments), toplevel, {}, std::move(standardInput), kEngineGitTimeout);
 }
 
 std::string deletionScript(const std::vector<std::string>& refs) {
@@ -506,13 +506,13 @@ QCoro::Task<std::optional<std::string>> CheckpointEngine::performPurge(Self self
     auto listing = engineGit(toplevel, {"for-each-ref", "--format=%(refname)", CheckpointGit::refPrefix(repoKey)});
     const auto listed = co_await std::move(listing);
     if (!listed.succeeded())
-        co_return "for-each-ref: " + trimmed(listed.standardError);
+        co_return "for-each-ref: " + trimmedMessage(listed.standardError);
     const auto refs = splitLines(listed.standardOutput);
     if (!refs.empty()) {
         auto deletion = engineGit(toplevel, {"update-ref", "--stdin"}, deletionScript(refs));
         const auto deleted = co_await std::move(deletion);
         if (!deleted.succeeded())
-            co_return "update-ref: " + trimmed(deleted.standardError);
+            co_return "update-ref: " + trimmedMessage(deleted.standardError);
     }
     if (!self)
         co_return "Checkpoint engine unavailable";
