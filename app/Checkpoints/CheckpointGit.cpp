@@ -98,13 +98,13 @@ QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) 
     co_return CheckpointGitDefaults::trimmed(head.standardOutput);
 }
 
-// Starts the temporary index from a copy of the user's index with HEAD read over it: entries
-// that match HEAD keep their file times, so "add -A" hashes only what changed instead of every
-// file. The tree is the same as from HEAD read into an empty index, since "--reset" replaces
-// every entry that differs from HEAD (unmerged ones included) by HEAD's and drops what HEAD
-// lacks. False when that did not work (no index yet, a copy that failed); the caller then starts
-// from HEAD alone.
-QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& head,
+// Starts the temporary index from a copy of the user's index with `tree` read over it: entries
+// that match keep their file times, so "add -A" hashes only what changed instead of every file,
+// and checkout-index does not take seconds over a large index without them. The entries are
+// those of `tree` read into an empty index, since "--reset" replaces every entry that differs
+// (unmerged ones included) and drops what `tree` lacks. False when that did not work (no index
+// yet, a copy that failed); the caller then reads `tree` alone.
+QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& tree,
                                     const TemporaryIndex& index) {
     auto locationRun = runGit(toplevel, {"rev-parse", "--git-path", "index"});
     const auto location = co_await std::move(locationRun);
@@ -123,7 +123,7 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::stri
     fs::last_write_time(index.path(), fs::last_write_time(userIndex, ec), ec);
     if (ec)
         co_return false;
-    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", head}), index.environment());
+    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), index.environment());
     const auto merged = co_await std::move(mergedRun);
     co_return merged.succeeded();
 }
@@ -253,11 +253,15 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     if (!prepared.directory)
         co_return "temporary index: " + prepared.error;
     const TemporaryIndex index(*prepared.directory);
-    auto readTargetRun = runGit(toplevel, indexTouching({"read-tree", "--end-of-options", targetSha}),
-                                            index.environment());
-    const auto readTarget = co_await std::move(readTargetRun);
-    if (!readTarget.succeeded())
-        co_return "read-tree: " + CheckpointGitDefaults::trimmed(readTarget.standardError);
+    const bool seeded = co_await seedFromUserIndex(toplevel, targetSha, index);
+    if (!seeded) {
+        index.discard();
+        auto readTargetRun = runGit(toplevel, indexTouching({"read-tree", "--end-of-options", targetSha}),
+                                    index.environment());
+        const auto readTarget = co_await std::move(readTargetRun);
+        if (!readTarget.succeeded())
+            co_return "read-tree: " + CheckpointGitDefaults::trimmed(readTarget.standardError);
+    }
 
     auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=AMT",
                                                     "--end-of-options", safetySha, targetSha});
@@ -296,7 +300,10 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
         CheckpointPathRemover::remove(toplevel, path);
 
     const auto head = co_await headCommit(toplevel);
-    const Arguments resetIndex = indexTouching({"read-tree", head ? *head : "--empty"});
+    // "--reset" keeps the file times of entries that match HEAD: the index holds HEAD's tree
+    // either way, but without them the next status or snapshot hashes every file again.
+    const Arguments resetIndex =
+        indexTouching(head ? Arguments{"read-tree", "--reset", *head} : Arguments{"read-tree", "--empty"});
     auto resetRun = runGit(toplevel, resetIndex);
     auto reset = co_await std::move(resetRun);
     if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {

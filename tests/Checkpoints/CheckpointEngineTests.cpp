@@ -21,7 +21,7 @@ namespace kelvra {
 namespace {
 
 namespace fs = std::filesystem;
-using checkpoints_test::GitCommandTrace;
+using test::GitCommandTrace;
 using checkpoints_test::gitLine;
 
 using checkpoints_test::EngineScene;

@@ -25,7 +25,7 @@ namespace kelvra {
 namespace {
 
 namespace fs = std::filesystem;
-using checkpoints_test::GitCommandTrace;
+using test::GitCommandTrace;
 using checkpoints_test::gitLine;
 
 constexpr const char* kGitTestKey = "repo-0123456789ab";
@@ -373,7 +373,7 @@ TEST(CheckpointGitRestore, NothingToWriteRunsNeitherCheckoutNorIgnoreCheck) {
     EXPECT_TRUE(trace.commands({"checkout-index", "check-ignore"}).empty());
     const auto resets = trace.commands({"read-tree"});
     ASSERT_EQ(resets.size(), 2u);
-    EXPECT_EQ(resets[1], (std::vector<std::string>{"-c", "core.fsmonitor=false", "read-tree",
+    EXPECT_EQ(resets[1], (std::vector<std::string>{"-c", "core.fsmonitor=false", "read-tree", "--reset",
                                                    gitLine(repo, {"rev-parse", "HEAD"})}));
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
 }
@@ -465,7 +465,8 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     RestoreScene scene;
     const auto& repo = scene.repo;
     const std::string safety = scene.safety();
-    const std::vector<std::string> reset{"-c", "core.fsmonitor=false", "read-tree", gitLine(repo, {"rev-parse", "HEAD"})};
+    const std::vector<std::string> reset{"-c", "core.fsmonitor=false", "read-tree", "--reset",
+                                         gitLine(repo, {"rev-parse", "HEAD"})};
     const fs::path lock = repo.path() / ".git/index.lock";
     std::ofstream(lock) << "";
 
