@@ -9,30 +9,6 @@
 
 namespace kelvra {
 
-namespace {
-
-constexpr char16_t firstPrintable = 0x20;
-constexpr char16_t lastPrintable = 0x7e;
-
-// The widest printable ASCII character in any weight and slant of the font: a bound on how far
-// a run of such characters reaches, whatever styles its runs have.
-double widestPrintable(const QFont& font) {
-    double widest = 1;
-    for (const bool bold : {false, true}) {
-        for (const bool italic : {false, true}) {
-            QFont variant = font;
-            variant.setBold(bold);
-            variant.setItalic(italic);
-            const QFontMetricsF metrics(variant);
-            for (char16_t c = firstPrintable; c <= lastPrintable; ++c)
-                widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
-        }
-    }
-    return widest;
-}
-
-} // namespace
-
 LazyLineLayout::LazyLineLayout() { setFont(QFont()); }
 
 LazyLineLayout::~LazyLineLayout() = default;
@@ -40,7 +16,7 @@ LazyLineLayout::~LazyLineLayout() = default;
 void LazyLineLayout::setFont(const QFont& font) {
     m_font = font;
     m_rowHeight = std::max(1.0, QFontMetricsF(font).lineSpacing());
-    m_advance = widestPrintable(font);
+    m_rowCounter.emplace(font);
     restart();
 }
 
@@ -106,13 +82,6 @@ void LazyLineLayout::setWidth(int width) {
     m_rowEndsValid = 0;
 }
 
-bool LazyLineLayout::fitsOneRow(const QString& text) const {
-    if (double(text.size() + 1) * m_advance > m_width)
-        return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](QChar c) { return c.unicode() >= firstPrintable && c.unicode() <= lastPrintable; });
-}
-
 QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
     if (!entry.layout) {
         entry.layout = std::make_unique<QTextLayout>(entry.line.text, m_font);
@@ -142,7 +111,8 @@ QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
 
 int LazyLineLayout::rowsOf(const Entry& entry) const {
     if (entry.rowsWidth != m_width) {
-        entry.rows = fitsOneRow(entry.line.text) ? 1 : std::max(1, laidOut(entry).lineCount());
+        const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
+        entry.rows = counted ? *counted : std::max(1, laidOut(entry).lineCount());
         entry.rowsWidth = m_width;
     }
     return entry.rows;

@@ -9,16 +9,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "Blocks/MonospacedRowCounter.h"
 
 class QPainter;
 
 namespace kelvra {
 
 // The lines of a long read-only text laid out at a width, each line on its own and only when it
-// is drawn or hit-tested. Heights come from row counts: a line of printable ASCII narrower than
-// the width by a character of the monospaced font is one row without shaping it; any other line
-// is laid out to count its rows. Every row is one line height tall. Main thread only.
+// is drawn or hit-tested. Heights come from row counts: a line of printable ASCII in a
+// monospaced font is counted without shaping it; any other line is laid out to count its rows.
+// Every row is one line height tall. Formats may change weight and slant, not size or family.
+// Main thread only.
 class LazyLineLayout final {
 public:
     // One line and the formats of its runs (positions within the line).
@@ -79,17 +83,17 @@ private:
         mutable int layoutWidth = -1;
         mutable int rows = 0;
         mutable int rowsWidth = -1;
+        mutable std::vector<bool> breakBefore;
     };
 
     int rowsOf(const Entry& entry) const;
-    bool fitsOneRow(const QString& text) const;
     QTextLayout& laidOut(const Entry& entry) const;
     void restart();
     void ensureRowEnds() const;
 
     QFont m_font;
     double m_rowHeight = 1;
-    double m_advance = 1;
+    std::optional<MonospacedRowCounter> m_rowCounter;
     int m_width = 0;
     std::vector<Entry> m_entries;
     std::vector<qsizetype> m_starts;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace kelvra {
 namespace {
@@ -18,14 +19,20 @@ QFont monospacedFont() {
     return font;
 }
 
-// Bold over the whole line, the widest a monospaced line of one length gets.
-QList<QTextLayout::FormatRange> boldFormats(const QString& text) {
+QTextCharFormat styledFormat(bool bold, bool italic) {
     QTextCharFormat format;
     QFont font = monospacedFont();
-    font.setBold(true);
+    font.setBold(bold);
+    font.setItalic(italic);
     format.setFont(font);
-    return {{0, int(text.size()), format}};
+    return format;
 }
+
+QList<QTextLayout::FormatRange> boldFormats(const QString& text) {
+    return {{0, int(text.size()), styledFormat(true, false)}};
+}
+
+double columnWidth() { return QFontMetricsF(monospacedFont()).horizontalAdvance(QLatin1Char('M')); }
 
 // The rows a line takes when it is shaped and broken at a width, the way a text view would.
 int shapedRows(const LazyLineLayout::Line& line, const QFont& font, double width) {
@@ -57,7 +64,7 @@ class LazyLineRowsTest : public ::testing::TestWithParam<RowsRow> {};
 TEST_P(LazyLineRowsTest, CountsTheRowsAShapedLayoutWouldTake) {
     const RowsRow& row = GetParam();
     const QFont font = monospacedFont();
-    const int width = int(std::ceil(row.columns * QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'))));
+    const int width = int(std::ceil(row.columns * columnWidth()));
     const LazyLineLayout::Line line{row.text, row.bold ? boldFormats(row.text) : QList<QTextLayout::FormatRange>()};
     LazyLineLayout lines;
     lines.setFont(font);
@@ -75,14 +82,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RowsRow{"Empty", QString(), false, 40, true},
                       RowsRow{"ShortAscii", QStringLiteral("make: Nothing to be done for 'all'."), false, 40, true},
                       RowsRow{"BoldAsciiShortOfTheEdge", QString(38, QLatin1Char('b')), true, 40, true},
-                      RowsRow{"AsciiFillingTheWidth", QString(40, QLatin1Char('a')), false, 40, false},
-                      RowsRow{"AsciiOneOverTheWidth", QString(41, QLatin1Char('a')), false, 40, false},
+                      RowsRow{"AsciiFillingTheWidth", QString(40, QLatin1Char('a')), false, 40, true},
+                      RowsRow{"AWordLongerThanTheRowBreaksAnywhere", QString(41, QLatin1Char('a')), false, 40, true},
                       RowsRow{"WordsWrapAtSpaces",
                               QStringLiteral("the quick brown fox jumps over the lazy dog again and again"), false, 20,
-                              false},
+                              true},
+                      RowsRow{"SpacesPastTheEdge", QStringLiteral("left") + QString(50, QLatin1Char(' ')) + "right",
+                              false, 20, true},
+                      RowsRow{"PathsBreakAfterSlashes",
+                              QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6.4.2: undefined"), false, 24,
+                              true},
                       RowsRow{"WideCharactersTakeMoreRoom", cjk + cjk + cjk, false, 30, false},
                       RowsRow{"TabsReachFurther", QStringLiteral("a\tb\tc\td\te\tf\tg\th"), false, 30, false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Lines of terminal-like text in every style at many widths: each count the counter gives is the
+// count of a shaped layout, and it gives one for nearly every line.
+TEST(MonospacedRowCounter, AgreesWithShapedLayoutsOnAnyPrintableText) {
+    const QFont font = monospacedFont();
+    const MonospacedRowCounter counter(font);
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                            "-/.,:;()[]{}'\"!?#_=+*&%$@<>|\\~^`     ");
+    std::mt19937 random(31);
+    const auto below = [&](int bound) { return int(random() % unsigned(bound)); };
+    int decided = 0;
+    const int samples = 3000;
+    for (int sample = 0; sample < samples; ++sample) {
+        QString text;
+        const int length = below(160);
+        while (text.size() < length) {
+            // Words of any length, sometimes one longer than a row.
+            const int word = below(6) == 0 ? below(60) : below(10);
+            for (int i = 0; i < word; ++i)
+                text += alphabet[below(int(alphabet.size()))];
+            text += QString(below(3), QLatin1Char(' '));
+        }
+        QList<QTextLayout::FormatRange> formats;
+        if (const int split = text.isEmpty() ? 0 : below(int(text.size())); split > 0)
+            formats = {{0, split, styledFormat(below(2), below(2))},
+                       {split, int(text.size()) - split, styledFormat(below(2), below(2))}};
+        // The break opportunities found at the first width serve the second.
+        std::vector<bool> breaks;
+        for (int widthIndex = 0; widthIndex < 2; ++widthIndex) {
+            const int width = int(std::floor((4 + below(80)) * columnWidth())) + below(12);
+            const std::optional<int> rows = counter.rows(text, width, breaks);
+            if (!rows)
+                continue;
+            ++decided;
+            ASSERT_EQ(*rows, shapedRows({text, formats}, font, width))
+                << "\"" << text.toStdString() << "\" at " << width;
+        }
+    }
+    EXPECT_GT(decided, 2 * samples * 8 / 10);
+}
 
 TEST(LazyLineLayout, LaysOutOnlyThePaintedLinesAndHitsLinesFarDown) {
     OutputTextHarness h;
