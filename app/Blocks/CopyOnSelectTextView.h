@@ -28,9 +28,9 @@ namespace kelvra {
 // copied at once. While Ctrl is held, the link under the pointer is underlined and a click on it
 // opens it instead of selecting. Highlights (find matches, the hovered link, the selection) are
 // painted over the text and never change its lines' formats. Lines are laid out only when they
-// are painted or hit-tested, so a long text costs little until it is seen. It offers no context menu of its own:
-// the block around it shows the block's. Created by SelectableOutputText, which fills it; main
-// thread only.
+// are painted or hit-tested, so a long text costs little until it is seen. It offers no context
+// menu of its own: the block around it shows the block's. Created by SelectableOutputText, which
+// fills it; main thread only.
 class CopyOnSelectTextView : public QWidget, public PaneActivating {
     Q_OBJECT
 

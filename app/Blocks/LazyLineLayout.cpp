@@ -9,7 +9,9 @@
 
 namespace kelvra {
 
-LazyLineLayout::LazyLineLayout() { setFont(QFont()); }
+LazyLineLayout::LazyLineLayout() {
+    setFont(QFont());
+}
 
 LazyLineLayout::~LazyLineLayout() = default;
 
@@ -155,8 +157,8 @@ qsizetype LazyLineLayout::positionAt(const QPointF& point) const {
     if (line < 0)
         return 0;
     const QTextLayout& laid = layout(line);
-    const int row = std::clamp(int(std::floor((point.y() - laid.position().y()) / m_rowHeight)), 0,
-                               laid.lineCount() - 1);
+    const int row =
+        std::clamp(int(std::floor((point.y() - laid.position().y()) / m_rowHeight)), 0, laid.lineCount() - 1);
     return lineStart(line) + laid.lineAt(row).xToCursor(point.x());
 }
 
@@ -178,8 +180,8 @@ void LazyLineLayout::draw(QPainter& painter, const QRectF& clip, const std::vect
                 selections.append({int(from - start), int(to - from), overlay.format});
             if (overlay.marksLineEnds && i + 1 < lineCount() && overlay.location <= end && overlayEnd > end) {
                 const QTextLine last = laid.lineAt(laid.lineCount() - 1);
-                painter.fillRect(QRectF(last.naturalTextWidth(), laid.position().y() + last.y(), lineFeedWidth,
-                                        m_rowHeight),
+                painter.fillRect(QRectF(last.naturalTextWidth(), laid.position().y() + last.y(),
+                                        lineFeedWidth, m_rowHeight),
                                  overlay.format.background());
             }
         }

@@ -14,9 +14,13 @@ constexpr char16_t firstPrintable = 0x20;
 constexpr char16_t lastPrintable = 0x7e;
 constexpr std::int64_t unitsPerPixel = 64;
 
-std::int64_t units(double pixels) { return std::llround(pixels * unitsPerPixel); }
+std::int64_t units(double pixels) {
+    return std::llround(pixels * unitsPerPixel);
+}
 
-bool isPrintable(QChar c) { return c.unicode() >= firstPrintable && c.unicode() <= lastPrintable; }
+bool isPrintable(QChar c) {
+    return c.unicode() >= firstPrintable && c.unicode() <= lastPrintable;
+}
 
 } // namespace
 
@@ -42,7 +46,9 @@ MonospacedRowCounter::MonospacedRowCounter(const QFont& font) {
         m_advance = advance;
 }
 
-std::int64_t MonospacedRowCounter::overhang(QChar c) const { return m_overhang[c.unicode() - firstPrintable]; }
+std::int64_t MonospacedRowCounter::overhang(QChar c) const {
+    return m_overhang[c.unicode() - firstPrintable];
+}
 
 std::optional<bool> MonospacedRowCounter::fits(std::int64_t advance, QChar last, std::int64_t width) const {
     if (advance > width)
@@ -52,7 +58,8 @@ std::optional<bool> MonospacedRowCounter::fits(std::int64_t advance, QChar last,
     return std::nullopt;
 }
 
-std::optional<int> MonospacedRowCounter::rows(const QString& text, int width, std::vector<bool>& breakBefore) const {
+std::optional<int> MonospacedRowCounter::rows(const QString& text, int width,
+                                              std::vector<bool>& breakBefore) const {
     if (!m_advance || !std::all_of(text.begin(), text.end(), isPrintable))
         return std::nullopt;
     if (text.isEmpty())

@@ -32,7 +32,9 @@ QList<QTextLayout::FormatRange> boldFormats(const QString& text) {
     return {{0, int(text.size()), styledFormat(true, false)}};
 }
 
-double columnWidth() { return QFontMetricsF(monospacedFont()).horizontalAdvance(QLatin1Char('M')); }
+double columnWidth() {
+    return QFontMetricsF(monospacedFont()).horizontalAdvance(QLatin1Char('M'));
+}
 
 // The rows a line takes when it is shaped and broken at a width, the way a text view would.
 int shapedRows(const LazyLineLayout::Line& line, const QFont& font, double width) {
@@ -65,7 +67,8 @@ TEST_P(LazyLineRowsTest, CountsTheRowsAShapedLayoutWouldTake) {
     const RowsRow& row = GetParam();
     const QFont font = monospacedFont();
     const int width = int(std::ceil(row.columns * columnWidth()));
-    const LazyLineLayout::Line line{row.text, row.bold ? boldFormats(row.text) : QList<QTextLayout::FormatRange>()};
+    const LazyLineLayout::Line line{row.text,
+                                    row.bold ? boldFormats(row.text) : QList<QTextLayout::FormatRange>()};
     LazyLineLayout lines;
     lines.setFont(font);
     lines.setLines({line});
@@ -79,21 +82,22 @@ const QString cjk = QString::fromUtf8("\u6f22\u5b57\u304b\u306a\u4ea4\u3058\u308
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LazyLineRowsTest,
-    ::testing::Values(RowsRow{"Empty", QString(), false, 40, true},
-                      RowsRow{"ShortAscii", QStringLiteral("make: Nothing to be done for 'all'."), false, 40, true},
-                      RowsRow{"BoldAsciiShortOfTheEdge", QString(38, QLatin1Char('b')), true, 40, true},
-                      RowsRow{"AsciiFillingTheWidth", QString(40, QLatin1Char('a')), false, 40, true},
-                      RowsRow{"AWordLongerThanTheRowBreaksAnywhere", QString(41, QLatin1Char('a')), false, 40, true},
-                      RowsRow{"WordsWrapAtSpaces",
-                              QStringLiteral("the quick brown fox jumps over the lazy dog again and again"), false, 20,
-                              true},
-                      RowsRow{"SpacesPastTheEdge", QStringLiteral("left") + QString(50, QLatin1Char(' ')) + "right",
-                              false, 20, true},
-                      RowsRow{"PathsBreakAfterSlashes",
-                              QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6.4.2: undefined"), false, 24,
-                              true},
-                      RowsRow{"WideCharactersTakeMoreRoom", cjk + cjk + cjk, false, 30, false},
-                      RowsRow{"TabsReachFurther", QStringLiteral("a\tb\tc\td\te\tf\tg\th"), false, 30, false}),
+    ::testing::Values(
+        RowsRow{"Empty", QString(), false, 40, true},
+        RowsRow{"ShortAscii", QStringLiteral("make: Nothing to be done for 'all'."), false, 40, true},
+        RowsRow{"BoldAsciiShortOfTheEdge", QString(38, QLatin1Char('b')), true, 40, true},
+        RowsRow{"AsciiFillingTheWidth", QString(40, QLatin1Char('a')), false, 40, true},
+        RowsRow{"AWordLongerThanTheRowBreaksAnywhere", QString(41, QLatin1Char('a')), false, 40, true},
+        RowsRow{"WordsWrapAtSpaces",
+                QStringLiteral("the quick brown fox jumps over the lazy dog again and again"), false, 20,
+                true},
+        RowsRow{"SpacesPastTheEdge", QStringLiteral("left") + QString(50, QLatin1Char(' ')) + "right", false,
+                20, true},
+        RowsRow{"PathsBreakAfterSlashes",
+                QStringLiteral("/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6.4.2: undefined"), false, 24,
+                true},
+        RowsRow{"WideCharactersTakeMoreRoom", cjk + cjk + cjk, false, 30, false},
+        RowsRow{"TabsReachFurther", QStringLiteral("a\tb\tc\td\te\tf\tg\th"), false, 30, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Lines of terminal-like text in every style at many widths: each count the counter gives is the
