@@ -9,6 +9,9 @@
 
 namespace kelvra {
 
+// Every task and future is named before it is awaited: GCC 12 mishandles temporaries inside a
+// co_await expression.
+
 namespace {
 
 // Variables the agent asks about before preferring them to the folder's login; the kind's other
@@ -58,7 +61,8 @@ QCoro::Task<void> AgentAccountsModel::refresh() {
         names.insert(names.end(), approvalNames(kind).begin(), approvalNames(kind).end());
         Variables found;
         for (const auto& name : names) {
-            auto value = co_await lookup(name);
+            auto asked = lookup(name);
+            auto value = co_await std::move(asked);
             if (!self)
                 co_return;
             if (value)
@@ -84,8 +88,10 @@ QCoro::Task<void> AgentAccountsModel::refresh() {
     for (const AgentAccount& account : accounts)
         probes.push_back(prober.status(account));
     std::vector<AgentAccountStatus> results;
-    for (auto& probe : probes)
-        results.push_back(co_await std::move(probe));
+    for (auto& probe : probes) {
+        auto status = co_await std::move(probe);
+        results.push_back(std::move(status));
+    }
     if (!self)
         co_return;
 
@@ -108,7 +114,7 @@ QCoro::Task<void> AgentAccountsModel::refresh() {
 }
 
 QCoro::Task<void> AgentAccountsModel::reprovisionAll() {
-    co_await QtConcurrent::run(&ProcessRunner::workerPool(), [accounts = m_state.accounts, provisioner = m_provisioner] {
+    auto done = QtConcurrent::run(&ProcessRunner::workerPool(), [accounts = m_state.accounts, provisioner = m_provisioner] {
         // Every failure is left for the next reprovisioning.
         for (const AgentAccount& account : accounts) {
             try {
@@ -121,6 +127,7 @@ QCoro::Task<void> AgentAccountsModel::reprovisionAll() {
             }
         }
     });
+    co_await done;
 }
 
 } // namespace kelvra

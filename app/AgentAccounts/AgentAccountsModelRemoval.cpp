@@ -45,7 +45,9 @@ QCoro::Task<void> AgentAccountsModel::remove(Uuid id) {
         next.defaults.erase(entry);
     commit(std::move(next));
     eraseStatus(id);
-    co_await signOutAndDiscard(m_prober, *account, isOwnFolder(*account));
+    // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await expression.
+    auto disposal = signOutAndDiscard(m_prober, *account, isOwnFolder(*account));
+    co_await std::move(disposal);
 }
 
 // Only an account's own folder is signed out and discarded: a record pointing anywhere else (the
@@ -57,7 +59,8 @@ QCoro::Task<void> AgentAccountsModel::signOutAndDiscard(AgentAccountProber probe
     if (const auto executable = prober.locate()(cliAgent(account.kind).commandPrefix())) {
         auto environment =
             AgentAccountProber::environment(account.kind, account.directory, prober.baseEnvironment()());
-        co_await prober.run()(*executable, logoutArguments(account.kind), std::move(environment));
+        auto logout = prober.run()(*executable, logoutArguments(account.kind), std::move(environment));
+        co_await std::move(logout);
     }
     discardFolder(account.directory);
 }

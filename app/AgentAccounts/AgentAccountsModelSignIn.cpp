@@ -10,6 +10,9 @@
 
 namespace kelvra {
 
+// Every task and future is named before it is awaited: GCC 12 mishandles temporaries inside a
+// co_await expression.
+
 namespace {
 
 using SignIn = AgentAccountStatus::SignIn;
@@ -125,14 +128,17 @@ QCoro::Task<void> AgentAccountsModel::runSignInWatch(Self self, std::uint64_t wa
     const auto interval = self->m_signInPollInterval;
     const auto deadline = Clock::now() + self->m_signInTimeout;
     while (Clock::now() < deadline) {
-        co_await QCoro::sleepFor(interval);
+        auto pause = QCoro::sleepFor(interval);
+        co_await std::move(pause);
         if (!self || !self->isWatching(watch))
             co_return;
-        const auto status = co_await prober.status(account);
+        auto probe = prober.status(account);
+        const auto status = co_await std::move(probe);
         if (!self || !self->isWatching(watch))
             co_return;
         if (status.signIn == SignIn::signedIn && status.loginFingerprint != baseline) {
-            co_await finishSignIn(self, account, status);
+            auto finish = finishSignIn(self, account, status);
+            co_await std::move(finish);
             co_return;
         }
     }
@@ -161,19 +167,22 @@ QCoro::Task<void> AgentAccountsModel::finishSignIn(Self self, AgentAccount accou
     if (pane) {
         const auto giveUp = Clock::now() + kLoginExitWait;
         while (self && self->m_callbacks.isTerminalBusy && self->m_callbacks.isTerminalBusy(*pane) &&
-               Clock::now() < giveUp)
-            co_await QCoro::sleepFor(kLoginExitCheckInterval);
+               Clock::now() < giveUp) {
+            auto pause = QCoro::sleepFor(kLoginExitCheckInterval);
+            co_await std::move(pause);
+        }
     }
     if (!self || !self->m_state.account(account.id))
         co_return;
-    co_await QtConcurrent::run(&ProcessRunner::workerPool(),
-                               [provisioner = self->m_provisioner, current = *self->m_state.account(account.id)] {
-                                   try {
-                                       provisioner.mergeSharedState(current);
-                                   } catch (const std::exception&) {
-                                       // The next reprovisioning merges again.
-                                   }
-                               });
+    auto merge = QtConcurrent::run(&ProcessRunner::workerPool(),
+                                   [provisioner = self->m_provisioner, current = *self->m_state.account(account.id)] {
+                                       try {
+                                           provisioner.mergeSharedState(current);
+                                       } catch (const std::exception&) {
+                                           // The next reprovisioning merges again.
+                                       }
+                                   });
+    co_await merge;
     if (!self)
         co_return;
     const auto signedIn = self->m_state.account(account.id);

@@ -40,6 +40,14 @@ public:
 
     std::filesystem::path shellStateURL() const { return root / AgentAccountsModel::kShellStateName; }
     std::string shellState() const;
+
+    // A script called `name` in the fixture's bin folder: it appends its arguments and environment
+    // to <name>.log there, then runs the shell text `body`.
+    void writeAgent(const std::string& name, const std::string& body) const;
+    // The runs of a script written by writeAgent, oldest first.
+    std::vector<Run> agentRuns(const std::string& name) const;
+    // The live prober, except that agents are found only in the bin folder.
+    AgentAccountProber binProber(std::chrono::duration<double> timeout = std::chrono::seconds(30)) const;
     // The id as the account folder's name.
     static std::string lowerCaseID(const Uuid& id);
 
@@ -48,6 +56,7 @@ public:
     std::filesystem::path data;
     std::filesystem::path root;
     std::filesystem::path storeFile;
+    std::filesystem::path bin;
     std::shared_ptr<std::set<std::string>> installed;
     std::shared_ptr<std::map<std::string, std::vector<AgentAccountProber::Output>>> answers;
     std::shared_ptr<std::vector<Run>> runs;
