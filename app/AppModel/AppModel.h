@@ -4,6 +4,7 @@
 #include <QSizeF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@
 #include "AppModel/SessionSnapshot.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
+#include "Panes/PaneDropZone.h"
+#include "Workspaces/WorkspaceGroupingLogic.h"
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Git/GitReviewModel.h"
 #include "Scheduler/ScheduledTask.h"
@@ -218,6 +221,77 @@ public:
     void waitForLayoutWrites();
     SessionSnapshot sessionSnapshot() const;
 
+    // Closing workspaces, pane tabs and panes. Whatever closes, each pane that disappears is
+    // released: its session hung up and every per-pane entry dropped.
+    // Removes the workspace with its panes (and its container); the shown workspace stays shown
+    // unless it is the one that closes.
+    void closeTab(int index);
+    // Removes the pane from its tree; its pane tab goes with its last pane, and the workspace
+    // with its last pane tab.
+    void closePane(const Uuid& pane);
+    void closePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Nothing when `kept` is not one of the workspace's pane tabs.
+    void closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspace);
+    // Asks first (through pendingPaneClose) while confirmPaneClose is on and Alt is not held;
+    // otherwise closes at once.
+    void requestClosePane(const Uuid& pane);
+    void requestClosePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Clears the pending request, then carries it out.
+    void confirmPendingPaneClose();
+    // Whether Alt (the Option key) is held right now; the default asks the application.
+    void setOptionKeyProbe(std::function<bool()> probe) { m_optionKeyHeld = std::move(probe); }
+    // How a closed workspace's container is removed; the default starts IsolatedWorkspace's.
+    void setContainerRemover(std::function<void(const std::string&)> remover) { m_removeContainer = std::move(remover); }
+
+    // Workspace groups. Every reordering goes through applyGrouping: the sidebar computes a new
+    // order with WorkspaceGroupingLogic over groupingEntries() and hands it back here.
+    WorkspaceGroupingLogic::Entries groupingEntries() const;
+    // Orders the workspaces as listed and sets their groups from the entries; unknown ids are
+    // skipped and unlisted workspaces follow ungrouped. The active workspace stays active and
+    // groups left without members go.
+    void applyGrouping(const WorkspaceGroupingLogic::Entries& entries);
+    // A new hand-made group ("Group n") around an ungrouped workspace, where it stands.
+    void createGroup(const Uuid& tab);
+    // The workspace leaves any group it had and joins this one.
+    void assign(const Uuid& tab, const Uuid& group);
+    // The workspace becomes the group's last member.
+    void dropWorkspace(const Uuid& tab, const Uuid& group);
+    void moveWorkspaceGroupToEnd(const Uuid& group);
+    // The members stay where they are, ungrouped; the group goes.
+    void ungroup(const Uuid& group);
+    // Closes every member workspace, without asking.
+    void closeGroup(const Uuid& group);
+    // Spaces and tabs around the name are dropped; a blank name keeps the old one.
+    void renameGroup(const Uuid& group, const std::string& name);
+    void setGroupColor(const Uuid& group, std::optional<int> colorIndex);
+    void toggleGroupCollapsed(const Uuid& group);
+    // Files an ungrouped workspace with an origin folder under that folder's project group, made
+    // when missing. The home folder and "/" stand for no project.
+    void autoGroupIfNeeded(WorkspaceTab& tab);
+
+    // Rearranging panes and pane tabs. Selecting and maximising are never saved; every other
+    // change schedules a layout save.
+    // The pane tab's own title, else its focused pane's, else "Tab".
+    std::string paneTabTitle(const WorkspaceTab::PaneTab& paneTab, const WorkspaceTab& workspace) const;
+    // Shows only this pane of its pane tab (focusing it), or the whole tree again.
+    void toggleMaximizePane(const Uuid& pane);
+    // Within one pane tab: the centre swaps the two panes; an edge puts the dragged pane on that
+    // side of the target, or swaps them when that would not change the arrangement.
+    void movePane(const Uuid& pane, const Uuid& onto, PaneDropZone zone);
+    // Docks the pane along an edge of its whole pane tab.
+    void movePane(const Uuid& pane, SplitDirection toWorkspaceEdge);
+    // Spaces and tabs around the title are dropped; a blank title brings back the derived one.
+    void renamePane(const Uuid& pane, const std::string& title);
+    void renamePaneTab(const Uuid& paneTab, WorkspaceTab& workspace, const std::string& title);
+    // Selects a pane tab of the workspace (the active one when null), leaving any page.
+    void activatePaneTab(int index, WorkspaceTab* workspace = nullptr);
+    // Within the active workspace, wrapping around in both directions.
+    void activatePaneTabByDelta(int delta);
+    // 1-based within the active workspace; 9 and above select the last pane tab.
+    void activatePaneTabByNumber(int number);
+    // The moved pane tab takes the other's place; the selected pane tab stays selected.
+    void movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& workspace);
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -253,6 +327,27 @@ private:
     PaneSnapshot paneSnapshot(const PaneLeaf& leaf) const;
     void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
     void dropToasts(const std::function<bool(const Toast&)>& matches);
+
+    // Groups, closing and rearranging.
+    void releasePane(const Uuid& pane);
+    // Drops a pending close whose pane or pane tab no longer exists.
+    void invalidateStalePaneClose();
+    std::vector<std::string> activeAgentNames(const std::vector<Uuid>& panes) const;
+    // The workspace in tabs() with that id; null when it is gone.
+    std::shared_ptr<WorkspaceTab> workspaceWithID(const Uuid& id) const;
+    // Where the pane tab stands in the workspace's strip; none when it has no such pane tab.
+    static std::optional<std::size_t> paneTabPosition(const WorkspaceTab& workspace, const Uuid& paneTab);
+    void pruneEmptyGroups();
+    std::string nextGroupName() const;
+    // The group's index in groups(); none when no group has the id.
+    std::optional<std::size_t> groupIndex(const Uuid& group) const;
+    void editGroup(const Uuid& group, const std::function<void(WorkspaceGroup&)>& edit);
+    // Sets entry `tab`'s group, gathers each group's members and applies the order.
+    void regroup(const Uuid& tab, const std::optional<Uuid>& group);
+    void editPaneTab(WorkspaceTab& workspace, std::size_t paneTab,
+                     const std::function<void(WorkspaceTab::PaneTab&)>& edit);
+    // The new tree of a pane's pane tab, focused on the pane and no longer maximised.
+    void rearrangePane(const Uuid& pane, const std::function<std::optional<PaneNode>(const PaneNode&)>& arrange);
 
     std::shared_ptr<Scheduler> m_scheduler;
     std::unique_ptr<SettingsStore> m_settingsStore;
@@ -294,6 +389,9 @@ private:
 
     std::int64_t m_agentStateGeneration = 0;
     std::int64_t m_paneTitleGeneration = 0;
+
+    std::function<bool()> m_optionKeyHeld;
+    std::function<void(const std::string&)> m_removeContainer;
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes
