@@ -29,6 +29,7 @@ Json LayoutFileProbe::settledFile() {
     if (!writtenWithin(probeSettleTime))
         return nullptr;
     const auto bytes = DataPaths::readBounded(SessionSnapshot::filePath(), 1 << 20);
+    std::filesystem::remove(SessionSnapshot::filePath());
     return bytes ? StoreFile::parse(*bytes) : Json();
 }
 

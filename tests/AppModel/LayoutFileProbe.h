@@ -22,7 +22,8 @@ public:
     // Moves the clock by `delay` and tells whether the file was written meanwhile.
     bool writtenWithin(std::chrono::milliseconds delay);
     bool savedByTheOperation() { return writtenWithin(AppModel::layoutSaveDelay); }
-    // Lets every pending save land and reads the file back; null when none was written.
+    // Lets every pending save land, reads the file back and removes it; null when none was
+    // written.
     Json settledFile();
 
 private:
