@@ -32,6 +32,7 @@
 #include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
+#include "AgentAccounts/AgentAccountsModel.h"
 #include "AgentAccounts/PaneAccountSpawn.h"
 #include "AgentAccounts/PaneAgentAccount.h"
 #include "Agents/CLIAgentSessionTracker.h"
@@ -262,6 +263,7 @@ public:
     // scrollback file. Unknown panes are ignored.
     void releaseTerminal(const Uuid& pane);
 
+    AgentAccountsModel& agentAccounts() { return *m_agentAccounts; }
     CommandHistory& history() { return *m_history; }
     PaneCommandLog& paneCommandLog() { return *m_paneCommandLog; }
     const BlockScrollbackStore& blockStore() const { return m_blockStore; }
@@ -290,6 +292,12 @@ public:
     const std::unordered_map<Uuid, PaneArrival>& paneArrivals() const { return m_paneArrivals; }
     // Lets the pane glow in `color` for 1.57 s, replacing a glow it still has.
     void markPaneArrival(const Uuid& pane, const Color& color);
+    // The login of the pane's agent as its header names it; none when the pane recorded none or
+    // its kind has no extra accounts at all.
+    std::optional<std::string> paneAgentAccountLabel(const Uuid& pane) const;
+    // "Make default" of a sign-in notice: the signed-in account becomes its kind's default; a
+    // failure to save is dropped with the notice.
+    void makeAccountDefault(const AgentAccount& account);
 
     // Writes the pane's finished blocks to its scrollback file in the background now.
     void persistBlocks(const Uuid& pane);
@@ -397,12 +405,16 @@ private:
     std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
                                     std::optional<bool> nativeTerminal, const Color& arrivalColor,
                                     const AccountPins& accountPins);
+    PaneAccountSpawn accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const;
     Date now() const { return m_clock(); }
     // A writer over the scrollback store; `save` stands in for the store's save when given.
     std::unique_ptr<ScrollbackWriter> makeScrollbackWriter(ScrollbackWriter::Save save = {}) const;
 
     Clock m_clock = [] { return std::chrono::system_clock::now(); };
     std::function<bool()> m_applicationActive;
+    std::unique_ptr<AgentAccountsModel> m_agentAccounts = std::make_unique<AgentAccountsModel>(
+        AgentAccountStore::standard(), DataPaths::configDirectory() / "agent-accounts", DataPaths::homeDirectory(),
+        AgentAccountProber::live());
     std::unique_ptr<CommandHistory> m_history =
         std::make_unique<CommandHistory>(DataPaths::configDirectory() / "history.json", [this] { return now(); });
     std::unique_ptr<PaneCommandLog> m_paneCommandLog = std::make_unique<PaneCommandLog>(

@@ -112,4 +112,38 @@ int AppModel::liveAgentSessionCount() const {
     return count;
 }
 
+// Only Claude Code can carry a conversation over (a fork of its session); Codex starts afresh. The
+// session id comes from the agent's hook events, so it is typed only when it is a UUID.
+void AppModel::continueAgent(const Uuid& pane, const AgentAccountSelection& selection, QSizeF gridSize) {
+    const CLIAgentSessionTracker* tracker = m_agentTrackers.find(pane);
+    if (!tracker || !tracker->agent())
+        return;
+    const CLIAgent agent = *tracker->agent();
+    AgentAccountKind kind;
+    if (agent == CLIAgent::claude)
+        kind = AgentAccountKind::claude;
+    else if (agent == CLIAgent::codex)
+        kind = AgentAccountKind::codex;
+    else
+        return;
+    std::string command = agent.unattendedLaunchCommand();
+    const std::optional<QString>& sessionID = tracker->agentSessionID();
+    const bool resumed = kind == AgentAccountKind::claude && sessionID && Uuid::parse(sessionID->toStdString());
+    if (resumed)
+        command += " --resume " + sessionID->toStdString() + " --fork-session";
+
+    if (!splitBeside(pane, gridSize, command, false, agent.brandColor(), {{kind, selection}}))
+        return;
+    const std::string label = m_agentAccounts->label(selection, kind);
+    const std::string name(agent.displayName());
+    ToastOptions options;
+    if (resumed) {
+        options.detail = "The original pane keeps running — close it when you're done.";
+        showToast("Continuing on " + label + " in a new pane", std::move(options));
+    } else {
+        options.detail = name + " can't carry this conversation over, so this is a fresh session.";
+        showToast("Opened " + name + " on " + label, std::move(options));
+    }
+}
+
 } // namespace kelvra

@@ -83,4 +83,22 @@ void AppModel::markPaneArrival(const Uuid& pane, const Color& color) {
     });
 }
 
+std::optional<std::string> AppModel::paneAgentAccountLabel(const Uuid& pane) const {
+    const auto recorded = m_paneAgentAccounts.find(pane);
+    if (recorded == m_paneAgentAccounts.end())
+        return std::nullopt;
+    const PaneAgentAccount& account = recorded->second;
+    if (m_agentAccounts->state().accountsFor(account.kind).empty())
+        return std::nullopt;
+    return m_agentAccounts->label(account.selection, account.kind);
+}
+
+void AppModel::makeAccountDefault(const AgentAccount& account) {
+    try {
+        m_agentAccounts->setDefault(AgentAccountSelection::account(account.id), account.kind);
+    } catch (const AgentAccountError&) {
+        // The notice goes away as usual; the default stays what it was.
+    }
+}
+
 } // namespace kelvra

@@ -5,10 +5,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <filesystem>
 #include <utility>
 
 #include "AppModel/Publish.h"
 #include "Terminal/ShellIntegration.h"
+#include "core/ProcessEnvironment.h"
 
 namespace kelvra {
 
@@ -69,11 +71,13 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
     // An earlier shell of the pane left running would close the new pane when it exits.
     dropTerminalSession(pane);
 
+    // A container gets no host logins.
     AgentAccountLaunchEnvironment accountEnvironment;
     if (isolation) {
         m_paneAccountSpawns.erase(pane);
     } else {
-        (void)accountPins; // FIXME accounts model
+        accountEnvironment = m_agentAccounts->launchEnvironment(accountPins, ProcessEnvironment::current().variables());
+        m_paneAccountSpawns[pane] = accountSpawn(accountPins, nativeTerminal);
     }
 
     auto owned = std::make_unique<TerminalSession>(Uuid::random(), workingDirectory, m_settings.terminalEngine,
@@ -90,6 +94,18 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
     TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
                           launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
     QTimer::singleShot(0, this, [launch = std::move(launch)]() mutable { launchTerminal(std::move(launch)); });
+}
+
+// Only an integrated zsh or bash re-reads the shell-state file before each command, and so follows
+// a later change of the default login.
+PaneAccountSpawn AppModel::accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const {
+    PaneAccountSpawn spawn;
+    spawn.pinned = accountPins;
+    for (const AgentAccountKind kind : allAgentAccountKinds)
+        spawn.defaultsAtSpawn.emplace(kind, m_agentAccounts->defaultSelection(kind));
+    const std::string shell = std::filesystem::path(ShellIntegration::defaultShellPath()).filename();
+    spawn.followsDefaultSwitches = !nativeTerminal && (shell == "zsh" || shell == "bash");
+    return spawn;
 }
 
 void AppModel::dropTerminalSession(const Uuid& pane) {

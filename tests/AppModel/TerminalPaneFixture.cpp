@@ -57,7 +57,7 @@ TerminalPaneTest::~TerminalPaneTest() {
 }
 
 Uuid TerminalPaneTest::openPane(PaneOptions options) {
-    const Uuid pane = Uuid::random();
+    const Uuid pane = options.pane.value_or(Uuid::random());
     addWorkspaceOf({{pane}});
     model->registerTerminal(pane, options.workingDirectory.value_or(workFolder().string()), options.launchCommand,
                             options.nativeTerminal, options.isolation, options.accountPins,

@@ -12,6 +12,7 @@ namespace kelvra::test {
 
 // How a test pane is registered.
 struct PaneOptions {
+    std::optional<Uuid> pane; // a new id when none
     std::optional<std::string> launchCommand;
     bool nativeTerminal = false;
     std::optional<IsolationSpec> isolation;
