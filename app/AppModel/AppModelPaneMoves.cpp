@@ -123,6 +123,7 @@ void AppModel::activatePaneTab(int index, WorkspaceTab* workspace) {
         return;
     leaveAppPage();
     workspace->setActivePaneTabIndex(index);
+    markActiveTabCompletionsSeen();
 }
 
 void AppModel::activatePaneTabByDelta(int delta) {

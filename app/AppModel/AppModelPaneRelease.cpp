@@ -159,6 +159,7 @@ void AppModel::closePaneTab(const Uuid& paneTabID, const WorkspaceTab& workspace
         --active;
     workspace->setPaneTabs(std::move(paneTabs));
     workspace->setActivePaneTabIndex(active);
+    markActiveTabCompletionsSeen();
     invalidateStalePaneClose();
     persistSessionSoon();
 }
@@ -179,14 +180,16 @@ void AppModel::closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspac
 // Each step acts only on what the model holds for the pane; the order matters to the services
 // that read what an earlier step still leaves in place.
 void AppModel::releasePane(const Uuid& pane) {
-    if (TerminalSession* session = m_terminalSessions.find(pane)) {
+    if (auto session = m_terminalSessions.take(pane)) {
         session->terminate();
         // The release may run inside one of the session's own hooks (its shell exiting).
-        m_terminalSessions.take(pane).release()->deleteLater();
+        session.release()->deleteLater();
     }
     if (m_terminalFindPaneID == pane)
         setTerminalFindPaneID(std::nullopt);
-    m_agentTrackers.take(pane);
+    // The tracker, the login records, a pending scrollback save, the scrollback file and an
+    // arrival glow.
+    releaseTerminal(pane);
     m_gitReviewModels.take(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);
 }

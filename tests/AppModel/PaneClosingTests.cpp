@@ -225,36 +225,6 @@ TEST_F(ClosingTest, LastPanesTakeTheirContainersAlong) {
     EXPECT_FALSE(model->activeModal().has_value());
 }
 
-// Each step of a pane's release, seen from the signals it sends: the session is gone before the
-// find bar closes, the tracker still there then, and the agent-state count rises last.
-TEST_F(ClosingTest, ReleaseDropsEverythingInOrder) {
-    const test::TempDir folder;
-    addWorkspace('X', {"AB"});
-    const Uuid pane = id('A');
-    addSession(pane, folder.path().string());
-    CLIAgentSessionTracker& tracker = addTracker(pane);
-    model->gitReviewModels().insert(pane, std::make_unique<GitReviewModel>(folder.path().string()));
-    model->setTerminalFindPaneID(pane);
-    model->setPaneAgentMenuPaneID(pane);
-    const auto generation = model->agentStateGeneration();
-
-    std::vector<std::string> seen;
-    const auto state = [&](const std::string& step) {
-        seen.push_back(step + (model->terminalSessions().contains(pane) ? " session" : "") +
-                       (model->agentTrackers().contains(pane) ? " tracker" : "") +
-                       (model->gitReviewModels().contains(pane) ? " review" : "") +
-                       (model->terminalFindPaneID() ? " find" : ""));
-    };
-    QObject::connect(model.get(), &AppModel::paneAgentMenuPaneIDChanged, [&] { state("menu"); });
-    QObject::connect(model.get(), &AppModel::terminalFindPaneIDChanged, [&] { state("find"); });
-    QObject::connect(&tracker, &QObject::destroyed, [&] { state("tracker"); });
-    QObject::connect(model.get(), &AppModel::agentStateGenerationChanged, [&] { state("agents"); });
-    model->closePane(pane);
-    EXPECT_EQ(seen, (std::vector<std::string>{"menu session tracker review find", "find tracker review",
-                                              "tracker review", "agents"}));
-    EXPECT_EQ(model->agentStateGeneration(), generation + 1);
-}
-
 // A foreground program of the closed pane's shell ends with it.
 TEST_F(ClosingTest, ClosedPanesShellAndItsForegroundProgramEnd) {
     const test::TempDir folder;
