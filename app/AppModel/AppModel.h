@@ -435,7 +435,7 @@ private:
     void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
     void dropToasts(const std::function<bool(const Toast&)>& matches);
 
-    // Groups, closing and rearranging.
+    // Opening, grouping, closing and rearranging.
     // Appends a workspace built around a newly registered terminal pane and files it.
     void openTerminalWorkspace(const std::shared_ptr<WorkspaceTab>& workspace, const Uuid& pane,
                                const std::optional<std::string>& folder, bool show);
@@ -456,7 +456,8 @@ private:
     void regroup(const Uuid& tab, const std::optional<Uuid>& group);
     void editPaneTab(WorkspaceTab& workspace, std::size_t paneTab,
                      const std::function<void(WorkspaceTab::PaneTab&)>& edit);
-    // The new tree of a pane's pane tab, focused on the pane and no longer maximised.
+    // Replaces the tree of the pane's pane tab with what `arrange` gives (none: no change),
+    // focusing the pane and ending a maximised view; saves.
     void rearrangePane(const Uuid& pane, const std::function<std::optional<PaneNode>(const PaneNode&)>& arrange);
 
     std::shared_ptr<Scheduler> m_scheduler;

@@ -19,6 +19,11 @@ bool asksFirst(const AppSettings& settings, const std::function<bool()>& optionK
     return settings.confirmPaneClose && !(optionKeyHeld ? optionKeyHeld() : applicationHoldsAlt());
 }
 
+std::string iconOfPane(const WorkspaceTab& workspace, const Uuid& pane) {
+    const auto leaf = workspace.leaf(pane);
+    return std::string(PaneCloseRequest::iconFor(leaf ? std::optional<PaneKind>(leaf->kind) : std::nullopt));
+}
+
 } // namespace
 
 std::optional<std::size_t> AppModel::paneTabPosition(const WorkspaceTab& workspace, const Uuid& paneTab) {
@@ -29,15 +34,6 @@ std::optional<std::size_t> AppModel::paneTabPosition(const WorkspaceTab& workspa
         return std::nullopt;
     return std::size_t(found - paneTabs.begin());
 }
-
-namespace {
-
-std::string iconOfPane(const WorkspaceTab& workspace, const Uuid& pane) {
-    const auto leaf = workspace.leaf(pane);
-    return std::string(PaneCloseRequest::iconFor(leaf ? std::optional<PaneKind>(leaf->kind) : std::nullopt));
-}
-
-} // namespace
 
 std::shared_ptr<WorkspaceTab> AppModel::workspaceWithID(const Uuid& id) const {
     const auto found =

@@ -281,10 +281,10 @@ struct ReorderRow {
     bool saved;
 };
 
-class PaneTabReorder : public AppModelTest, public testing::WithParamInterface<ReorderRow> {};
+class PaneTabMove : public AppModelTest, public testing::WithParamInterface<ReorderRow> {};
 
 // The pane tab that was selected (the third) stays selected wherever it lands.
-TEST_P(PaneTabReorder, TakesTheOthersPlaceKeepingTheSelection) {
+TEST_P(PaneTabMove, TakesTheOthersPlaceKeepingTheSelection) {
     const ReorderRow& row = GetParam();
     model->addWorkspace(test::workspaceWithPanes({1, 1, 1, 1}));
     WorkspaceTab& workspace = *model->tabs().front();
@@ -305,7 +305,7 @@ TEST_P(PaneTabReorder, TakesTheOthersPlaceKeepingTheSelection) {
     EXPECT_EQ(probe.savedByTheOperation(), row.saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(AppModel, PaneTabReorder,
+INSTANTIATE_TEST_SUITE_P(AppModel, PaneTabMove,
                          testing::Values(ReorderRow{"FirstOntoThird", 0, 2, {1, 2, 0, 3}, true},
                                          ReorderRow{"FourthOntoSecond", 3, 1, {0, 3, 1, 2}, true},
                                          ReorderRow{"SelectedOntoFirst", 2, 0, {2, 0, 1, 3}, true},
