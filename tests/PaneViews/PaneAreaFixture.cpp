@@ -21,12 +21,13 @@ PaneAreaTest::~PaneAreaTest() {
         QGuiApplication::restoreOverrideCursor();
 }
 
-void PaneAreaTest::show(const std::string& notation, QSize area) {
+void PaneAreaTest::show(const std::string& notation, QSize area, bool inModel) {
     const PaneNode node = tree(notation);
     WorkspaceTab::PaneTab paneTab{Uuid::random(), std::nullopt, node, node.leafIds().front(), std::nullopt};
-    showWorkspace(std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {},
-                                                                     {paneTab}}),
-                  area);
+    auto shown = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {paneTab}});
+    if (inModel)
+        app->addWorkspace(shown);
+    showWorkspace(std::move(shown), area);
 }
 
 void PaneAreaTest::showWorkspace(std::shared_ptr<WorkspaceTab> shown, QSize area) {

@@ -27,12 +27,16 @@ public:
     ~PaneAreaTest() override;
 
     // Shows a workspace of one pane tab holding `notation` (see TreeNotation.h), focused on its
-    // first leaf, in an area of the given size.
-    void show(const std::string& notation, QSize area = {802, 600});
+    // first leaf, in an area of the given size. `inModel` adds the workspace to the model, which
+    // its pane moves need (and which then saves the layout after every change).
+    void show(const std::string& notation, QSize area = {802, 600}, bool inModel = false);
     // Shows `workspace` as it is.
     void showWorkspace(std::shared_ptr<WorkspaceTab> workspace, QSize area = {802, 600});
+    // Drops the window and the area with it.
+    void closeWindow() { m_window.reset(); }
 
     QWindow* window() const { return m_window->windowHandle(); }
+    QWidget* windowWidget() const { return m_window.get(); }
     PaneTreeView& view() const { return *m_view; }
     // The plain card of a shown leaf (null when it is not shown).
     QWidget* card(const Uuid& leaf) const;
