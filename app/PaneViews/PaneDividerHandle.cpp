@@ -39,6 +39,9 @@ Color PaneDividerHandle::highlightLineColor(const Theme& theme) {
 }
 
 void PaneDividerHandle::paintEvent(QPaintEvent*) {
+    // A hidden divider at rest draws nothing; most of a large tree's dividers are.
+    if (m_hidden && !m_dragging && !(m_highlight.value() > 0))
+        return;
     QPainter painter(this);
     const double across = m_isHorizontal ? width() : height();
     const double start = (across - lineThickness) / 2;

@@ -7,7 +7,6 @@
 
 #include "DesignSystem/DS.h"
 #include "DesignSystem/GlassPanel.h"
-#include "DesignSystem/SymbolIcon.h"
 
 namespace kelvra {
 
@@ -40,13 +39,13 @@ PaneDragOverlay::PaneDragOverlay(PaneDragController& controller, const Theme& th
     for (QVariantAnimation* animation : {&m_highlightMove, &m_highlightFade}) {
         animation->setDuration(targetAnimationMs);
         animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(animation, &QVariantAnimation::valueChanged, this, &PaneDragOverlay::showWhatIsDrawn);
     }
     m_highlightMove.setStartValue(0.0);
     m_highlightMove.setEndValue(1.0);
     m_highlightFade.setStartValue(0.0);
     m_highlightFade.setEndValue(0.0);
-    connect(&m_tagPresence, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_tagPresence, &SpringValue::changed, this, &PaneDragOverlay::showWhatIsDrawn);
     connect(&controller, &PaneDragController::targetChanged, this, &PaneDragOverlay::targetChanged);
     connect(&controller, &PaneDragController::dragChanged, this, &PaneDragOverlay::dragChanged);
     connect(controller.ghost(), &PaneDragGhost::locationChanged, this, [this] {
@@ -108,7 +107,7 @@ void PaneDragOverlay::targetChanged() {
         m_highlightFade.setEndValue(wanted);
         m_highlightFade.start();
     }
-    update();
+    showWhatIsDrawn();
 }
 
 void PaneDragOverlay::dragChanged() {
@@ -117,7 +116,7 @@ void PaneDragOverlay::dragChanged() {
     if (drag)
         m_tagDrag = drag;
     m_tagPresence.setTarget(drag ? 1.0 : 0.0);
-    update();
+    showWhatIsDrawn();
 }
 
 QString PaneDragOverlay::elidedTitle(const PaneDragController::DragState& drag) const {
@@ -137,6 +136,14 @@ std::optional<QRectF> PaneDragOverlay::tagRect() const {
         return std::nullopt;
     const PanePoint location = m_controller->ghost()->location();
     return tagRectFor(*m_controller->drag(), {location.x, location.y});
+}
+
+void PaneDragOverlay::showWhatIsDrawn() {
+    // Hidden while it has nothing to draw, so that the cards below repaint without it.
+    const bool drawing = m_highlightFade.currentValue().toDouble() > 0 || m_highlightFade.endValue().toDouble() > 0 ||
+                         (m_tagDrag && m_tagPresence.value() > 0) || m_tagPresence.target() > 0;
+    setVisible(drawing);
+    update();
 }
 
 void PaneDragOverlay::paintEvent(QPaintEvent*) {
@@ -186,7 +193,7 @@ void PaneDragOverlay::paintTag(QPainter& painter) const {
     GlassPanel::paintBackground(painter, panel, m_theme, tagCornerRadius);
     const QRectF content = panel.adjusted(tagPaddingX, tagPaddingY, -tagPaddingX, -tagPaddingY);
     const QRectF icon(content.left(), content.center().y() - tagIconSize / 2, tagIconSize, tagIconSize);
-    SymbolIcon::paint(painter, icon, iconName(m_tagDrag->kind), tagIconSize, m_theme.accent.toQColor());
+    m_tagIcon.paint(painter, icon, iconName(m_tagDrag->kind), tagIconSize, m_theme.accent.toQColor());
     painter.setFont(tagTitleFont());
     painter.setPen(m_theme.foreground.toQColor());
     const QRectF title(icon.right() + tagSpacing, content.top(), content.right() - icon.right() - tagSpacing,

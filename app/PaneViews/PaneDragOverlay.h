@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "DesignSystem/SpringValue.h"
+#include "PaneViews/CachedSymbol.h"
 #include "Panes/PaneDragController.h"
 #include "Theme/Theme.h"
 
@@ -41,6 +42,7 @@ protected:
 private:
     void targetChanged();
     void dragChanged();
+    void showWhatIsDrawn();
     QRectF tagRectFor(const PaneDragController::DragState& drag, QPointF pointer) const;
     QString elidedTitle(const PaneDragController::DragState& drag) const;
     void paintHighlight(QPainter& painter) const;
@@ -56,6 +58,7 @@ private:
     // The tag of the last drag stays for its leaving animation.
     std::optional<PaneDragController::DragState> m_tagDrag;
     SpringValue m_tagPresence;
+    mutable CachedSymbol m_tagIcon;
 };
 
 } // namespace kelvra

@@ -120,7 +120,6 @@ void PaneTreeView::startPaneTab(const Uuid& identity) {
     m_context.dragController->setGridSize({double(width()), double(height())});
     delete m_overlay;
     m_overlay = new PaneDragOverlay(*m_context.dragController, m_context.app.theme(), this);
-    m_overlay->show();
 }
 
 void PaneTreeView::layoutContent() {

@@ -9,7 +9,6 @@
 #include "Panes/PaneActivation.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PaneHeaderDrag.h"
-#include "DesignSystem/SymbolIcon.h"
 
 namespace kelvra {
 
@@ -55,7 +54,7 @@ void PlainPaneCard::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
     const QRectF header(card.left() + 10, card.top(), card.width() - 20, headerHeight);
     const QRectF icon(header.left(), header.center().y() - 6, 12, 12);
-    SymbolIcon::paint(painter, icon, PaneDragOverlay::iconName(m_leaf.kind), 12,
+    m_icon.paint(painter, icon, PaneDragOverlay::iconName(m_leaf.kind), 12,
                       theme.foreground.withOpacity(0.6).toQColor());
     QFont font = painter.font();
     font.setPointSizeF(11);

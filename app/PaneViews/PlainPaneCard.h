@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "PaneViews/CachedSymbol.h"
 #include "PaneViews/PaneViewContext.h"
 
 namespace kelvra {
@@ -45,6 +46,7 @@ private:
     PaneLeaf m_leaf;
     std::unique_ptr<PaneHeaderDrag> m_headerDrag;
     QWidget* m_content;
+    CachedSymbol m_icon;
 };
 
 } // namespace kelvra
