@@ -22,9 +22,17 @@ PaneAreaTest::~PaneAreaTest() {
 }
 
 void PaneAreaTest::show(const std::string& notation, QSize area, bool inModel) {
-    const PaneNode node = tree(notation);
-    WorkspaceTab::PaneTab paneTab{Uuid::random(), std::nullopt, node, node.leafIds().front(), std::nullopt};
-    auto shown = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {paneTab}});
+    showPaneTabs({notation}, area, inModel);
+}
+
+void PaneAreaTest::showPaneTabs(const std::vector<std::string>& notations, QSize area, bool inModel) {
+    std::vector<WorkspaceTab::PaneTab> paneTabs;
+    for (const std::string& notation : notations) {
+        const PaneNode node = tree(notation);
+        paneTabs.push_back({Uuid::random(), std::nullopt, node, node.leafIds().front(), std::nullopt});
+    }
+    auto shown = std::make_shared<WorkspaceTab>(
+        WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, std::move(paneTabs)});
     if (inModel)
         app->addWorkspace(shown);
     showWorkspace(std::move(shown), area);

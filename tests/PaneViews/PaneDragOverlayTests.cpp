@@ -138,12 +138,7 @@ struct DragEndRow {
 class DragEndTest : public PaneDragTest, public testing::WithParamInterface<DragEndRow> {};
 
 TEST_P(DragEndTest, CursorPushedAtTheStartIsPoppedHoweverTheDragEnds) {
-    const PaneNode node = tree("h(A, B, C)");
-    showWorkspace(std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{
-                      Uuid::random(), {}, {}, {}, {}, {}, {}, {},
-                      {{Uuid::random(), std::nullopt, node, A, std::nullopt},
-                       {Uuid::random(), std::nullopt, tree("C"), C, std::nullopt}}}),
-                  {802, 600});
+    showPaneTabs({"h(A, B, C)", "C"});
     dragAHeaderTo({400, 300});
     ASSERT_TRUE(dragCursorShown());
     switch (GetParam().end) {

@@ -92,12 +92,7 @@ TEST_F(PaneTreeViewTest, WorkspaceWithoutPaneTabsShowsOneFreshTerminal) {
 }
 
 TEST_F(PaneTreeViewTest, AnotherPaneTabGetsAFreshControllerAndEndsTheDrag) {
-    const PaneNode first = tree("h(A, B)");
-    showWorkspace(std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{
-                      Uuid::random(), {}, {}, {}, {}, {}, {}, {},
-                      {{Uuid::random(), std::nullopt, first, A, std::nullopt},
-                       {Uuid::random(), std::nullopt, tree("C"), C, std::nullopt}}}),
-                  {802, 600});
+    showPaneTabs({"h(A, B)", "C"});
     const QImage untouched = picture();
     PaneDragController* before = &view().dragController();
     QTest::mousePress(window(), Qt::LeftButton, {}, windowPoint(card(A), {60, 10}));
