@@ -56,11 +56,11 @@ void PaneTreeView::refresh() {
     m_leafIds = std::move(leafIds);
     m_maximizedId = maximizedId;
 
-    // Pictures of the cards as they are, for those that leave.
+    // Pictures and places of the cards as they are, for those that leave or move.
     std::map<PaneCardHost*, std::pair<QPixmap, QRect>> before;
     if (structural) {
         for (PaneCardHost* host : shownHosts())
-            before[host] = {host->grab(), QRect(host->mapTo(this, QPoint(0, 0)), host->size())};
+            before[host] = {CardTransition::pictureOf(host), QRect(host->mapTo(this, QPoint(0, 0)), host->size())};
     }
 
     // A maximized id that names no leaf of the tree is ignored: the whole tree shows.
@@ -83,21 +83,36 @@ void PaneTreeView::refresh() {
         }
     }
     layoutContent();
-    if (structural) {
-        const std::vector<PaneCardHost*> after = shownHosts();
-        for (const auto& [host, picture] : before) {
-            if (std::find(after.begin(), after.end(), host) == after.end())
-                m_transitions.emplace_back(new CardTransition(CardTransition::Direction::leaving, picture.first,
-                                                              picture.second, nullptr, this));
+    if (structural)
+        animateReflow(before);
+    m_overlay->raise();
+}
+
+void PaneTreeView::animateReflow(const std::map<PaneCardHost*, std::pair<QPixmap, QRect>>& before) {
+    const std::vector<PaneCardHost*> after = shownHosts();
+    const auto replace = [this](PaneCardHost* host, CardTransition* transition) {
+        // A card still on its way from an earlier change starts again from where it was.
+        for (QPointer<CardTransition>& running : m_transitions) {
+            if (running && running->card() == host) {
+                CardTransition* stale = running.data();
+                retireView(stale);
+            }
         }
-        for (PaneCardHost* host : after) {
-            if (!before.contains(host))
-                m_transitions.emplace_back(new CardTransition(CardTransition::Direction::entering, host->grab(),
-                                                              QRect(host->mapTo(this, QPoint(0, 0)), host->size()),
-                                                              host, this));
+        m_transitions.emplace_back(transition);
+    };
+    for (const auto& [host, picture] : before) {
+        if (std::find(after.begin(), after.end(), host) == after.end()) {
+            m_transitions.emplace_back(new CardTransition(CardTransition::Direction::leaving, picture.first,
+                                                          picture.second, nullptr, this));
+        } else if (QRect(host->mapTo(this, QPoint(0, 0)), host->size()) != picture.second) {
+            replace(host, new CardTransition(picture.first, picture.second, host, this));
         }
     }
-    m_overlay->raise();
+    for (PaneCardHost* host : after) {
+        if (!before.contains(host))
+            replace(host, new CardTransition(CardTransition::Direction::entering, CardTransition::pictureOf(host),
+                                             QRect(host->mapTo(this, QPoint(0, 0)), host->size()), host, this));
+    }
 }
 
 void PaneTreeView::startPaneTab(const Uuid& identity) {

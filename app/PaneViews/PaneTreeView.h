@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -50,6 +52,9 @@ private:
     // Drops the shown pane tab's views and drag controller and starts afresh for another.
     void startPaneTab(const Uuid& identity);
     void layoutContent();
+    // Stands grabbed pictures in for the cards that open, close or move, given the pictures and
+    // places of the cards shown before the change.
+    void animateReflow(const std::map<PaneCardHost*, std::pair<QPixmap, QRect>>& before);
     std::vector<PaneCardHost*> shownHosts() const;
     // The tree shown: the active pane tab's, or one fresh terminal leaf kept for a workspace with
     // no pane tab.
