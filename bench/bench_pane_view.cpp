@@ -12,12 +12,12 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/BranchView.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneNodeView.h"
 #include "PaneViews/PaneTreeView.h"
 #include "PaneViews/PlainPaneCard.h"
+#include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 
 using namespace kelvra;
@@ -52,13 +52,15 @@ PaneNode gridTree() {
     for (int c = 0; c < columns; ++c) {
         PaneBranch column{Uuid::random(), SplitAxis::vertical, {}};
         for (int r = 0; r < rows; ++r)
-            column.children.push_back({1, PaneLeaf{Uuid::random(), PaneKind::terminal, "pane " + std::to_string(c * rows + r)}});
+            column.children.push_back(
+                {1, PaneLeaf{Uuid::random(), PaneKind::terminal, "pane " + std::to_string(c * rows + r)}});
         root.children.push_back({1, PaneNode(std::move(column))});
     }
     return PaneNode(std::move(root));
 }
 
-void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
     QMouseEvent event(type, local, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -67,8 +69,16 @@ void paneTreeDividerDrag(benchmark::State& state) {
     ensureApplication();
     AppModel app(AppSettings{}, std::make_unique<SettingsStore>());
     const PaneNode tree = gridTree();
-    auto workspace = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{
-        Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
+    auto workspace = std::make_shared<WorkspaceTab>(
+        WorkspaceTab::Fields{Uuid::random(),
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
     PaneTreeView view(app, workspace, PlainPaneCard::factory(app));
     view.resize(area);
     view.show();
@@ -78,7 +88,8 @@ void paneTreeDividerDrag(benchmark::State& state) {
     sendMouse(divider, QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
     std::int64_t step = 0;
     for (auto _ : state) {
-        sendMouse(divider, QEvent::MouseMove, grip + QPointF(dragOffset(++step), 0), Qt::NoButton, Qt::LeftButton);
+        sendMouse(divider, QEvent::MouseMove, grip + QPointF(dragOffset(++step), 0), Qt::NoButton,
+                  Qt::LeftButton);
         view.repaint();
     }
     sendMouse(divider, QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton);
@@ -90,8 +101,16 @@ void nestedSplitterResize(benchmark::State& state) {
     ensureApplication();
     AppModel app(AppSettings{}, std::make_unique<SettingsStore>());
     const PaneNode tree = gridTree();
-    WorkspaceTab workspace(WorkspaceTab::Fields{
-        Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
+    WorkspaceTab workspace(
+        WorkspaceTab::Fields{Uuid::random(),
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {},
+                             {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
     PaneDragController controller;
     const PaneCardFactory makeCard = PlainPaneCard::factory(app);
     QSplitter root(Qt::Horizontal);
@@ -105,7 +124,7 @@ void nestedSplitterResize(benchmark::State& state) {
             auto* cell = new QWidget;
             auto* inset = new QVBoxLayout(cell);
             inset->setContentsMargins(6, 6, 6, 6);
-            inset->addWidget(makeCard({workspace, leaves[std::size_t(c * rows + r)], 0, controller}));
+            inset->addWidget(makeCard({workspace, leaves[std::size_t(c * rows + r)], 0, controller, {}}));
             column->addWidget(cell);
         }
         root.addWidget(column);

@@ -6,10 +6,10 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneNodeView.h"
 #include "PaneViews/RetireView.h"
+#include "Panes/PaneDragController.h"
 
 namespace kelvra {
 
@@ -50,8 +50,9 @@ void BranchView::syncChildren() {
     std::vector<PaneNodeView*> kept;
     kept.reserve(m_branch.children.size());
     for (const PaneBranch::Child& child : m_branch.children) {
-        const auto found = std::find_if(m_children.begin(), m_children.end(),
-                                        [&](PaneNodeView* view) { return view && view->nodeId() == child.node.id(); });
+        const auto found = std::find_if(m_children.begin(), m_children.end(), [&](PaneNodeView* view) {
+            return view && view->nodeId() == child.node.id();
+        });
         if (found != m_children.end()) {
             (*found)->setNode(child.node);
             kept.push_back(*found);
@@ -93,7 +94,8 @@ void BranchView::syncDividers() {
             {},
             [this, index] { return dividerHoverRelayout(index); },
         };
-        m_dividers[i] = new PaneDividerHandle(horizontal, m_context.app.theme(), true, std::move(callbacks), this);
+        m_dividers[i] =
+            new PaneDividerHandle(horizontal, m_context.app.theme(), true, std::move(callbacks), this);
         m_dividers[i]->show();
     }
 }
@@ -112,8 +114,9 @@ void BranchView::layoutChildren() {
         // The grip is centred on the divider's gap and overhangs the neighbouring cards' insets.
         const double gapStart = horizontal ? rects[i].maxX() : rects[i].maxY();
         const double gripStart = gapStart - overhang;
-        const PaneRect grip = horizontal ? PaneRect{gripStart, 0, PaneDividerHandle::gripThickness, double(height())}
-                                         : PaneRect{0, gripStart, double(width()), PaneDividerHandle::gripThickness};
+        const PaneRect grip = horizontal
+                                  ? PaneRect{gripStart, 0, PaneDividerHandle::gripThickness, double(height())}
+                                  : PaneRect{0, gripStart, double(width()), PaneDividerHandle::gripThickness};
         m_dividers[i]->setGeometry(pixelRect(grip));
         m_dividers[i]->raise();
     }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "Panes/PaneNode.h"
 #include "PaneViews/PaneViewContext.h"
+#include "Panes/PaneNode.h"
 
 namespace kelvra {
 

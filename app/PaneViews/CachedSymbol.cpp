@@ -19,7 +19,8 @@ void CachedSymbol::paint(QPainter& painter, const QRectF& rect, const QString& s
     if (m_image.isNull())
         return;
     const QSizeF size(m_image.width() / dpr, m_image.height() / dpr);
-    painter.drawImage(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2), m_image);
+    painter.drawImage(QPointF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2),
+                      m_image);
 }
 
 } // namespace kelvra

@@ -15,7 +15,8 @@ namespace kelvra {
 class CachedSymbol final {
 public:
     // Draws the symbol centred in `rect`, like SymbolIcon::paint.
-    void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, double pointSize, const QColor& color);
+    void paint(QPainter& painter, const QRectF& rect, const QString& symbolName, double pointSize,
+               const QColor& color);
 
 private:
     QString m_name;

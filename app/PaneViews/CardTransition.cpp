@@ -85,8 +85,8 @@ void CardTransition::paintEvent(QPaintEvent*) {
     }
     const bool entering = m_direction == Direction::entering;
     const double opacity = std::clamp(entering ? progress : 1.0 - progress, 0.0, 1.0);
-    const double scale = entering ? enteringScale + (1.0 - enteringScale) * progress
-                                  : 1.0 - (1.0 - leavingScale) * progress;
+    const double scale =
+        entering ? enteringScale + (1.0 - enteringScale) * progress : 1.0 - (1.0 - leavingScale) * progress;
     painter.setOpacity(opacity);
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);

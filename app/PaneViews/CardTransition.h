@@ -23,7 +23,8 @@ public:
 
     // The picture fills `geometry` (in the parent's coordinates). `card`, when given, is hidden
     // while the picture enters and shown again at the end.
-    CardTransition(Direction direction, QPixmap picture, const QRect& geometry, QWidget* card, QWidget* parent);
+    CardTransition(Direction direction, QPixmap picture, const QRect& geometry, QWidget* card,
+                   QWidget* parent);
     // A card moving from `from`, where it looked like `before`, to where it is now.
     CardTransition(QPixmap before, const QRect& from, QWidget* card, QWidget* parent);
 

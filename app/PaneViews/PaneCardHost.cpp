@@ -24,7 +24,8 @@ void PaneCardHost::makeCard() {
     const QRect inner = rect().adjusted(cardInset, cardInset, -cardInset, -cardInset);
     if (m_context.cardFactory && m_context.dragController)
         m_card = m_context.cardFactory(
-            {m_context.tab, m_leaf, double(std::max(0, inner.width())), *m_context.dragController});
+            {m_context.tab, m_leaf, double(std::max(0, inner.width())), *m_context.dragController,
+             m_context.withStructuralAnimation});
     if (!m_card)
         m_card = new QWidget;
     m_card->setParent(this);

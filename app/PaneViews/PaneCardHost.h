@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "Panes/PaneLeaf.h"
 #include "PaneViews/PaneViewContext.h"
+#include "Panes/PaneLeaf.h"
 
 namespace kelvra {
 

@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "Panes/PaneActivation.h"
 #include "PaneViews/PaneClickRouter.h"
+#include "Panes/PaneActivation.h"
 
 namespace kelvra {
 

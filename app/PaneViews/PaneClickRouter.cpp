@@ -37,9 +37,9 @@ void PaneClickRouter::install() {
 
 bool PaneClickRouter::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool routed = type == QEvent::MouseButtonPress || type == QEvent::KeyPress ||
-                        (type == QEvent::MouseButtonRelease &&
-                         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
+    const bool routed =
+        type == QEvent::MouseButtonPress || type == QEvent::KeyPress ||
+        (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
     // Each event is routed once, where it reaches the window; on its way on through the widgets
     // it is left alone.
     if (routed && watched->isWindowType()) {

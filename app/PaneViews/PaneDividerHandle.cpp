@@ -45,8 +45,8 @@ void PaneDividerHandle::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const double across = m_isHorizontal ? width() : height();
     const double start = (across - lineThickness) / 2;
-    const QRectF line = m_isHorizontal ? QRectF(start, 0, lineThickness, height())
-                                       : QRectF(0, start, width(), lineThickness);
+    const QRectF line =
+        m_isHorizontal ? QRectF(start, 0, lineThickness, height()) : QRectF(0, start, width(), lineThickness);
     if (m_dragging) {
         // The glow under a dragged line: the accent at half strength fading over 4 points.
         const QColor glow = m_theme.accent.withOpacity(0.5).toQColor();
@@ -54,12 +54,12 @@ void PaneDividerHandle::paintEvent(QPaintEvent*) {
             QColor step = glow;
             step.setAlphaF(glow.alphaF() * (1.0 - ring / 5.0) / 2);
             const double grow = ring;
-            painter.fillRect(m_isHorizontal ? line.adjusted(-grow, 0, grow, 0) : line.adjusted(0, -grow, 0, grow),
-                             step);
+            painter.fillRect(
+                m_isHorizontal ? line.adjusted(-grow, 0, grow, 0) : line.adjusted(0, -grow, 0, grow), step);
         }
     }
-    const Color color =
-        restingLineColor(m_theme, m_hidden).mixed(highlightLineColor(m_theme), std::clamp(m_highlight.value(), 0.0, 1.0));
+    const Color color = restingLineColor(m_theme, m_hidden)
+                            .mixed(highlightLineColor(m_theme), std::clamp(m_highlight.value(), 0.0, 1.0));
     painter.fillRect(line, color.toQColor());
 }
 

@@ -93,8 +93,9 @@ void PaneDragOverlay::targetChanged() {
     if (rect) {
         // Slide from where the highlight is now; a highlight that was hidden appears in place.
         const double progress = m_highlightMove.currentValue().toDouble();
-        const QRectF shown(m_highlightFrom.topLeft() + (m_highlightTo.topLeft() - m_highlightFrom.topLeft()) * progress,
-                           m_highlightFrom.size() + (m_highlightTo.size() - m_highlightFrom.size()) * progress);
+        const QRectF shown(
+            m_highlightFrom.topLeft() + (m_highlightTo.topLeft() - m_highlightFrom.topLeft()) * progress,
+            m_highlightFrom.size() + (m_highlightTo.size() - m_highlightFrom.size()) * progress);
         m_highlightTo = toQRect(*rect);
         m_highlightFrom = shownOpacity > 0 ? shown : m_highlightTo;
         m_highlightMove.stop();
@@ -120,7 +121,8 @@ void PaneDragOverlay::dragChanged() {
 }
 
 QString PaneDragOverlay::elidedTitle(const PaneDragController::DragState& drag) const {
-    return QFontMetricsF(tagTitleFont()).elidedText(QString::fromStdString(drag.title), Qt::ElideRight, titleWidth);
+    return QFontMetricsF(tagTitleFont())
+        .elidedText(QString::fromStdString(drag.title), Qt::ElideRight, titleWidth);
 }
 
 QRectF PaneDragOverlay::tagRectFor(const PaneDragController::DragState& drag, QPointF pointer) const {
@@ -140,7 +142,8 @@ std::optional<QRectF> PaneDragOverlay::tagRect() const {
 
 void PaneDragOverlay::showWhatIsDrawn() {
     // Hidden while it has nothing to draw, so that the cards below repaint without it.
-    const bool drawing = m_highlightFade.currentValue().toDouble() > 0 || m_highlightFade.endValue().toDouble() > 0 ||
+    const bool drawing = m_highlightFade.currentValue().toDouble() > 0 ||
+                         m_highlightFade.endValue().toDouble() > 0 ||
                          (m_tagDrag && m_tagPresence.value() > 0) || m_tagPresence.target() > 0;
     setVisible(drawing);
     update();
@@ -158,7 +161,8 @@ void PaneDragOverlay::paintHighlight(QPainter& painter) const {
     if (!(opacity > 0))
         return;
     const double progress = m_highlightMove.currentValue().toDouble();
-    const QRectF rect(m_highlightFrom.topLeft() + (m_highlightTo.topLeft() - m_highlightFrom.topLeft()) * progress,
+    const QRectF rect(m_highlightFrom.topLeft() +
+                          (m_highlightTo.topLeft() - m_highlightFrom.topLeft()) * progress,
                       m_highlightFrom.size() + (m_highlightTo.size() - m_highlightFrom.size()) * progress);
     painter.save();
     painter.setOpacity(opacity);

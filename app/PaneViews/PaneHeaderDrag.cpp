@@ -16,8 +16,12 @@ PanePoint panePoint(QPointF point) {
 
 } // namespace
 
-PaneHeaderDrag::PaneHeaderDrag(AppModel& app, WorkspaceTab& tab, PaneDragController& controller, const Uuid& paneId)
-    : m_app(app), m_tab(tab), m_controller(&controller), m_paneId(paneId) {}
+PaneHeaderDrag::PaneHeaderDrag(AppModel& app, WorkspaceTab& tab, PaneDragController& controller,
+                               const Uuid& paneId, StructuralAnimation animated)
+    : m_app(app), m_tab(tab), m_controller(&controller), m_paneId(paneId), m_animated(std::move(animated)) {
+    if (!m_animated)
+        m_animated = [](const std::function<void()>& change) { change(); };
+}
 
 PaneHeaderDrag::~PaneHeaderDrag() {
     if (dragsThisPane())
@@ -77,11 +81,12 @@ void PaneHeaderDrag::ended(QPointF point) {
     const std::optional<PaneDragController::DropResult> drop = m_controller->end();
     if (!drop)
         return;
-    // The tree view animates the re-flow: the drop changes which cards show where.
-    if (const auto edge = drop->target.edge())
-        m_app.movePane(drop->paneId, *edge);
-    else if (const auto pane = drop->target.paneTarget())
-        m_app.movePane(drop->paneId, pane->first, pane->second);
+    m_animated([&] {
+        if (const auto edge = drop->target.edge())
+            m_app.movePane(drop->paneId, *edge);
+        else if (const auto pane = drop->target.paneTarget())
+            m_app.movePane(drop->paneId, pane->first, pane->second);
+    });
 }
 
 } // namespace kelvra

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QPointer>
 
+#include "PaneViews/PaneViewContext.h"
 #include "core/Uuid.h"
 
 namespace kelvra {
@@ -18,7 +19,9 @@ class WorkspaceTab;
 // a card that goes away mid-drag ends the drag with it.
 class PaneHeaderDrag final {
 public:
-    PaneHeaderDrag(AppModel& app, WorkspaceTab& tab, PaneDragController& controller, const Uuid& paneId);
+    // `animated` runs the drop so that the area animates the move.
+    PaneHeaderDrag(AppModel& app, WorkspaceTab& tab, PaneDragController& controller, const Uuid& paneId,
+                   StructuralAnimation animated);
     ~PaneHeaderDrag();
     PaneHeaderDrag(const PaneHeaderDrag&) = delete;
     PaneHeaderDrag& operator=(const PaneHeaderDrag&) = delete;
@@ -38,6 +41,7 @@ private:
     WorkspaceTab& m_tab;
     QPointer<PaneDragController> m_controller;
     Uuid m_paneId;
+    StructuralAnimation m_animated;
     bool m_pressed = false;
     bool m_moving = false;
     QPointF m_pressPoint;

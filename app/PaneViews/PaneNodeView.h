@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "Panes/PaneNode.h"
 #include "PaneViews/PaneViewContext.h"
+#include "Panes/PaneNode.h"
 
 namespace kelvra {
 

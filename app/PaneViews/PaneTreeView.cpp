@@ -4,18 +4,25 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/CardTransition.h"
 #include "PaneViews/PaneCardHost.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PaneNodeView.h"
 #include "PaneViews/RetireView.h"
+#include "Panes/PaneDragController.h"
 
 namespace kelvra {
 
 PaneTreeView::PaneTreeView(AppModel& app, std::shared_ptr<WorkspaceTab> tab, PaneCardFactory cardFactory,
                            QWidget* parent)
-    : QWidget(parent), m_tab(std::move(tab)), m_context{app, *m_tab, nullptr, std::move(cardFactory)} {
+    : QWidget(parent), m_tab(std::move(tab)),
+      m_context{app, *m_tab, nullptr, std::move(cardFactory), [this](const std::function<void()>& change) {
+                    const bool outer = !m_animateChanges;
+                    m_animateChanges = true;
+                    change();
+                    if (outer)
+                        m_animateChanges = false;
+                }} {
     connect(m_tab.get(), &WorkspaceTab::paneTabsChanged, this, &PaneTreeView::refresh);
     connect(m_tab.get(), &WorkspaceTab::activePaneTabIndexChanged, this, &PaneTreeView::refresh);
     connect(&app, &AppModel::themeChanged, this, &PaneTreeView::refresh);
@@ -40,7 +47,8 @@ PaneNode PaneTreeView::shownTree() {
 }
 
 void PaneTreeView::refresh() {
-    m_transitions.erase(std::remove(m_transitions.begin(), m_transitions.end(), nullptr), m_transitions.end());
+    m_transitions.erase(std::remove(m_transitions.begin(), m_transitions.end(), nullptr),
+                        m_transitions.end());
     const std::optional<WorkspaceTab::PaneTab> paneTab = m_tab->activePaneTab();
     const Uuid identity = paneTab ? paneTab->id : m_tab->id();
     // Another pane tab is shown without animation: it is not a change of this one.
@@ -52,7 +60,8 @@ void PaneTreeView::refresh() {
     const std::vector<Uuid> ids = tree.leafIds();
     std::set<Uuid> leafIds(ids.begin(), ids.end());
     const std::optional<Uuid> maximizedId = paneTab ? paneTab->maximizedPaneID : std::nullopt;
-    const bool structural = !anotherPaneTab && (leafIds != m_leafIds || maximizedId != m_maximizedId);
+    const bool structural =
+        !anotherPaneTab && (m_animateChanges || leafIds != m_leafIds || maximizedId != m_maximizedId);
     m_leafIds = std::move(leafIds);
     m_maximizedId = maximizedId;
 
@@ -60,7 +69,8 @@ void PaneTreeView::refresh() {
     std::map<PaneCardHost*, std::pair<QPixmap, QRect>> before;
     if (structural) {
         for (PaneCardHost* host : shownHosts())
-            before[host] = {CardTransition::pictureOf(host), QRect(host->mapTo(this, QPoint(0, 0)), host->size())};
+            before[host] = {CardTransition::pictureOf(host),
+                            QRect(host->mapTo(this, QPoint(0, 0)), host->size())};
     }
 
     // A maximized id that names no leaf of the tree is ignored: the whole tree shows.
@@ -85,6 +95,7 @@ void PaneTreeView::refresh() {
     layoutContent();
     if (structural)
         animateReflow(before);
+    m_overlay->setTheme(m_context.app.theme());
     m_overlay->raise();
 }
 
@@ -110,14 +121,14 @@ void PaneTreeView::animateReflow(const std::map<PaneCardHost*, std::pair<QPixmap
     }
     for (PaneCardHost* host : after) {
         if (!before.contains(host))
-            replace(host, new CardTransition(CardTransition::Direction::entering, CardTransition::pictureOf(host),
-                                             QRect(host->mapTo(this, QPoint(0, 0)), host->size()), host, this));
+            replace(host,
+                    new CardTransition(CardTransition::Direction::entering, CardTransition::pictureOf(host),
+                                       QRect(host->mapTo(this, QPoint(0, 0)), host->size()), host, this));
     }
 }
 
 void PaneTreeView::startPaneTab(const Uuid& identity) {
-    for (const QPointer<CardTransition>& transition : m_transitions)
-        {
+    for (const QPointer<CardTransition>& transition : m_transitions) {
         CardTransition* picture = transition.data();
         retireView(picture);
     }
@@ -157,9 +168,11 @@ void PaneTreeView::hideEvent(QHideEvent*) {
 std::vector<PaneCardHost*> PaneTreeView::shownHosts() const {
     std::vector<PaneCardHost*> hosts;
     for (PaneCardHost* host : findChildren<PaneCardHost*>()) {
-        const bool entering = std::any_of(m_transitions.begin(), m_transitions.end(),
-                                          [&](const auto& transition) { return transition && transition->card() == host; });
-        if (host->isVisibleTo(this) || entering)
+        // A card that a picture stands in for is hidden, yet shown.
+        const bool stoodInFor =
+            std::any_of(m_transitions.begin(), m_transitions.end(),
+                        [&](const auto& transition) { return transition && transition->card() == host; });
+        if (host->isVisibleTo(this) || stoodInFor)
             hosts.push_back(host);
     }
     return hosts;
@@ -174,8 +187,9 @@ PaneCardHost* PaneTreeView::cardHost(const Uuid& leafId) const {
 }
 
 bool PaneTreeView::isAnimatingStructure() const {
-    return std::any_of(m_transitions.begin(), m_transitions.end(),
-                       [](const QPointer<CardTransition>& transition) { return transition && transition->isVisible(); });
+    return std::any_of(
+        m_transitions.begin(), m_transitions.end(),
+        [](const QPointer<CardTransition>& transition) { return transition && transition->isVisible(); });
 }
 
 } // namespace kelvra

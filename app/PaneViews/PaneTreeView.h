@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "Panes/PaneNode.h"
 #include "PaneViews/PaneViewContext.h"
+#include "Panes/PaneNode.h"
 
 namespace kelvra {
 
@@ -70,6 +70,8 @@ private:
     std::set<Uuid> m_leafIds;
     std::optional<Uuid> m_maximizedId;
     std::vector<QPointer<CardTransition>> m_transitions;
+    // Inside a change a card asked to animate.
+    bool m_animateChanges = false;
 };
 
 } // namespace kelvra

@@ -12,6 +12,10 @@ class AppModel;
 class PaneDragController;
 class WorkspaceTab;
 
+// Runs a change of the model so that the pane area animates what it does to the cards (a pane
+// dropped elsewhere moves its card and its neighbours' with the structural spring).
+using StructuralAnimation = std::function<void(const std::function<void()>&)>;
+
 // What the pane card of a leaf is made from.
 struct PaneCardRequest {
     WorkspaceTab& workspace;
@@ -19,6 +23,7 @@ struct PaneCardRequest {
     // The width of the card's rectangle when it is made; the card follows its own width after that.
     double cardWidth = 0;
     PaneDragController& dragController;
+    StructuralAnimation withStructuralAnimation;
 };
 
 // Makes the card widget of one leaf; the host owns what it returns.
@@ -32,6 +37,7 @@ struct PaneViewContext {
     WorkspaceTab& tab;
     PaneDragController* dragController = nullptr;
     PaneCardFactory cardFactory;
+    StructuralAnimation withStructuralAnimation;
 };
 
 } // namespace kelvra

@@ -6,24 +6,28 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
-#include "Panes/PaneActivation.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PaneHeaderDrag.h"
+#include "Panes/PaneActivation.h"
 
 namespace kelvra {
 
 PlainPaneCard::PlainPaneCard(AppModel& app, const PaneCardRequest& request, QWidget* parent)
     : QWidget(parent), m_app(app), m_tab(request.workspace), m_leaf(request.leaf),
-      m_headerDrag(std::make_unique<PaneHeaderDrag>(app, request.workspace, request.dragController, request.leaf.id)),
+      m_headerDrag(
+          std::make_unique<PaneHeaderDrag>(app, request.workspace, request.dragController, request.leaf.id,
+                                           request.withStructuralAnimation)),
       m_content(new QWidget(this)) {
     WorkspaceTab* tab = &m_tab;
     const Uuid pane = m_leaf.id;
-    PaneActivationKey.write(this, PaneActivation{pane, tab, [tab, pane] {
-                                                     const std::optional<WorkspaceTab::PaneTab> shown = tab->activePaneTab();
-                                                     if (shown && shown->focusedPaneID != pane && shown->paneTree.leaf(pane))
-                                                         tab->setFocusedPaneID(pane);
-                                                 }});
+    PaneActivationKey.write(
+        this, PaneActivation{pane, tab, [tab, pane] {
+                                 const std::optional<WorkspaceTab::PaneTab> shown = tab->activePaneTab();
+                                 if (shown && shown->focusedPaneID != pane && shown->paneTree.leaf(pane))
+                                     tab->setFocusedPaneID(pane);
+                             }});
     connect(&m_tab, &WorkspaceTab::paneTabsChanged, this, qOverload<>(&QWidget::update));
+    connect(&app, &AppModel::themeChanged, this, qOverload<>(&QWidget::update));
 }
 
 PlainPaneCard::~PlainPaneCard() = default;
@@ -55,7 +59,7 @@ void PlainPaneCard::paintEvent(QPaintEvent*) {
     const QRectF header(card.left() + 10, card.top(), card.width() - 20, headerHeight);
     const QRectF icon(header.left(), header.center().y() - 6, 12, 12);
     m_icon.paint(painter, icon, PaneDragOverlay::iconName(m_leaf.kind), 12,
-                      theme.foreground.withOpacity(0.6).toQColor());
+                 theme.foreground.withOpacity(0.6).toQColor());
     QFont font = painter.font();
     font.setPointSizeF(11);
     font.setWeight(QFont::Medium);

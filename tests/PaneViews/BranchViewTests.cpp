@@ -4,10 +4,10 @@
 #include <QTest>
 
 #include "PaneAreaFixture.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/BranchView.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneNodeView.h"
+#include "Panes/PaneDragController.h"
 #include "TreeNotation.h"
 #include "support/QtWait.h"
 
@@ -48,16 +48,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // 404 points less two 2-point dividers leave 400 for weights 1, 1 and 2; each 12-point grip
         // is centred on its 2-point gap.
-        BranchLayoutRow{"WeightsOneOneTwo", "h(A 1, B 1, C 2)", {404, 300},
+        BranchLayoutRow{"WeightsOneOneTwo",
+                        "h(A 1, B 1, C 2)",
+                        {404, 300},
                         {{0, 0, 100, 300}, {102, 0, 100, 300}, {204, 0, 200, 300}},
                         {{95, 0, 12, 300}, {197, 0, 12, 300}}},
-        BranchLayoutRow{"StackedHalves", "v(A, B)", {400, 602}, {{0, 0, 400, 300}, {0, 302, 400, 300}},
+        BranchLayoutRow{"StackedHalves",
+                        "v(A, B)",
+                        {400, 602},
+                        {{0, 0, 400, 300}, {0, 302, 400, 300}},
                         {{0, 295, 400, 12}}},
-        BranchLayoutRow{"ShorterThanItsDividers", "h(A, B, C)", {3, 300},
+        BranchLayoutRow{"ShorterThanItsDividers",
+                        "h(A, B, C)",
+                        {3, 300},
                         {{0, 0, 0, 300}, {2, 0, 0, 300}, {4, 0, 0, 300}},
                         {{-5, 0, 12, 300}, {-3, 0, 12, 300}}},
-        BranchLayoutRow{"ZeroWeights", "h(A 0, B 0)", {400, 300}, {{0, 0, 0, 300}, {2, 0, 0, 300}},
-                        {{-5, 0, 12, 300}}}),
+        BranchLayoutRow{
+            "ZeroWeights", "h(A 0, B 0)", {400, 300}, {{0, 0, 0, 300}, {2, 0, 0, 300}}, {{-5, 0, 12, 300}}}),
     [](const auto& row) { return row.param.name; });
 
 // One pointer step of a divider drag: a move by dx from the press (Ctrl held or not), and the
@@ -119,21 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
     BranchView, DividerDragTest,
     testing::Values(
         DividerDragRow{"PlainClick", "h(A, B)", {}, false, "h(A 1, B 1)", false},
-        DividerDragRow{"MoveUnderOnePoint", "h(A, B)", {{0, false, "h(A 1, B 1)"}}, false, "h(A 1, B 1)", false},
+        DividerDragRow{
+            "MoveUnderOnePoint", "h(A, B)", {{0, false, "h(A 1, B 1)"}}, false, "h(A 1, B 1)", false},
         DividerDragRow{"DoubleClick", "h(A, B)", {}, true, "h(A 1, B 1)", false},
         // 800 points share weight 2: 100 points move a quarter of a weight.
-        DividerDragRow{"FollowsThePointer", "h(A, B)", {{40, false, "h(A 1.1, B 0.9)"}, {100, false, "h(A 1.25, B 0.75)"}},
-                       false, "h(A 1.25, B 0.75)", true},
+        DividerDragRow{"FollowsThePointer",
+                       "h(A, B)",
+                       {{40, false, "h(A 1.1, B 0.9)"}, {100, false, "h(A 1.25, B 0.75)"}},
+                       false,
+                       "h(A 1.25, B 0.75)",
+                       true},
         // Past the 5% floor the branch shows the drag's start, then follows again back in range.
-        DividerDragRow{"RefusedMoveShowsTheStart", "h(A, B)",
-                       {{100, false, "h(A 1.25, B 0.75)"}, {390, false, "h(A 1, B 1)"}, {-100, false, "h(A 0.75, B 1.25)"}},
-                       false, "h(A 0.75, B 1.25)", true},
+        DividerDragRow{"RefusedMoveShowsTheStart",
+                       "h(A, B)",
+                       {{100, false, "h(A 1.25, B 0.75)"},
+                        {390, false, "h(A 1, B 1)"},
+                        {-100, false, "h(A 0.75, B 1.25)"}},
+                       false,
+                       "h(A 0.75, B 1.25)",
+                       true},
         // Ctrl moves the aligned divider of the lower row too; letting go moves the top one alone.
-        DividerDragRow{"CtrlSwitchesToAlignedAndBack", "v(h(A, B), h(C, D))",
+        DividerDragRow{"CtrlSwitchesToAlignedAndBack",
+                       "v(h(A, B), h(C, D))",
                        {{100, false, "v(h(A 1.25, B 0.75) 1, h(C 1, D 1) 1)"},
                         {120, true, "v(h(A 1.3, B 0.7) 1, h(C 1.3, D 0.7) 1)"},
                         {100, false, "v(h(A 1.25, B 0.75) 1, h(C 1, D 1) 1)"}},
-                       false, "v(h(A 1.25, B 0.75) 1, h(C 1, D 1) 1)", true}),
+                       false,
+                       "v(h(A 1.25, B 0.75) 1, h(C 1, D 1) 1)",
+                       true}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(PaneAreaTest, DividerDragStopsChangingTheTreeOncePanesChange) {
@@ -145,7 +165,8 @@ TEST_F(PaneAreaTest, DividerDragStopsChangingTheTreeOncePanesChange) {
     QTest::mouseMove(window(), grip + QPoint(100, 0));
     ASSERT_EQ(shownTree(), "h(A 1.25, B 0.75)");
     // The model opens a pane meanwhile; the drag must not put the start tree back.
-    workspace->setPaneTree(workspace->paneTree().splitting(B, SplitDirection::down, {C, PaneKind::terminal, {}}));
+    workspace->setPaneTree(
+        workspace->paneTree().splitting(B, SplitDirection::down, {C, PaneKind::terminal, {}}));
     const std::string opened = shownTree();
     QTest::mouseMove(window(), grip + QPoint(60, 0));
     EXPECT_EQ(shownTree(), opened);
@@ -179,7 +200,8 @@ TEST_P(DividerHoverTest, RelaysOutOnlyWhenTheDividerQualifiesAndNothingElseIsGoi
     const QImage resting = picture();
     PaneDividerHandle* divider = firstDivider(view());
     const QPoint centre = divider->mapTo(&view(), divider->rect().center());
-    const Qt::KeyboardModifiers modifiers = row.condition == HoverCondition::ctrlHeld ? Qt::ControlModifier : Qt::NoModifier;
+    const Qt::KeyboardModifiers modifiers =
+        row.condition == HoverCondition::ctrlHeld ? Qt::ControlModifier : Qt::NoModifier;
     QTest::mouseEvent(QTest::MouseMove, window(), Qt::NoButton, modifiers, windowPoint(QPointF(centre)));
 
     if (row.relayout) {
@@ -195,7 +217,8 @@ TEST_P(DividerHoverTest, RelaysOutOnlyWhenTheDividerQualifiesAndNothingElseIsGoi
         const QColor lit = picture().pixelColor(centre);
         EXPECT_NE(lit, resting.pixelColor(centre));
         const Color accent = PaneDividerHandle::highlightLineColor(app->theme());
-        EXPECT_NEAR(lit.blueF(), accent.blue * accent.opacity + resting.pixelColor(centre).blueF() * (1 - accent.opacity),
+        EXPECT_NEAR(lit.blueF(),
+                    accent.blue * accent.opacity + resting.pixelColor(centre).blueF() * (1 - accent.opacity),
                     0.05);
     }
     QTest::mouseMove(window(), windowPoint({200, 100}));
@@ -204,14 +227,14 @@ TEST_P(DividerHoverTest, RelaysOutOnlyWhenTheDividerQualifiesAndNothingElseIsGoi
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(BranchView, DividerHoverTest,
-                         testing::Values(HoverRow{"Qualifies", "h(v(A, B), v(C, D))", HoverCondition::none, true},
-                                         HoverRow{"BetweenTwoLeaves", "h(A, B)", HoverCondition::none, false},
-                                         HoverRow{"DuringPaneDrag", "h(v(A, B), v(C, D))", HoverCondition::paneDrag, false},
-                                         HoverRow{"DuringDividerDrag", "h(v(A, B), v(C, D))", HoverCondition::dividerDrag,
-                                                  false},
-                                         HoverRow{"CtrlHeld", "h(v(A, B), v(C, D))", HoverCondition::ctrlHeld, false}),
-                         [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    BranchView, DividerHoverTest,
+    testing::Values(HoverRow{"Qualifies", "h(v(A, B), v(C, D))", HoverCondition::none, true},
+                    HoverRow{"BetweenTwoLeaves", "h(A, B)", HoverCondition::none, false},
+                    HoverRow{"DuringPaneDrag", "h(v(A, B), v(C, D))", HoverCondition::paneDrag, false},
+                    HoverRow{"DuringDividerDrag", "h(v(A, B), v(C, D))", HoverCondition::dividerDrag, false},
+                    HoverRow{"CtrlHeld", "h(v(A, B), v(C, D))", HoverCondition::ctrlHeld, false}),
+    [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace kelvra::test

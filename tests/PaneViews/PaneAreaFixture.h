@@ -31,7 +31,8 @@ public:
     // its pane moves need (and which then saves the layout after every change).
     void show(const std::string& notation, QSize area = {802, 600}, bool inModel = false);
     // The same with a pane tab for each tree, the first one shown.
-    void showPaneTabs(const std::vector<std::string>& notations, QSize area = {802, 600}, bool inModel = false);
+    void showPaneTabs(const std::vector<std::string>& notations, QSize area = {802, 600},
+                      bool inModel = false);
     // Shows `workspace` as it is.
     void showWorkspace(std::shared_ptr<WorkspaceTab> workspace, QSize area = {802, 600});
     // Drops the window and the area with it.

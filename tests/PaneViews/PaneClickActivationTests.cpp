@@ -65,7 +65,9 @@ public:
     GridSelectionOverlay* outsideGrid() const { return m_outsideGrid; }
 
 private:
-    QPoint centreOf(const QWidget* widget) const { return windowPoint(widget, QPointF(widget->rect().center())); }
+    QPoint centreOf(const QWidget* widget) const {
+        return windowPoint(widget, QPointF(widget->rect().center()));
+    }
 
     std::map<Uuid, GridSelectionOverlay*> m_grids;
     std::map<Uuid, QLineEdit*> m_fields;
@@ -127,8 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
     PaneClickRouter, ClickTable,
     testing::Values(
         ClickRow{"LeftClickActivatesAtRelease", {{Act::press, "gridB", 'A'}, {Act::release, "gridB", 'B'}}},
-        ClickRow{"ReleaseElsewhereStillActivates", {{Act::press, "gridB", 'A'}, {Act::release, "gridC", 'B'}}},
-        ClickRow{"CtrlLeftPressIsAPlainPress", {{Act::ctrlPress, "gridB", 'A'}, {Act::release, "gridB", 'B'}}},
+        ClickRow{"ReleaseElsewhereStillActivates",
+                 {{Act::press, "gridB", 'A'}, {Act::release, "gridC", 'B'}}},
+        ClickRow{"CtrlLeftPressIsAPlainPress",
+                 {{Act::ctrlPress, "gridB", 'A'}, {Act::release, "gridB", 'B'}}},
         ClickRow{"RightPressActivatesAtOnce", {{Act::rightPress, "gridB", 'B'}}},
         ClickRow{"OtherButtonActivatesAtOnce", {{Act::middlePress, "gridC", 'C'}}},
         ClickRow{"KeyBetweenPressAndRelease",
@@ -136,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClickRow{"RightPressInAnotherPaneDropsThePending",
                  {{Act::press, "gridB", 'A'}, {Act::rightPress, "gridC", 'C'}, {Act::release, "gridB", 'C'}}},
         ClickRow{"PressOutsidePanesDropsThePending",
-                 {{Act::press, "gridB", 'A'}, {Act::press, "sidebarGrid", 'A'}, {Act::release, "sidebarGrid", 'A'}}},
+                 {{Act::press, "gridB", 'A'},
+                  {Act::press, "sidebarGrid", 'A'},
+                  {Act::release, "sidebarGrid", 'A'}}},
         ClickRow{"HeaderHasNoActivatingView", {{Act::rightPress, "headerB", 'A'}}},
         ClickRow{"RawKeyCaptureClick", {{Act::press, "captureC", 'A'}, {Act::release, "captureC", 'C'}}},
         ClickRow{"ClickIntoAFieldActivates", {{Act::press, "fieldB", 'B'}, {Act::release, "fieldB", 'B'}}},
@@ -157,7 +163,9 @@ TEST_F(ClickActivationTest, ViewsOutsideCardsCarryNoActivation) {
 class CountingView final : public QWidget, public PaneActivating {
 public:
     explicit CountingView(const Uuid& pane, QWidget* parent) : QWidget(parent), m_pane(pane) {}
-    PaneActivation paneActivation() const override { return {m_pane, this, [this] { ++runs; }}; }
+    PaneActivation paneActivation() const override {
+        return {m_pane, this, [this] { ++runs; }};
+    }
     mutable int runs = 0;
 
 private:

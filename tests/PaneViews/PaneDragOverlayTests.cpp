@@ -4,9 +4,9 @@
 #include <QTest>
 
 #include "PaneAreaFixture.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PlainPaneCard.h"
+#include "Panes/PaneDragController.h"
 #include "TreeNotation.h"
 #include "support/QtWait.h"
 
@@ -68,6 +68,8 @@ TEST_P(PaneDropTest, HighlightsTheTargetAndDropsThePaneThere) {
     }
     release(row.pointer);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // A drop moves the cards with the structural spring, also when no pane came or went.
+    EXPECT_EQ(view().isAnimatingStructure(), row.drop(start).has_value());
     const std::optional<PaneNode> expected = row.drop(start);
     EXPECT_EQ(describe(workspace->paneTree()), describe(expected.value_or(start)));
     if (expected) {
@@ -81,23 +83,32 @@ INSTANTIATE_TEST_SUITE_P(
     PaneDragOverlay, PaneDropTest,
     testing::Values(
         // B's card is (408, 6, 388, 287): its middle swaps.
-        DropRow{"CentreSwaps", {602, 150}, [](const PaneNode& before) { return std::optional(before.swapping(A, B)); },
+        DropRow{"CentreSwaps",
+                {602, 150},
+                [](const PaneNode& before) { return std::optional(before.swapping(A, B)); },
                 QRect(408, 6, 388, 287)},
         // C's card is (408, 307, 388, 287): its lower side places A under C.
-        DropRow{"LowerSidePlacesBelow", {602, 580},
-                [](const PaneNode& before) { return std::optional(before.moving(A, C, SplitDirection::down)); },
-                QRect(408, 451, 388, 144)},
-        DropRow{"AreaEdgeDocks", {400, 596},
-                [](const PaneNode& before) { return std::optional(before.movingToRootEdge(A, SplitDirection::down)); },
+        DropRow{
+            "LowerSidePlacesBelow",
+            {602, 580},
+            [](const PaneNode& before) { return std::optional(before.moving(A, C, SplitDirection::down)); },
+            QRect(408, 451, 388, 144)},
+        DropRow{"AreaEdgeDocks",
+                {400, 596},
+                [](const PaneNode& before) {
+                    return std::optional(before.movingToRootEdge(A, SplitDirection::down));
+                },
                 std::nullopt},
-        DropRow{"OwnCardMovesNothing", {150, 300}, [](const PaneNode&) { return std::optional<PaneNode>(); },
+        DropRow{"OwnCardMovesNothing",
+                {150, 300},
+                [](const PaneNode&) { return std::optional<PaneNode>(); },
                 std::nullopt}),
     [](const auto& row) { return row.param.name; });
 
 TEST_F(PaneDragTest, TagFollowsThePointerWithItsTitleCutAt200Points) {
     show("h(A, B)");
-    workspace->setPaneTree(
-        workspace->paneTree().updatingLeaf(A, [](PaneLeaf& leaf) { leaf.customTitle = std::string(300, 'w'); }));
+    workspace->setPaneTree(workspace->paneTree().updatingLeaf(
+        A, [](PaneLeaf& leaf) { leaf.customTitle = std::string(300, 'w'); }));
     const QImage plain = picture();
     int targetChanges = 0;
     int ghostMoves = 0;

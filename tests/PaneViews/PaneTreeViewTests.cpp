@@ -4,13 +4,13 @@
 #include <QTest>
 
 #include "PaneAreaFixture.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/BeamAnchor.h"
 #include "PaneViews/BranchView.h"
 #include "PaneViews/PaneCardHost.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PaneNodeView.h"
+#include "Panes/PaneDragController.h"
 #include "TreeNotation.h"
 #include "support/QtWait.h"
 
@@ -69,18 +69,23 @@ TEST_P(MaximizedTest, ShowsTheMaximizedCardAloneUnderTheOverlay) {
     EXPECT_EQ(view().dragController().gridSize(), (PaneSize{802, 600}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PaneTreeView, MaximizedTest,
-    testing::Values(MaximizedRow{"NothingMaximized", std::nullopt, {'A', 'B'},
-                                 {{'A', {6, 6, 388, 588}}, {'B', {408, 6, 388, 588}}}},
-                    MaximizedRow{"MaximizedPaneAlone", 'B', {'B'}, {{'B', {6, 6, 790, 588}}}},
-                    MaximizedRow{"MaximizedIdOfNoLeafIgnored", 'C', {'A', 'B'},
-                                 {{'A', {6, 6, 388, 588}}, {'B', {408, 6, 388, 588}}}}),
-    [](const auto& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(PaneTreeView, MaximizedTest,
+                         testing::Values(MaximizedRow{"NothingMaximized",
+                                                      std::nullopt,
+                                                      {'A', 'B'},
+                                                      {{'A', {6, 6, 388, 588}}, {'B', {408, 6, 388, 588}}}},
+                                         MaximizedRow{
+                                             "MaximizedPaneAlone", 'B', {'B'}, {{'B', {6, 6, 790, 588}}}},
+                                         MaximizedRow{"MaximizedIdOfNoLeafIgnored",
+                                                      'C',
+                                                      {'A', 'B'},
+                                                      {{'A', {6, 6, 388, 588}}, {'B', {408, 6, 388, 588}}}}),
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(PaneTreeViewTest, WorkspaceWithoutPaneTabsShowsOneFreshTerminal) {
-    showWorkspace(std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {}}),
-                  {400, 300});
+    showWorkspace(
+        std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {}}),
+        {400, 300});
     const auto hosts = view().findChildren<PaneCardHost*>();
     ASSERT_EQ(hosts.size(), 1);
     EXPECT_EQ(hosts.front()->leaf().kind, PaneKind::terminal);
@@ -138,7 +143,8 @@ TEST_P(TreeChangeTest, AnimatesOnlyWhenPanesComeOrGo) {
         // Divider changes show at once: the cards already sit where the tree puts them.
         const auto frames = PaneDragController::cardFrames(workspace->paneTree(), {802, 600});
         for (const auto& [id, frame] : frames)
-            EXPECT_EQ(areaRect(view(), card(id)), QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
+            EXPECT_EQ(areaRect(view(), card(id)),
+                      QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
     }
     settle();
     const std::optional<Uuid> maximized = workspace->activePaneTab()->maximizedPaneID;
@@ -150,27 +156,27 @@ TEST_P(TreeChangeTest, AnimatesOnlyWhenPanesComeOrGo) {
 
 INSTANTIATE_TEST_SUITE_P(
     PaneTreeView, TreeChangeTest,
-    testing::Values(
-        ChangeRow{"OpenPane", "h(A, B)",
-                  [](WorkspaceTab& tab) {
-                      tab.setPaneTree(tab.paneTree().splitting(B, SplitDirection::down, {C, PaneKind::terminal, {}}));
-                  },
-                  true},
-        ChangeRow{"ClosePane", "h(A, B, C)", [](WorkspaceTab& tab) { tab.setPaneTree(*tab.paneTree().removing(C)); },
-                  true},
-        ChangeRow{"Maximize", "h(A, B)", [](WorkspaceTab& tab) { setMaximized(tab, B); }, true},
-        ChangeRow{"DividerResize", "h(A, B)",
-                  [](WorkspaceTab& tab) {
-                      const PaneNode node = tab.paneTree();
-                      tab.setPaneTree(node.resizing(node.id(), 0, 100, 800));
-                  },
-                  false},
-        ChangeRow{"DividerRelayout", "h(v(A, B), v(C, D))",
-                  [](WorkspaceTab& tab) {
-                      const PaneNode node = tab.paneTree();
-                      tab.setPaneTree(*node.localizingDivider(node.id(), 0));
-                  },
-                  false}),
+    testing::Values(ChangeRow{"OpenPane", "h(A, B)",
+                              [](WorkspaceTab& tab) {
+                                  tab.setPaneTree(tab.paneTree().splitting(B, SplitDirection::down,
+                                                                           {C, PaneKind::terminal, {}}));
+                              },
+                              true},
+                    ChangeRow{"ClosePane", "h(A, B, C)",
+                              [](WorkspaceTab& tab) { tab.setPaneTree(*tab.paneTree().removing(C)); }, true},
+                    ChangeRow{"Maximize", "h(A, B)", [](WorkspaceTab& tab) { setMaximized(tab, B); }, true},
+                    ChangeRow{"DividerResize", "h(A, B)",
+                              [](WorkspaceTab& tab) {
+                                  const PaneNode node = tab.paneTree();
+                                  tab.setPaneTree(node.resizing(node.id(), 0, 100, 800));
+                              },
+                              false},
+                    ChangeRow{"DividerRelayout", "h(v(A, B), v(C, D))",
+                              [](WorkspaceTab& tab) {
+                                  const PaneNode node = tab.paneTree();
+                                  tab.setPaneTree(*node.localizingDivider(node.id(), 0));
+                              },
+                              false}),
     [](const auto& row) { return row.param.name; });
 
 } // namespace

@@ -9,9 +9,9 @@
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
 #include "DesignSystem/MeshBackdrop.h"
-#include "Panes/PaneDragController.h"
 #include "PaneViews/PaneTreeView.h"
 #include "PaneViews/PlainPaneCard.h"
+#include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 
 using namespace kelvra;
@@ -35,8 +35,16 @@ public:
         const PaneLeaf browser = titledLeaf("localhost:5173", PaneKind::browser);
         PaneBranch right{Uuid::random(), SplitAxis::vertical, {{1, tests}, {1, browser}}};
         PaneBranch root{Uuid::random(), SplitAxis::horizontal, {{1.2, agent}, {1, PaneNode(right)}}};
-        m_workspace = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{
-            Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {{Uuid::random(), std::nullopt, PaneNode(root), agent.id, {}}}});
+        m_workspace = std::make_shared<WorkspaceTab>(
+            WorkspaceTab::Fields{Uuid::random(),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {{Uuid::random(), std::nullopt, PaneNode(root), agent.id, {}}}});
         m_agent = agent;
 
         auto* backdrop = new AnimatedMeshBackdrop(m_app->theme(), 1.0, this);
@@ -53,10 +61,11 @@ public:
     void dragUnderWay() {
         PaneDragController& controller = m_view->dragController();
         controller.begin(m_agent, *m_agent.customTitle, m_workspace->paneTree(), {90, 14});
-        const auto browserFrame = PaneDragController::cardFrames(m_workspace->paneTree(), controller.gridSize()).back();
+        const auto browserFrame =
+            PaneDragController::cardFrames(m_workspace->paneTree(), controller.gridSize()).back();
         const PaneRect agentFrame = *controller.frame(m_agent.id);
-        controller.update({browserFrame.second.minX() + 30 - agentFrame.x,
-                           browserFrame.second.maxY() - 70 - agentFrame.y});
+        controller.update(
+            {browserFrame.second.minX() + 30 - agentFrame.x, browserFrame.second.maxY() - 70 - agentFrame.y});
     }
 
 protected:
@@ -83,7 +92,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QString screenshot;
     const QStringList arguments = application.arguments();
-    if (const auto index = arguments.indexOf(QStringLiteral("--screenshot")); index >= 0 && index + 1 < arguments.size())
+    if (const auto index = arguments.indexOf(QStringLiteral("--screenshot"));
+        index >= 0 && index + 1 < arguments.size())
         screenshot = arguments.at(index + 1);
 
     QWidget window;
