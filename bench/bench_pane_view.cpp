@@ -90,7 +90,8 @@ void paneTreeDividerDrag(benchmark::State& state) {
     for (auto _ : state) {
         sendMouse(divider, QEvent::MouseMove, grip + QPointF(dragOffset(++step), 0), Qt::NoButton,
                   Qt::LeftButton);
-        view.repaint();
+        if (state.range(0))
+            view.repaint();
     }
     sendMouse(divider, QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton);
     benchmark::DoNotOptimize(workspace->paneTree().layoutSignature());
@@ -137,11 +138,23 @@ void nestedSplitterResize(benchmark::State& state) {
     for (auto _ : state) {
         const int offset = dragOffset(++step);
         root.setSizes({share + offset, share - offset, share, share});
-        root.repaint();
+        if (state.range(0))
+            root.repaint();
     }
 }
 
-BENCHMARK(paneTreeDividerDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(nestedSplitterResize)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Argument 1 repaints after every pointer event; 0 leaves the repaint out, for the layout's share.
+BENCHMARK(paneTreeDividerDrag)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(nestedSplitterResize)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
