@@ -5,7 +5,8 @@
 #include <QDesktopServices>
 
 #include "Bundle/ApplicationBundle.h"
-#include "ScriptedReleaseFeed.h"
+#include "OpenedUrls.h"
+#include "support/ScriptedReleaseFeed.h"
 #include "support/InstalledBuildTree.h"
 #include "support/QtWait.h"
 
