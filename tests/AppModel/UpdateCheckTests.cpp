@@ -3,6 +3,8 @@
 #include "AppModelFixture.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include "Bundle/ApplicationBundle.h"
 #include "OpenedUrls.h"
@@ -168,6 +170,34 @@ TEST_F(ReleaseCheck, ACheckWhoseModelIsGoneBeforeItStartsNeverAsksTheFeed) {
     model.reset();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(feed.asked, 0);
+}
+
+// Notes whether the process that relaunched it was gone by the time it ran; written aside and
+// renamed, so the test never reads half a record.
+constexpr const char* kRecordingLauncher = R"(#!/bin/sh
+if /bin/kill -0 "$KELVRA_RELAUNCH_OLD_PID" 2>/dev/null; then state=alive; else state=gone; fi
+printf '%s\n' "$state" > "$KELVRA_RELAUNCH_RECORD.part"
+mv "$KELVRA_RELAUNCH_RECORD.part" "$KELVRA_RELAUNCH_RECORD"
+)";
+
+TEST_F(ReleaseCheck, RestartRelaunchesTheInstalledBuildOnceTheApplicationHasQuit) {
+    tree.folder().write((tree.bundle() / "Contents/Info.plist.next").lexically_relative(tree.folder().path()),
+                        test::infoPlistOf({"101", "bbb222", "1.4.2"}));
+    tree.folder().write(tree.launcher().lexically_relative(tree.folder().path()), kRecordingLauncher);
+    std::filesystem::permissions(tree.launcher(), std::filesystem::perms::owner_all);
+    const std::filesystem::path record = tree.folder().path() / "record";
+
+    QProcess application;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVRA_RELAUNCH_RECORD"), qtPath(record));
+    application.setProcessEnvironment(environment);
+    application.start(QStringLiteral(KELVRA_UPDATE_RESTART_HELPER), {qtPath(tree.bundle())});
+    ASSERT_TRUE(application.waitForFinished(30000)) << "the application did not quit";
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0) << application.readAllStandardError().toStdString();
+
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(record); })) << "the launcher never ran";
+    EXPECT_EQ(test::readFile(record), "gone\n");
 }
 
 PendingRelease releaseAt(const char* page) {
