@@ -35,6 +35,7 @@ TerminalPaneTest::TerminalPaneTest() {
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (agents.path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
     ::setenv("KELVRA_TEST_RECORDS", records.path().c_str(), 1);
+    ::setenv("KELVRA_TEST_AGENTS", agents.path().c_str(), 1);
     ::setenv("SHELL", "/bin/bash", 1);
     model->setClock([clock = scheduler] { return kPaneClockStart + clock->now(); });
     model->setApplicationActiveProvider([this] { return applicationActive; });
