@@ -7,6 +7,7 @@
 //   - BM_WorkItemsPerPanePerSecond: delayed work the model schedules per pane per second of
 //     flood (quiet checks, coalesced state raises), on a simulated clock; target at most 2.
 #include "AppModel/AppModel.h"
+#include "BenchProcess.h"
 #include "Settings/SettingsStore.h"
 #include "support/ManualScheduler.h"
 
@@ -14,10 +15,8 @@
 
 #include <QCoreApplication>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -25,18 +24,6 @@ using namespace kelvra;
 using namespace std::chrono_literals;
 
 constexpr int kPanes = 20;
-
-// A private HOME, so the model's stores land in a data directory of their own.
-void useScratchHome() {
-    static const std::filesystem::path home = [] {
-        auto path = std::filesystem::temp_directory_path() / ("kelvra-bench-pane-hooks-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        ::setenv("HOME", path.c_str(), 1);
-        ::unsetenv("KELVRA_DATA_PROFILE");
-        return path;
-    }();
-    (void)home;
-}
 
 // One chunk of an agent's streaming answer: short styled runs and line ends, 1 KiB.
 std::string agentChunk() {
@@ -62,7 +49,7 @@ public:
 // 20 native panes in one workspace, each running Claude Code as far as its tracker knows.
 struct Flood {
     explicit Flood(std::shared_ptr<Scheduler> scheduler) {
-        useScratchHome();
+        bench::useScratchHome("pane-hooks");
         model = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), std::move(scheduler));
         model->setApplicationActiveProvider([] { return true; });
     }
