@@ -36,14 +36,14 @@ protected:
         const auto& entries = model->history().entries();
         return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.command == command; });
     }
-    // A pane running the fake Claude Code, once the agent has started.
-    Uuid agentPane(bool native = false) {
+    // A pane running a fake agent, once the agent has started.
+    Uuid agentPane(CLIAgent agent = CLIAgent::claude) {
+        const std::string command(agent.commandPrefix());
         test::PaneOptions options;
-        options.launchCommand = "claude";
-        options.nativeTerminal = native;
+        options.launchCommand = command;
         const Uuid pane = openPane(std::move(options));
-        EXPECT_TRUE(waitForRecord("claude")) << "the fake agent never ran";
-        EXPECT_EQ(tracker(pane).agent(), CLIAgent::claude);
+        EXPECT_TRUE(waitForRecord(command)) << "the fake agent never ran";
+        EXPECT_EQ(tracker(pane).agent(), agent);
         return pane;
     }
 };
@@ -160,6 +160,40 @@ INSTANTIATE_TEST_SUITE_P(Panes, Prompts,
                          testing::Values(PromptRow{"ConfirmedAfterTenSeconds", 10s, {"fix the bug"}},
                                          PromptRow{"ConfirmedAfterFortySeconds", 40s, {"fix the bug", "fix teh bug"}}),
                          [](const auto& row) { return test::rowName(row); });
+
+struct CodexSignalRow {
+    std::string name;
+    std::vector<std::string> output; // what Codex prints, in order
+    bool applicationActive;
+    bool unseen;
+};
+
+class CodexSignals : public SessionHooks, public testing::WithParamInterface<CodexSignalRow> {};
+
+// Codex reports its turns through its window title, or a plain notification when its title says
+// nothing; a turn that ends while its pane is not in view stays unseen.
+TEST_P(CodexSignals, EndOfATurnReachesTheTrackerAndTheStateCounter) {
+    const Uuid pane = agentPane(CLIAgent::codex);
+    tracker(pane).keystroke(PromptKeystroke::typed("go"), true);
+    applicationActive = GetParam().applicationActive;
+    advance(1s);
+    const std::int64_t generation = model->agentStateGeneration();
+    for (const std::string& bytes : GetParam().output)
+        session(pane).consume(bytes);
+    advance(AppModel::agentStateBumpDelay);
+    EXPECT_TRUE(tracker(pane).status().isSuccess());
+    EXPECT_EQ(tracker(pane).hasUnseenCompletion(), GetParam().unseen);
+    EXPECT_GT(model->agentStateGeneration(), generation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, CodexSignals,
+    testing::Values(CodexSignalRow{"TitleTurnEndsInTheBackground",
+                                   {"\x1b]0;codex | Working\x07", "\x1b]2;codex | Ready\x07"}, false, true},
+                    CodexSignalRow{"TitleTurnEndsOnScreen",
+                                   {"\x1b]0;codex | Working\x07", "\x1b]2;codex | Ready\x07"}, true, false},
+                    CodexSignalRow{"NotificationEndsTheTurnInTheBackground", {"\x1b]9;Task finished\x07"}, false, true}),
+    [](const auto& row) { return test::rowName(row); });
 
 class ColourQueries : public SessionHooks, public testing::WithParamInterface<std::string> {};
 
