@@ -93,8 +93,9 @@ QCoro::Task<Status> probe(AgentAccountProber prober, AgentAccount account) {
         co_return Status{};
     auto environment =
         AgentAccountProber::environment(account.kind, account.directory, prober.baseEnvironment()());
-    const auto output = co_await prober.run()(*executable, AgentAccountProber::statusArguments(account.kind),
-                                              std::move(environment));
+    // Named before it is awaited: GCC 12 mishandles temporaries inside a co_await expression.
+    auto run = prober.run()(*executable, AgentAccountProber::statusArguments(account.kind), std::move(environment));
+    const auto output = co_await std::move(run);
     if (!output)
         co_return Status{};
     if (account.kind == AgentAccountKind::claude)
@@ -123,7 +124,8 @@ AgentAccountProber AgentAccountProber::live(std::chrono::duration<double> timeou
         request.cwd = DataPaths::homeDirectory().string();
         request.timeout = timeout;
         request.environment = ProcessEnvironment(std::move(environment));
-        auto result = co_await AutomationScheduler::runProcess(std::move(request));
+        auto running = AutomationScheduler::runProcess(std::move(request));
+        auto result = co_await std::move(running);
         co_return liveOutput(std::move(result));
     };
     auto locate = [](std::string_view name) { return ToolSearchPath::find(name); };

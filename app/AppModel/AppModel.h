@@ -5,8 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "AppLock/AppLockController.h"
 #include "AppModel/AppModal.h"
 #include "AppModel/AppPage.h"
+#include "AppModel/PaneArrival.h"
 #include "AppModel/PaneCloseRequest.h"
 #include "AppModel/PaneModelMap.h"
 #include "AppModel/PromptImproverSeed.h"
@@ -28,11 +31,19 @@
 #include "AppModel/ReleaseCheckNotice.h"
 #include "AppModel/RecycleDraft.h"
 #include "AppModel/ReviewPromptTargetResolution.h"
+#include "AppModel/ScrollbackWriter.h"
 #include "AppModel/SessionSnapshot.h"
+#include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
 #include "Bundle/ApplicationBundle.h"
+#include "AgentAccounts/AgentAccountsModel.h"
+#include "AgentAccounts/PaneAccountSpawn.h"
+#include "AgentAccounts/PaneAgentAccount.h"
 #include "Agents/CLIAgentSessionTracker.h"
+#include "Completion/CommandHistory.h"
+#include "Input/PaneCommandLog.h"
+#include "Persistence/BlockScrollbackStore.h"
 #include "Git/GitReviewModel.h"
 #include "ReleaseUpdater/ReleaseUpdater.h"
 #include "Releases/ReleaseNote.h"
@@ -42,6 +53,7 @@
 #include "Sidebar/SidebarTool.h"
 #include "Terminal/TerminalLinkPolicy.h"
 #include "Terminal/TerminalSession.h"
+#include "core/DataPaths.h"
 #include "core/OrderedFileWriter.h"
 #include "Theme/Theme.h"
 #include "Updates/UpdateMonitor.h"
@@ -287,6 +299,83 @@ public:
     // into the settings (which saves them). Nothing without a running version or its note.
     void markWhatsNewSeen();
 
+    // --- Terminal panes: registration and hooks, agent state, scrollback, splits beside ---
+
+    using AccountPins = std::map<AgentAccountKind, AgentAccountSelection>;
+    // A pane's step before its shell starts (a crew worker's worktree); runs on the main thread.
+    using TerminalPrelaunch = std::function<QCoro::Task<TerminalPrelaunchOutcome>()>;
+    using Clock = std::function<Date()>;
+
+    static constexpr std::chrono::milliseconds agentStateBumpDelay{66};
+    static constexpr std::chrono::milliseconds quietCheckInterval{2100};
+    // An agent that printed this recently keeps the quiet check going.
+    static constexpr std::chrono::milliseconds recentOutputWindow{2000};
+    static constexpr std::chrono::milliseconds scrollbackSaveDelay{2000};
+    static constexpr std::chrono::milliseconds arrivalGlowLifetime{1570};
+    static constexpr double defaultGridWidth = 1600;
+    static constexpr double defaultGridHeight = 1000;
+
+    // Gives a terminal pane its session (an id of its own) and agent tracker, hooks both to the
+    // model and files them under the pane id, then returns; the shell starts afterwards, once the
+    // pane's scrollback is read (none for a native terminal) and `prelaunch` has run, and only if
+    // the pane still holds this session by then. A session the pane had before is ended first.
+    void registerTerminal(const Uuid& pane, const std::optional<std::string>& workingDirectory,
+                          const std::optional<std::string>& launchCommand, bool nativeTerminal,
+                          const std::optional<IsolationSpec>& isolation, const AccountPins& accountPins,
+                          TerminalPrelaunch prelaunch = {});
+    // Drops everything the model holds for a terminal pane: ends its shell, drops its session,
+    // tracker, account records, pending scrollback save and arrival glow, and deletes its
+    // scrollback file. Unknown panes are ignored.
+    void releaseTerminal(const Uuid& pane);
+
+    AgentAccountsModel& agentAccounts() { return *m_agentAccounts; }
+    CommandHistory& history() { return *m_history; }
+    PaneCommandLog& paneCommandLog() { return *m_paneCommandLog; }
+    const BlockScrollbackStore& blockStore() const { return m_blockStore; }
+    const std::unordered_map<Uuid, PaneAccountSpawn>& paneAccountSpawns() const { return m_paneAccountSpawns; }
+    // The login each pane's agent was launched with.
+    std::unordered_map<Uuid, PaneAgentAccount>& paneAgentAccounts() { return m_paneAgentAccounts; }
+
+    // Raises agentStateGeneration once, 0.066 s after the first call of a burst.
+    void bumpAgentStateSoon();
+    // Panes of the workspace (every pane tab) whose agent waits for the user or holds an unseen
+    // finished turn.
+    int awaitingAgentCount(const WorkspaceTab& workspace) const;
+    // The session's pane runs an agent and is shown (the active pane tab of the active
+    // workspace) while the application is active.
+    bool isAgentPaneOnScreen(const TerminalSession* session) const;
+    // Panes of every workspace in which an agent runs.
+    int liveAgentSessionCount() const;
+    // Opens the pane's Claude Code or Codex again beside it, under another login; Claude Code
+    // resumes the same conversation when its session id is known. Other agents: nothing.
+    void continueAgent(const Uuid& pane, const AgentAccountSelection& selection, QSizeF gridSize);
+
+    // Opens the pane's agent menu, or closes it when it is open on that pane.
+    void togglePaneAgentMenu(const Uuid& pane, QSizeF gridSize);
+    // A plain shell beside the pane, in the pane's mode; none for an unknown pane.
+    std::optional<Uuid> addTerminalPane(const Uuid& beside, QSizeF gridSize);
+    const std::unordered_map<Uuid, PaneArrival>& paneArrivals() const { return m_paneArrivals; }
+    // Lets the pane glow in `color` for 1.57 s, replacing a glow it still has.
+    void markPaneArrival(const Uuid& pane, const Color& color);
+    // The login of the pane's agent as its header names it; none when the pane recorded none or
+    // its kind has no extra accounts at all.
+    std::optional<std::string> paneAgentAccountLabel(const Uuid& pane) const;
+    // "Make default" of a sign-in notice: the signed-in account becomes its kind's default; a
+    // failure to save is dropped with the notice.
+    void makeAccountDefault(const AgentAccount& account);
+
+    // Writes the pane's finished blocks to its scrollback file in the background now.
+    void persistBlocks(const Uuid& pane);
+    // Returns once every scrollback save handed to the writer is done.
+    void waitForScrollbackWrites();
+
+    // Test seams: the time the model and the trackers it creates read, whether the application
+    // is the active one (by default Qt's application state), and how a pane's blocks are saved
+    // (by default the scrollback store).
+    void setClock(Clock clock);
+    void setApplicationActiveProvider(std::function<bool()> provider);
+    void setScrollbackSaver(ScrollbackWriter::Save save);
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -314,6 +403,8 @@ signals:
     void pendingInputInjectionChanged();
     void agentStateGenerationChanged();
     void paneTitleGenerationChanged();
+    // Terminal panes.
+    void paneArrivalsChanged();
 
 private:
     void observeTab(WorkspaceTab& workspace);
@@ -384,6 +475,45 @@ private:
     std::optional<bool> m_accountGateShown;
     RunningVersion m_runningVersion;
     ReleaseNotes m_releaseNotes;
+    // --- Terminal panes ---
+    void dropTerminalSession(const Uuid& pane);
+    void setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIAgentSessionTracker& tracker,
+                          bool nativeTerminal);
+    void scheduleQuietStateBump();
+    void reconcileNativeAgentSessions();
+    void markActiveTabCompletionsSeen();
+    bool isApplicationActive() const;
+    // The pane is a leaf of the shown pane tab of the active workspace.
+    bool isPaneInActivePaneTab(const Uuid& pane) const;
+    void persistBlocksSoon(const Uuid& pane);
+    void flushPendingScrollbackSaves();
+    std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
+                                    std::optional<bool> nativeTerminal, const Color& arrivalColor,
+                                    const AccountPins& accountPins);
+    PaneAccountSpawn accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const;
+    Date now() const { return m_clock(); }
+    // A writer over the scrollback store; `save` stands in for the store's save when given.
+    std::unique_ptr<ScrollbackWriter> makeScrollbackWriter(ScrollbackWriter::Save save = {}) const;
+
+    Clock m_clock = [] { return std::chrono::system_clock::now(); };
+    std::function<bool()> m_applicationActive;
+    std::unique_ptr<AgentAccountsModel> m_agentAccounts = std::make_unique<AgentAccountsModel>(
+        AgentAccountStore::standard(), DataPaths::configDirectory() / "agent-accounts", DataPaths::homeDirectory(),
+        AgentAccountProber::live());
+    std::unique_ptr<CommandHistory> m_history =
+        std::make_unique<CommandHistory>(DataPaths::configDirectory() / "history.json", [this] { return now(); });
+    std::unique_ptr<PaneCommandLog> m_paneCommandLog = std::make_unique<PaneCommandLog>(
+        DataPaths::configDirectory() / "pane_command_log.json", PaneCommandLog::defaultMaxFileBytes, m_scheduler,
+        [this] { return now(); });
+    BlockScrollbackStore m_blockStore{DataPaths::sessionsDirectory()};
+    std::unique_ptr<ScrollbackWriter> m_scrollbackWriter = makeScrollbackWriter();
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_blockPersistWork;
+    std::unordered_map<Uuid, PaneAccountSpawn> m_paneAccountSpawns;
+    std::unordered_map<Uuid, PaneAgentAccount> m_paneAgentAccounts;
+    std::unordered_map<Uuid, PaneArrival> m_paneArrivals;
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_arrivalExpiry;
+    ScheduledTask m_agentStateBump{m_scheduler};
+    ScheduledTask m_quietBumpWork{m_scheduler};
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes
