@@ -57,6 +57,13 @@ void AppLockController::setPhase(Phase phase) {
     emit phaseChanged();
 }
 
+void AppLockController::setSetupDeferred(bool deferred) {
+    if (m_setupDeferred == deferred)
+        return;
+    m_setupDeferred = deferred;
+    emit setupDeferredChanged();
+}
+
 void AppLockController::resetAttempts() {
     if (m_failedAttempts != 0) {
         m_failedAttempts = 0;
@@ -94,6 +101,7 @@ void AppLockController::lockIfIdle() {
 }
 
 void AppLockController::becomeUnlocked() {
+    setSetupDeferred(false);
     setPhase(Phase::unlocked);
     resetAttempts();
     m_lastActivity = m_now();

@@ -45,8 +45,11 @@ public:
     static std::chrono::seconds timeoutFor(std::int64_t minutes);
 
     Phase phase() const { return m_phase; }
-    // True while locked and while no password exists yet.
-    bool isBlocking() const { return m_phase != Phase::unlocked; }
+    // True while locked, and while no password exists yet unless its set-up is deferred.
+    bool isBlocking() const { return m_phase == Phase::locked || (m_phase == Phase::setup && !m_setupDeferred); }
+    // The password set-up waits for the first-run wizard; not stored, and cleared on every unlock.
+    bool setupDeferred() const { return m_setupDeferred; }
+    void setSetupDeferred(bool deferred);
     int failedAttempts() const { return m_failedAttempts; }
     const std::optional<Date>& cooldownUntil() const { return m_cooldownUntil; }
     std::int64_t lockGeneration() const { return m_lockGeneration; }
@@ -76,6 +79,7 @@ public:
 
 signals:
     void phaseChanged();
+    void setupDeferredChanged();
     void failedAttemptsChanged();
     void cooldownUntilChanged();
     // Every effective lock; the lock screen starts afresh on it.
@@ -96,6 +100,7 @@ private:
     std::optional<AppLockCredential> m_credential;
     std::optional<std::filesystem::path> m_setAsideFile;
     Phase m_phase = Phase::setup;
+    bool m_setupDeferred = false;
     int m_failedAttempts = 0;
     std::optional<Date> m_cooldownUntil;
     std::int64_t m_lockGeneration = 0;

@@ -13,6 +13,7 @@ AppLockFocusGate::AppLockFocusGate(AppLockController& lock, QWidget* content, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     connect(&lock, &AppLockController::phaseChanged, this, &AppLockFocusGate::sync);
+    connect(&lock, &AppLockController::setupDeferredChanged, this, &AppLockFocusGate::sync);
     connect(&lock, &AppLockController::focusReleaseRequested, this, &AppLockFocusGate::releaseFocusEverywhere);
     sync();
 }

@@ -14,6 +14,7 @@ AppLockOverlay::AppLockOverlay(AppLockController& lock, Theme theme, QWidget* pa
     parent->installEventFilter(this);
     setGeometry(parent->rect());
     connect(&m_lock, &AppLockController::phaseChanged, this, &AppLockOverlay::sync);
+    connect(&m_lock, &AppLockController::setupDeferredChanged, this, &AppLockOverlay::sync);
     connect(&m_fade, &SpringValue::changed, this, &AppLockOverlay::applyFade);
     setVisible(false);
     sync();

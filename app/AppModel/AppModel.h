@@ -16,6 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "Account/DisabledAccountController.h"
+#include "Account/KelvraAccountController.h"
+#include "AppLock/AppLockController.h"
 #include "AppModel/AppModal.h"
 #include "AppModel/AppPage.h"
 #include "AppModel/PaneArrival.h"
@@ -25,6 +28,7 @@
 #include "AppModel/PromptTarget.h"
 #include "AppModel/PromptTargetChoice.h"
 #include "AppModel/PromptTargetGroup.h"
+#include "AppModel/ReleaseCheckNotice.h"
 #include "AppModel/RecycleDraft.h"
 #include "AppModel/ReviewPromptTargetResolution.h"
 #include "AppModel/ScrollbackWriter.h"
@@ -32,6 +36,7 @@
 #include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
+#include "Bundle/ApplicationBundle.h"
 #include "Panes/PaneDropZone.h"
 #include "Workspaces/WorkspaceGroupingLogic.h"
 
@@ -43,6 +48,8 @@
 #include "Input/PaneCommandLog.h"
 #include "Persistence/BlockScrollbackStore.h"
 #include "Git/GitReviewModel.h"
+#include "ReleaseUpdater/ReleaseUpdater.h"
+#include "Releases/ReleaseNote.h"
 #include "Scheduler/ScheduledTask.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsCategory.h"
@@ -52,6 +59,7 @@
 #include "core/DataPaths.h"
 #include "core/OrderedFileWriter.h"
 #include "Theme/Theme.h"
+#include "Updates/UpdateMonitor.h"
 #include "Workspaces/WorkspaceGroup.h"
 
 namespace kelvra {
@@ -320,6 +328,68 @@ public:
     // The moved pane tab takes the other's place; the selected pane tab stays selected.
     void movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& workspace);
 
+    // --- App lock, account gate, launch modals, update checks and what's new ---
+
+    using AccountPhase = kelvra::AccountPhase;
+    // The running build's short version; none outside an installed build.
+    using RunningVersion = std::function<std::optional<QString>()>;
+    using ReleaseNotes = std::function<std::vector<ReleaseNote>()>;
+
+    static constexpr const char* releaseCheckTag = "release-check";
+
+    AppLockController& appLock() const { return *m_appLock; }
+    KelvraAccountController& account() const { return *m_account; }
+    UpdateMonitor& updateMonitor() const { return *m_updateMonitor; }
+    ReleaseUpdater& releaseUpdater() const { return *m_releaseUpdater; }
+    // Start-up hands over the controllers it built, before it installs the callbacks and
+    // subscriptions below; until then the model holds its own (the profile's app lock, a disabled
+    // account, the monitor and a disabled updater of this program's bundle).
+    void setAppLock(std::unique_ptr<AppLockController> lock);
+    void setAccount(std::unique_ptr<KelvraAccountController> account);
+    void setUpdateMonitor(std::unique_ptr<UpdateMonitor> monitor);
+    void setReleaseUpdater(std::unique_ptr<ReleaseUpdater> updater);
+    // No settings file existed at start.
+    bool launchWasFreshInstall() const { return m_launchWasFreshInstall; }
+    void setLaunchWasFreshInstall(bool fresh) { m_launchWasFreshInstall = fresh; }
+    // Where markWhatsNewSeen reads the running version and the notes; by default the bundle's.
+    void setReleaseNotesSource(RunningVersion runningVersion, ReleaseNotes notes);
+
+    // The account gate blocks while the account wants the user (dormant, signed out, needs
+    // attention), except while the app lock waits in a deferred password set-up.
+    static bool accountGateBlocks(const AccountPhase& account, AppLockController::Phase lock, bool setupDeferred);
+    bool isAccountGateBlocking() const;
+
+    // Start-up steps. On a fresh install whose onboarding was never shown, the lock's password
+    // set-up waits for the setup wizard.
+    void deferAppLockSetupIfFreshInstall();
+    // Activates the account now unless the lock blocks; the unlock activates it otherwise.
+    void activateAccountUnlessLocked();
+    // Locking clears the floating interface and the settings page; unlocking activates the
+    // account, then opens the launch wizard when nothing covers the window.
+    void installAppLockCallbacks();
+    // From now on: the gate coming up clears the floating interface and the settings page; the
+    // gate going down opens the launch wizard when nothing covers the window. The value at
+    // subscription and repeats of a value do nothing.
+    void subscribeToAccountGate();
+
+    // Opens the setup wizard (fresh install, onboarding never shown) or the preset wizard, unless
+    // the lock or the gate blocks, a workspace exists or a sheet is open.
+    void presentLaunchModalIfClear();
+    // The preset wizard over any open sheet, its workspace to join the group; unknown group:
+    // nothing.
+    void openPresetWizard(const Uuid& group);
+
+    // The check-for-updates command: a newer build on disk wins; otherwise the release feed when
+    // the updater is enabled (its answer arrives later), else what the monitor found.
+    void checkForUpdates();
+    // Records that the notes of the running version were seen: the note's own version text goes
+    // into the settings (which saves them). Nothing without a running version or its note.
+    void markWhatsNewSeen();
+    // The notice of a finished agent-account sign-in ("“<name>” is signed in", the agent and the
+    // e-mail as detail); an account that is not its kind's default gets "Make default". Handed to
+    // the accounts model as its sign-in callback at start-up.
+    void announceAccountSignIn(const AgentAccount& account, const AgentAccountStatus& status);
+
     // --- Terminal panes: registration and hooks, agent state, scrollback, splits beside ---
 
     using AccountPins = std::map<AgentAccountKind, AgentAccountSelection>;
@@ -504,6 +574,26 @@ private:
     std::function<bool()> m_optionKeyHeld;
     std::function<void(const std::string&)> m_removeContainer;
 
+    // --- App lock, account gate, launch modals, update checks ---
+    void onAppLocked();
+    void onAppUnlocked();
+    void onAccountGateChanged();
+    QCoro::Task<void> runReleaseCheck();
+    ToastAction releaseNoticeAction(const ReleaseCheckNotice& notice);
+    ToastAction restartAction();
+
+    std::unique_ptr<AppLockController> m_appLock = std::make_unique<AppLockController>(
+        AppLockStore(AppLockStore::defaultFile(), AppLockStore::defaultIterations), true);
+    std::unique_ptr<KelvraAccountController> m_account = std::make_unique<DisabledAccountController>();
+    std::unique_ptr<UpdateMonitor> m_updateMonitor =
+        std::make_unique<UpdateMonitor>(ApplicationBundle::main().bundlePath(), m_scheduler);
+    std::unique_ptr<ReleaseUpdater> m_releaseUpdater =
+        std::make_unique<ReleaseUpdater>(ReleaseUpdater::Configuration{}, ApplicationBundle::main());
+    bool m_launchWasFreshInstall = false;
+    // The gate value last acted on; none until the subscription is made.
+    std::optional<bool> m_accountGateShown;
+    RunningVersion m_runningVersion;
+    ReleaseNotes m_releaseNotes;
     // --- Terminal panes ---
     void dropTerminalSession(const Uuid& pane);
     void setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIAgentSessionTracker& tracker,

@@ -82,7 +82,8 @@ UpdateMonitor::CheckResult UpdateMonitor::checkNow() {
         return {CheckResult::Kind::unsupported, std::nullopt};
     const auto current = readBuildInfo(m_plistPath);
     if (!current)
-        return {CheckResult::Kind::upToDate, m_launchBuild};
+        return {CheckResult::Kind::unreadable, std::nullopt,
+                QStringLiteral("The installed build's record %1 could not be read.").arg(m_plistPath)};
     m_candidate.reset();
     if (*current == *m_launchBuild) {
         setAvailableUpdate(std::nullopt);

@@ -24,9 +24,11 @@ public:
     static constexpr std::chrono::milliseconds pollInterval{5000};
 
     struct CheckResult final {
-        enum class Kind { upToDate, updateReady, unsupported };
+        // unreadable: the installed build's record could not be read, so nothing is known.
+        enum class Kind { upToDate, updateReady, unsupported, unreadable };
         Kind kind;
         std::optional<BuildInfo> build; // the running build when up to date, the new one when ready
+        std::optional<QString> reason = std::nullopt; // unreadable: what went wrong, for the user
 
         bool operator==(const CheckResult&) const = default;
     };
@@ -41,6 +43,7 @@ public:
     const std::optional<BuildInfo>& launchBuild() const { return m_launchBuild; }
 
     // Reads the record now and publishes what it finds at once, without waiting for a second poll.
+    // A record that cannot be read is reported as such and leaves the announcement alone.
     CheckResult checkNow();
     // Starts a detached helper that waits for this process to end and then runs the launcher
     // installed at the bundle path, and asks the application to quit through its normal path.

@@ -57,6 +57,21 @@ TEST_F(ControllerTest, StartsInSetupWithoutAFileAndLockedWithOne) {
     EXPECT_FALSE(controller->setAsidePasswordFile());
 }
 
+TEST_F(ControllerTest, ADeferredSetupDoesNotBlockUntilAPasswordIsSet) {
+    const auto controller = makeController();
+    int deferrals = 0;
+    QObject::connect(controller.get(), &AppLockController::setupDeferredChanged, [&] { ++deferrals; });
+    controller->setSetupDeferred(true);
+    EXPECT_FALSE(controller->isBlocking());
+    ASSERT_EQ(controller->completeSetup(kPassword, kPassword), std::nullopt);
+    EXPECT_FALSE(controller->setupDeferred());
+    EXPECT_EQ(deferrals, 2);
+    // The flag never lifts a lock.
+    controller->setSetupDeferred(true);
+    controller->lock();
+    EXPECT_TRUE(controller->isBlocking());
+}
+
 TEST_F(ControllerTest, AnUnusableFileIsSetAsideAndTheControllerAsksForANewPassword) {
     m_dir.write("app_lock.json", "{\"version\" : 1}");
     const auto controller = makeController();

@@ -139,9 +139,12 @@ TEST(UpdateMonitorCheckTest, AnswersAtOnceAndPublishesWhatItFinds) {
     EXPECT_EQ(monitor->checkNow(), (UpdateMonitor::CheckResult{Kind::updateReady, kNewBuild}));
     EXPECT_EQ(monitor->availableUpdate(), kNewBuild);
 
-    // An unreadable record is "up to date" and leaves the announcement alone.
+    // An unreadable record is reported, naming the file, and leaves the announcement alone.
     install.put(kGarbage);
-    EXPECT_EQ(monitor->checkNow(), (UpdateMonitor::CheckResult{Kind::upToDate, kRunningBuild}));
+    EXPECT_EQ(monitor->checkNow(),
+              (UpdateMonitor::CheckResult{Kind::unreadable, std::nullopt,
+                                          QStringLiteral("The installed build's record %1 could not be read.")
+                                              .arg(install.bundlePath() + QStringLiteral("/Contents/Info.plist"))}));
     EXPECT_EQ(monitor->availableUpdate(), kNewBuild);
 
     install.put({kRunningBuild, {}});
