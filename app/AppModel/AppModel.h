@@ -233,7 +233,6 @@ public:
     void waitForLayoutWrites();
     SessionSnapshot sessionSnapshot() const;
 
-
     // --- Terminal panes: registration and hooks, agent state, scrollback, splits beside ---
 
     using AccountPins = std::map<AgentAccountKind, AgentAccountSelection>;
