@@ -1,9 +1,11 @@
 // The command block view on the two loads of a terminal pane: a live block that gains one line
 // per update while its 500-line window slides, and a finished 10,000-line block laid out and
-// measured for the first time, then sized again at the same width. Each beside a QPlainTextEdit
-// given the same lines in the same run.
+// measured for the first time (also with every line too long for the width, and with its first
+// screen painted), then sized again at the same width. Each beside a QPlainTextEdit given the
+// same lines in the same run.
 
 #include <QApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -19,6 +21,7 @@ using namespace kelvra;
 namespace {
 
 constexpr int width = 900;
+constexpr int screenHeight = 700;
 
 void ensureApplication() {
     if (!QCoreApplication::instance()) {
@@ -42,13 +45,22 @@ StyledLine outputLine(int i) {
                       StyledRun{" unused variable 'value_" + std::to_string(i) + "' in this translation unit", {}}};
 }
 
-Block blockOf(int lines, BlockStatus status) {
+// A line that wraps at the width: the same message with its long include path.
+StyledLine wrappingLine(int i) {
+    StyledLine line = outputLine(i);
+    line.runs.push_back(StyledRun{" (included from /srv/project/third_party/library/include/library/detail/"
+                                  "configuration_" + std::to_string(i) + ".hpp)",
+                                  {}});
+    return line;
+}
+
+Block blockOf(int lines, BlockStatus status, StyledLine (*lineAt)(int) = outputLine) {
     Block block;
     block.command = "make -j8";
     block.workingDirectory = "/srv/project";
     block.status = status;
     for (int i = 0; i < lines; ++i)
-        block.outputLines.push_back(outputLine(i));
+        block.outputLines.push_back(lineAt(i));
     return block;
 }
 
@@ -102,21 +114,23 @@ void BM_PeerPlainTextEditLiveWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerPlainTextEditLiveWindow)->Unit(benchmark::kMillisecond);
 
+// Arg 1: every line wraps at the width, so every line is shaped to count its rows.
 void BM_FinishedBlockFirstLayout10k(benchmark::State& state) {
     ensureApplication();
-    const Block block = blockOf(10'000, BlockStatus::finished(0));
+    const Block block = blockOf(10'000, BlockStatus::finished(0), state.range(0) ? wrappingLine : outputLine);
     for (auto _ : state) {
         BlockView view;
         view.apply(block, inputs(false, 0));
         benchmark::DoNotOptimize(view.outputText()->sizeThatFits(width));
     }
 }
-BENCHMARK(BM_FinishedBlockFirstLayout10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinishedBlockFirstLayout10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Peer: the same text in a plain text editor and a full layout of its document at that width.
 void BM_PeerPlainTextEditFirstLayout10k(benchmark::State& state) {
     ensureApplication();
-    const QString text = plainText(blockOf(10'000, BlockStatus::finished(0)));
+    const QString text =
+        plainText(blockOf(10'000, BlockStatus::finished(0), state.range(0) ? wrappingLine : outputLine));
     for (auto _ : state) {
         QPlainTextEdit edit;
         edit.setPlainText(text);
@@ -126,7 +140,35 @@ void BM_PeerPlainTextEditFirstLayout10k(benchmark::State& state) {
             benchmark::DoNotOptimize(document->documentLayout()->blockBoundingRect(b));
     }
 }
-BENCHMARK(BM_PeerPlainTextEditFirstLayout10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerPlainTextEditFirstLayout10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The finished block laid out in a pane as wide as the editor, and its first screen painted.
+void BM_FinishedBlockFirstScreen10k(benchmark::State& state) {
+    ensureApplication();
+    const Block block = blockOf(10'000, BlockStatus::finished(0));
+    QImage screen(width, screenHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        BlockView view;
+        view.apply(block, inputs(false, 0));
+        view.resize(width, view.heightForWidth(width));
+        view.render(&screen, QPoint(), QRegion(0, 0, width, screenHeight));
+    }
+}
+BENCHMARK(BM_FinishedBlockFirstScreen10k)->Unit(benchmark::kMillisecond);
+
+// Peer: the plain text editor given the same text and painted at the size of one screen.
+void BM_PeerPlainTextEditFirstScreen10k(benchmark::State& state) {
+    ensureApplication();
+    const QString text = plainText(blockOf(10'000, BlockStatus::finished(0)));
+    QImage screen(width, screenHeight, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.resize(width, screenHeight);
+        edit.setPlainText(text);
+        edit.render(&screen);
+    }
+}
+BENCHMARK(BM_PeerPlainTextEditFirstScreen10k)->Unit(benchmark::kMillisecond);
 
 void BM_FinishedBlockSizedAgain10k(benchmark::State& state) {
     ensureApplication();

@@ -382,6 +382,46 @@ void BM_PeerGitWorktreeAddRemove(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerGitWorktreeAddRemove)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// Ours and the peer alternately on one repository, so both see the same load: the machine is
+// shared, and runs minutes apart differ by more than the overhead being measured. The iteration
+// time is ours; the counters give both medians and the median of the per-iteration differences.
+void BM_CrewWorktreeOverheadPaired(benchmark::State& state) {
+    ensureApplication();
+    BenchRepository repo;
+    const std::string peerPath = (repo.root() / ".worktree" / "peer").string();
+    std::vector<double> ours, peer, overhead;
+    for (auto _ : state) {
+        try {
+            const auto start = std::chrono::steady_clock::now();
+            const auto created = QCoro::waitFor(CrewWorktrees::create(repo.root().string(), "Luca"));
+            const auto* worktree = std::get_if<CrewWorktree>(&created);
+            if (!worktree)
+                throw std::runtime_error("create failed: " + std::get<CrewWorktrees::CreateError>(created).message());
+            if (QCoro::waitFor(CrewWorktrees::disposeIfPristine(*worktree)) != CrewWorktrees::Disposal::removed)
+                throw std::runtime_error("a fresh worktree was kept");
+            const double ourSeconds = secondsSince(start);
+
+            const auto peerStart = std::chrono::steady_clock::now();
+            git(repo.root(), {"worktree", "add", "-q", "--no-track", "-b", "kelvra/peer", peerPath, repo.head()});
+            git(repo.root(), {"worktree", "remove", peerPath});
+            const double peerSeconds = secondsSince(peerStart);
+            git(repo.root(), {"branch", "-q", "-D", "kelvra/peer"});
+
+            state.SetIterationTime(ourSeconds);
+            ours.push_back(ourSeconds * 1e3);
+            peer.push_back(peerSeconds * 1e3);
+            overhead.push_back((ourSeconds - peerSeconds) * 1e3);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+            return;
+        }
+    }
+    state.counters["ours_p50_ms"] = bench::percentile(ours, 50);
+    state.counters["peer_p50_ms"] = bench::percentile(peer, 50);
+    state.counters["overhead_p50_ms"] = bench::percentile(overhead, 50);
+}
+BENCHMARK(BM_CrewWorktreeOverheadPaired)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
 // What one git start costs on this machine in this run: create plus dispose makes seven git runs
 // more than the peer above (one rev-parse for the origin, for-each-ref, check-ignore, status,
 // rev-parse HEAD, rev-parse of the branch and branch -D).

@@ -3,8 +3,8 @@
 // refresh() to the published snapshot, and the longest stretch the main thread spends in one go
 // meanwhile, beside plain `git status` + `git diff HEAD` on the same repository.
 //
-// The repository is generated with git fast-import on first use and kept under /tmp, keyed by a
-// version string, so reruns start at once. Change kRepositoryVersion when the generator changes.
+// The repository is generated on first use and kept under /tmp (LargeGitRepository), so reruns
+// start at once. Change kRepositoryVersion when the generator changes.
 #include "Git/GitReviewModel.h"
 #include "Git/GitRunner.h"
 
@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <stdexcept>
 #include <utility>
 
 #include "BenchProcess.h"
+#include "LargeGitRepository.h"
 #include "MainThreadSlices.h"
 
 namespace {
@@ -42,63 +42,16 @@ std::vector<std::string> gitEnvironment() {
     return environment;
 }
 
-void git(const std::filesystem::path& repo, std::vector<std::string> arguments, std::string* output = nullptr) {
-    arguments.insert(arguments.begin(), {"git", "-C", repo.string()});
-    if (bench::runProgram(arguments, bench::currentEnvironment(), output) != 0)
-        throw std::runtime_error("git failed: " + arguments.at(3));
+using bench::LargeGitRepository;
+
+void git(const std::filesystem::path& repo, std::vector<std::string> arguments) {
+    LargeGitRepository::git(repo, std::move(arguments));
 }
 
-void appendData(std::string& stream, const std::string& data) {
-    stream += "data " + std::to_string(data.size()) + "\n" + data + "\n";
-}
-
-std::string filePath(std::size_t index) {
-    return "dir_" + std::to_string(index / 100) + "/sub_" + std::to_string(index / 10 % 10) + "/file_" +
-           std::to_string(index) + ".txt";
-}
+std::string filePath(std::size_t index) { return LargeGitRepository::filePath(index); }
 
 std::string fileContent(std::size_t index, std::size_t version) {
-    std::string content = "file " + std::to_string(index) + " version " + std::to_string(version) + "\n";
-    for (int line = 1; line <= 12; ++line)
-        content += "line " + std::to_string(line) + " of file " + std::to_string(index) + "\n";
-    return content;
-}
-
-// The history: one commit with every file, then commits that each change one or two files.
-void importHistory(const std::filesystem::path& repo) {
-    bench::BenchProcess importer({"git", "-C", repo.string(), "fast-import", "--quiet"},
-                                 bench::currentEnvironment());
-    std::string stream;
-    for (std::size_t commit = 1; commit <= kCommits; ++commit) {
-        stream += "commit refs/heads/main\nmark :" + std::to_string(commit) + "\n";
-        stream += "committer Bench <bench@example.invalid> " + std::to_string(1600000000 + commit * 60) + " +0000\n";
-        appendData(stream, "Change number " + std::to_string(commit));
-        if (commit == 1) {
-            for (std::size_t file = 0; file < kFiles; ++file) {
-                stream += "M 100644 inline " + filePath(file) + "\n";
-                appendData(stream, fileContent(file, 0));
-                if (stream.size() > (1u << 20)) {
-                    importer.write(stream);
-                    stream.clear();
-                }
-            }
-        } else {
-            stream += "from :" + std::to_string(commit - 1) + "\n";
-            for (std::size_t k = 0; k < 1 + commit % 2; ++k) {
-                const std::size_t file = (commit * 7919 + k * 104729) % kFiles;
-                stream += "M 100644 inline " + filePath(file) + "\n";
-                appendData(stream, fileContent(file, commit));
-            }
-        }
-        if (stream.size() > (1u << 20)) {
-            importer.write(stream);
-            stream.clear();
-        }
-    }
-    importer.write(stream);
-    importer.closeInput();
-    if (importer.finish() != 0)
-        throw std::runtime_error("git fast-import failed");
+    return LargeGitRepository::fileContent(index, version);
 }
 
 // The working state a reviewer would have: edited, staged, deleted and new files.
@@ -123,26 +76,15 @@ void changeWorkingTree(const std::filesystem::path& repo) {
 
 // The generated repository, made on first use.
 const std::filesystem::path& repository() {
-    static const std::filesystem::path repo = [] {
-        const std::filesystem::path root =
-            std::filesystem::temp_directory_path() / (std::string("kelvra-review-bench-") + kRepositoryVersion);
-        const auto repo = root / "repo";
-        if (std::filesystem::exists(root / "ready"))
-            return repo;
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(repo);
-        git(repo, {"init", "--quiet", "--initial-branch=main"});
-        importHistory(repo);
-        git(repo, {"reset", "--quiet", "--hard", "main"});
-        git(repo, {"remote", "add", "origin", "git@github.com:example/large-repo.git"});
-        git(repo, {"update-ref", "refs/remotes/origin/main", "HEAD~5"});
-        git(repo, {"branch", "--quiet", "--set-upstream-to=origin/main", "main"});
-        changeWorkingTree(repo);
-        // Settle the index's file times once, as any earlier git command in a real checkout would.
-        git(repo, {"update-index", "-q", "--refresh"});
-        std::ofstream(root / "ready") << kRepositoryVersion << "\n";
-        return repo;
-    }();
+    static const std::filesystem::path repo =
+        LargeGitRepository::make("review-bench", kRepositoryVersion, kFiles, kCommits, [](const auto& fresh) {
+            git(fresh, {"remote", "add", "origin", "git@github.com:example/large-repo.git"});
+            git(fresh, {"update-ref", "refs/remotes/origin/main", "HEAD~5"});
+            git(fresh, {"branch", "--quiet", "--set-upstream-to=origin/main", "main"});
+            changeWorkingTree(fresh);
+            // Settle the index's file times once, as any earlier git command in a real checkout would.
+            git(fresh, {"update-index", "-q", "--refresh"});
+        });
     return repo;
 }
 

@@ -104,8 +104,11 @@ std::string AgentAccountsModel::validatedName(const std::string& name, AgentAcco
     return trimmed;
 }
 
-std::optional<std::string> AgentAccountsModel::locateAgent(AgentAccountKind kind) const {
-    return m_prober.locate()(cliAgent(kind).commandPrefix());
+std::string AgentAccountsModel::requireAgent(AgentAccountKind kind) const {
+    auto executable = m_prober.locate()(cliAgent(kind).commandPrefix());
+    if (!executable)
+        throw AccountError::cliMissing(std::string(displayName(kind)));
+    return std::move(*executable);
 }
 
 std::filesystem::path AgentAccountsModel::ownFolder(const AgentAccount& account) const {
@@ -118,8 +121,7 @@ bool AgentAccountsModel::isOwnFolder(const AgentAccount& account) const {
 
 AgentAccount AgentAccountsModel::addAccount(AgentAccountKind kind, const std::string& name) {
     const auto validName = validatedName(name, kind, std::nullopt);
-    if (!locateAgent(kind))
-        throw AccountError::cliMissing(std::string(displayName(kind)));
+    requireAgent(kind);
     AgentAccount account;
     account.id = Uuid::random();
     account.kind = kind;

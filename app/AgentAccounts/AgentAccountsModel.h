@@ -160,7 +160,8 @@ private:
     // <accounts root>/<kind>/<lower-case id>: the only folder sign-out and disposal act on.
     std::filesystem::path ownFolder(const AgentAccount& account) const;
     bool isOwnFolder(const AgentAccount& account) const;
-    std::optional<std::string> locateAgent(AgentAccountKind kind) const;
+    // The agent's executable; throws cliMissing when it is not installed.
+    std::string requireAgent(AgentAccountKind kind) const;
     void setStatus(const Uuid& id, const AgentAccountStatus& status);
     void eraseStatus(const Uuid& id);
     void setSignIn(std::optional<SignInProgress> progress);

@@ -40,13 +40,11 @@ std::string AgentAccountsModel::signInCommand(AgentAccountKind kind, const std::
 }
 
 void AgentAccountsModel::startSignIn(const AgentAccount& account, bool isNewAccount) {
-    const auto executable = locateAgent(account.kind);
-    if (!executable)
-        throw AccountError::cliMissing(std::string(displayName(account.kind)));
+    const auto executable = requireAgent(account.kind);
     if (m_signIn && m_signIn->terminalPaneID && m_callbacks.closeTerminal)
         m_callbacks.closeTerminal(*m_signIn->terminalPaneID);
     stopSignIn();
-    const auto command = signInCommand(account.kind, account.directory, *executable);
+    const auto command = signInCommand(account.kind, account.directory, executable);
     const auto pane = m_callbacks.openTerminal
                           ? m_callbacks.openTerminal("Sign in \u00b7 " + account.name, command)
                           : std::nullopt;

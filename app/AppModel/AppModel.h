@@ -32,6 +32,9 @@
 #include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
+#include "Panes/PaneDropZone.h"
+#include "Workspaces/WorkspaceGroupingLogic.h"
+
 #include "AgentAccounts/AgentAccountsModel.h"
 #include "AgentAccounts/PaneAccountSpawn.h"
 #include "AgentAccounts/PaneAgentAccount.h"
@@ -233,6 +236,90 @@ public:
     void waitForLayoutWrites();
     SessionSnapshot sessionSnapshot() const;
 
+    // Opening workspaces. A new workspace holds one terminal pane in one pane tab; its origin is
+    // the folder its shell starts in, and it joins that project's group.
+    // A plain shell in `workingDirectory` (where the terminal starts by default when none);
+    // shown at once, leaving any page, when `focus`.
+    std::shared_ptr<WorkspaceTab> addTab(const std::optional<std::string>& workingDirectory, bool focus,
+                                         bool nativeTerminal);
+    // A new shown workspace in that group; nothing for an unknown group.
+    void addTab(const Uuid& group);
+    // A workspace of an automation run: its shell types `launchCommand` in `cwd`; it stays in the
+    // background and out of the crew's reach. Returns its terminal pane.
+    std::optional<Uuid> openAutomationRunTab(const std::string& cwd, const std::string& title,
+                                             const std::string& launchCommand);
+
+    // Closing workspaces, pane tabs and panes. Whatever closes, each pane that disappears is
+    // released: its session hung up and every per-pane entry dropped.
+    // Removes the workspace with its panes (and its container); the shown workspace stays shown
+    // unless it is the one that closes.
+    void closeTab(int index);
+    // Removes the pane from its tree; its pane tab goes with its last pane, and the workspace
+    // with its last pane tab.
+    void closePane(const Uuid& pane);
+    void closePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Nothing when `kept` is not one of the workspace's pane tabs.
+    void closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspace);
+    // Asks first (through pendingPaneClose) while confirmPaneClose is on and Alt is not held;
+    // otherwise closes at once.
+    void requestClosePane(const Uuid& pane);
+    void requestClosePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Clears the pending request, then carries it out.
+    void confirmPendingPaneClose();
+    // Whether Alt (the Option key) is held right now; the default asks the application.
+    void setOptionKeyProbe(std::function<bool()> probe) { m_optionKeyHeld = std::move(probe); }
+    // How a closed workspace's container is removed; the default starts IsolatedWorkspace's.
+    void setContainerRemover(std::function<void(const std::string&)> remover) { m_removeContainer = std::move(remover); }
+
+    // Workspace groups. Every reordering goes through applyGrouping: the sidebar computes a new
+    // order with WorkspaceGroupingLogic over groupingEntries() and hands it back here.
+    WorkspaceGroupingLogic::Entries groupingEntries() const;
+    // Orders the workspaces as listed and sets their groups from the entries; unknown ids are
+    // skipped and unlisted workspaces follow ungrouped. The active workspace stays active and
+    // groups left without members go.
+    void applyGrouping(const WorkspaceGroupingLogic::Entries& entries);
+    // A new hand-made group ("Group n") around an ungrouped workspace, where it stands.
+    void createGroup(const Uuid& tab);
+    // The workspace leaves any group it had and joins this one.
+    void assign(const Uuid& tab, const Uuid& group);
+    // The workspace becomes the group's last member.
+    void dropWorkspace(const Uuid& tab, const Uuid& group);
+    void moveWorkspaceGroupToEnd(const Uuid& group);
+    // The members stay where they are, ungrouped; the group goes.
+    void ungroup(const Uuid& group);
+    // Closes every member workspace, without asking.
+    void closeGroup(const Uuid& group);
+    // Spaces and tabs around the name are dropped; a blank name keeps the old one.
+    void renameGroup(const Uuid& group, const std::string& name);
+    void setGroupColor(const Uuid& group, std::optional<int> colorIndex);
+    void toggleGroupCollapsed(const Uuid& group);
+    // Files an ungrouped workspace with an origin folder under that folder's project group, made
+    // when missing. The home folder and "/" stand for no project.
+    void autoGroupIfNeeded(WorkspaceTab& tab);
+
+    // Rearranging panes and pane tabs. Selecting and maximising are never saved; every other
+    // change schedules a layout save.
+    // The pane tab's own title, else its focused pane's, else "Tab".
+    std::string paneTabTitle(const WorkspaceTab::PaneTab& paneTab, const WorkspaceTab& workspace) const;
+    // Shows only this pane of its pane tab (focusing it), or the whole tree again.
+    void toggleMaximizePane(const Uuid& pane);
+    // Within one pane tab: the centre swaps the two panes; an edge puts the dragged pane on that
+    // side of the target, or swaps them when that would not change the arrangement.
+    void movePane(const Uuid& pane, const Uuid& onto, PaneDropZone zone);
+    // Docks the pane along an edge of its whole pane tab.
+    void movePane(const Uuid& pane, SplitDirection toWorkspaceEdge);
+    // Spaces and tabs around the title are dropped; a blank title brings back the derived one.
+    void renamePane(const Uuid& pane, const std::string& title);
+    void renamePaneTab(const Uuid& paneTab, WorkspaceTab& workspace, const std::string& title);
+    // Selects a pane tab of the workspace (the active one when null), leaving any page.
+    void activatePaneTab(int index, WorkspaceTab* workspace = nullptr);
+    // Within the active workspace, wrapping around in both directions.
+    void activatePaneTabByDelta(int delta);
+    // 1-based within the active workspace; 9 and above select the last pane tab.
+    void activatePaneTabByNumber(int number);
+    // The moved pane tab takes the other's place; the selected pane tab stays selected.
+    void movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& workspace);
+
     // --- Terminal panes: registration and hooks, agent state, scrollback, splits beside ---
 
     using AccountPins = std::map<AgentAccountKind, AgentAccountSelection>;
@@ -348,6 +435,31 @@ private:
     void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
     void dropToasts(const std::function<bool(const Toast&)>& matches);
 
+    // Opening, grouping, closing and rearranging.
+    // Appends a workspace built around a newly registered terminal pane and files it.
+    void openTerminalWorkspace(const std::shared_ptr<WorkspaceTab>& workspace, const Uuid& pane,
+                               const std::optional<std::string>& folder, bool show);
+    void releasePane(const Uuid& pane);
+    // Drops a pending close whose pane or pane tab no longer exists.
+    void invalidateStalePaneClose();
+    std::vector<std::string> activeAgentNames(const std::vector<Uuid>& panes) const;
+    // The workspace in tabs() with that id; null when it is gone.
+    std::shared_ptr<WorkspaceTab> workspaceWithID(const Uuid& id) const;
+    // Where the pane tab stands in the workspace's strip; none when it has no such pane tab.
+    static std::optional<std::size_t> paneTabPosition(const WorkspaceTab& workspace, const Uuid& paneTab);
+    void pruneEmptyGroups();
+    std::string nextGroupName() const;
+    // The group's index in groups(); none when no group has the id.
+    std::optional<std::size_t> groupIndex(const Uuid& group) const;
+    void editGroup(const Uuid& group, const std::function<void(WorkspaceGroup&)>& edit);
+    // Sets entry `tab`'s group, gathers each group's members and applies the order.
+    void regroup(const Uuid& tab, const std::optional<Uuid>& group);
+    void editPaneTab(WorkspaceTab& workspace, std::size_t paneTab,
+                     const std::function<void(WorkspaceTab::PaneTab&)>& edit);
+    // Replaces the tree of the pane's pane tab with what `arrange` gives (none: no change),
+    // focusing the pane and ending a maximised view; saves.
+    void rearrangePane(const Uuid& pane, const std::function<std::optional<PaneNode>(const PaneNode&)>& arrange);
+
     std::shared_ptr<Scheduler> m_scheduler;
     std::unique_ptr<SettingsStore> m_settingsStore;
 
@@ -388,6 +500,9 @@ private:
 
     std::int64_t m_agentStateGeneration = 0;
     std::int64_t m_paneTitleGeneration = 0;
+
+    std::function<bool()> m_optionKeyHeld;
+    std::function<void(const std::string&)> m_removeContainer;
 
     // --- Terminal panes ---
     void dropTerminalSession(const Uuid& pane);

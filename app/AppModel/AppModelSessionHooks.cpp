@@ -152,6 +152,10 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         }
         model->scheduleQuietStateBump();
     };
+    session.onShellExited = [targets] {
+        if (AppModel* model = targets.current())
+            model->closePane(targets.pane);
+    };
     session.onAgentEvent = [targets](const CLIAgentEvent& event) {
         AppModel* model = targets.current();
         if (!model)

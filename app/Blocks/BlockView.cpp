@@ -47,6 +47,13 @@ QString css(const QColor& color) {
         .arg(color.alphaF());
 }
 
+// Setting a style sheet parses it and restyles the label even when it is the one it has.
+void setTextColor(QLabel* label, const QColor& color) {
+    const QString sheet = css(color);
+    if (label->styleSheet() != sheet)
+        label->setStyleSheet(sheet);
+}
+
 QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -175,9 +182,9 @@ void BlockView::applyHeader(const Block& block) {
     const Theme& theme = m_inputs.theme;
     const QColor glyphColor = isFailed(block.status) ? theme.ansiNormal[1].toQColor() : theme.accent.toQColor();
     m_glyph->setFont(paneFont(m_inputs.fontSize, QFont::Bold, true));
-    m_glyph->setStyleSheet(css(glyphColor));
+    setTextColor(m_glyph, glyphColor);
     m_command->setFont(paneFont(m_inputs.fontSize, QFont::Normal, true));
-    m_command->setStyleSheet(css(theme.foreground.toQColor()));
+    setTextColor(m_command, theme.foreground.toQColor());
 
     const QString command = QString::fromStdString(block.command);
     const std::optional<BlockFindHighlights>& find = m_inputs.findHighlights;
@@ -235,7 +242,7 @@ void BlockView::applyMetadata(const Block& block) {
     const QColor tertiary = theme.foreground.withOpacity(0.35).toQColor();
     for (QLabel* label : {m_branch, m_directory, m_duration, m_exit, m_cancelled}) {
         label->setFont(font);
-        label->setStyleSheet(css(tertiary));
+        setTextColor(label, tertiary);
     }
 
     m_branchIcon->setVisible(block.gitBranch.has_value());
@@ -266,7 +273,7 @@ void BlockView::applyMetadata(const Block& block) {
     if (exited) {
         m_exit->setText(QString::asprintf("exit %d", status.exitCode()));
         const QColor color = isFailed(status) ? theme.ansiNormal[1].toQColor() : theme.foreground.withOpacity(0.55).toQColor();
-        m_exit->setStyleSheet(css(color));
+        setTextColor(m_exit, color);
     }
     m_cancelled->setVisible(status.kind() == BlockStatus::Kind::cancelled);
 }
@@ -281,7 +288,7 @@ void BlockView::applyOutput(const Block& block) {
     m_trimmedNote->setVisible(trimmed > 0);
     if (trimmed > 0) {
         m_trimmedNote->setFont(paneFont(smallTextSize(m_inputs.fontSize), QFont::Normal, false));
-        m_trimmedNote->setStyleSheet(css(m_inputs.theme.foreground.withOpacity(0.35).toQColor()));
+        setTextColor(m_trimmedNote, m_inputs.theme.foreground.withOpacity(0.35).toQColor());
         m_trimmedNote->setText(QStringLiteral("\u2026 %1 earlier lines trimmed \u2026").arg(trimmed));
     }
 

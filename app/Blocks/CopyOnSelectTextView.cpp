@@ -8,7 +8,6 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
-#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
@@ -16,9 +15,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QTextBlock>
-#include <QtGui/QTextCursor>
-#include <QtGui/QTextDocument>
 #include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -57,7 +53,6 @@ std::vector<qsizetype> clusterOffsets(const std::string& utf8) {
 
 CopyOnSelectTextView::CopyOnSelectTextView(QWidget* parent)
     : QWidget(parent),
-      m_document(new QTextDocument(this)),
       m_selectionColor(QColor(0, 122, 255, 89)),
       m_linkUnderlineColor(QColor(0, 122, 255)),
       m_modifierWatcher(new LinkModifierWatcher(this)) {
@@ -68,11 +63,9 @@ CopyOnSelectTextView::CopyOnSelectTextView(QWidget* parent)
         if (clipboard->supportsSelection())
             clipboard->setText(text, QClipboard::Selection);
     };
-    m_document->setUndoRedoEnabled(false);
-    m_document->setDocumentMargin(0);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(13);
-    m_document->setDefaultFont(font);
+    m_lines.setFont(font);
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setCursor(Qt::IBeamCursor);
@@ -89,57 +82,36 @@ CopyOnSelectTextView::~CopyOnSelectTextView() {
 
 // --- Content --------------------------------------------------------------------------------
 
-void CopyOnSelectTextView::setContent(const QString& text,
-                                      const std::vector<QList<QTextLayout::FormatRange>>& lineFormats) {
+void CopyOnSelectTextView::setLines(std::vector<Line> lines) {
     setHoveredLink(std::nullopt);
-    m_text = text;
+    m_lines.setLines(std::move(lines));
+    contentChanged();
+}
+
+void CopyOnSelectTextView::spliceLines(int dropFront, int keep, std::vector<Line> appended) {
+    setHoveredLink(std::nullopt);
+    m_lines.splice(dropFront, keep, std::move(appended));
+    contentChanged();
+}
+
+void CopyOnSelectTextView::contentChanged() {
+    m_text = m_lines.joinedText();
     m_selection = {};
-    // Without a page size the document does not lay out while it is filled; the formats are
-    // set first and the one layout happens at the width.
-    m_document->setPageSize(QSizeF());
-    m_document->setPlainText(text);
-    QTextBlock block = m_document->begin();
-    for (const QList<QTextLayout::FormatRange>& formats : lineFormats) {
-        if (!block.isValid())
-            break;
-        block.layout()->setFormats(formats);
-        block = block.next();
-    }
-    if (width() > 0)
-        m_document->setTextWidth(width());
     updateGeometry();
     update();
 }
 
-void CopyOnSelectTextView::spliceLines(int dropFront, int keep, const std::vector<const Line*>& appended,
-                                       const QString& text) {
-    setHoveredLink(std::nullopt);
-    QTextCursor cursor(m_document);
-    // Separate edits, not one edit block: the document then lays out only what each one touched
-    // and moves the lines in between.
-    if (dropFront + keep < m_document->blockCount()) {
-        const QTextBlock lastKept = m_document->findBlockByNumber(dropFront + keep - 1);
-        cursor.setPosition(lastKept.position() + lastKept.length() - 1);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    if (dropFront > 0) {
-        cursor.setPosition(0);
-        cursor.setPosition(m_document->findBlockByNumber(dropFront).position(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    for (const Line* line : appended) {
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertBlock();
-        cursor.insertText(line->text);
-        const QTextBlock block = cursor.block();
-        block.layout()->setFormats(line->formats);
-        m_document->markContentsDirty(block.position(), block.length());
-    }
-    m_text = text;
-    m_selection = {};
+void CopyOnSelectTextView::setTextFont(const QFont& font) {
+    if (font == m_lines.font())
+        return;
+    m_lines.setFont(font);
     updateGeometry();
     update();
+}
+
+double CopyOnSelectTextView::heightAtWidth(int width) const {
+    m_lines.setWidth(width);
+    return m_lines.height();
 }
 
 void CopyOnSelectTextView::setSelectedRange(Range range) {
@@ -171,46 +143,40 @@ void CopyOnSelectTextView::setLinkUnderlineColor(const QColor& color) {
     }
 }
 
-double CopyOnSelectTextView::lineHeight() const {
-    return std::max(1.0, QFontMetricsF(m_document->defaultFont()).lineSpacing());
-}
+double CopyOnSelectTextView::lineHeight() const { return m_lines.rowHeight(); }
 
 // --- Painting -------------------------------------------------------------------------------
 
 void CopyOnSelectTextView::layOutAtWidth() const {
-    // Measuring at another width (a layout's height-for-width question) moves the document.
-    if (width() > 0 && m_document->textWidth() != width())
-        m_document->setTextWidth(width());
+    // Measuring at another width (a layout's height-for-width question) moves the lines.
+    if (width() > 0)
+        m_lines.setWidth(width());
 }
 
 void CopyOnSelectTextView::paintEvent(QPaintEvent* event) {
     layOutAtWidth();
     QPainter painter(this);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = event->rect();
-    const auto add = [&](const Range& range, const QTextCharFormat& format) {
-        if (range.length <= 0)
-            return;
-        QTextCursor cursor(m_document);
-        cursor.setPosition(int(range.location));
-        cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
-        context.selections.append({cursor, format});
+    painter.setPen(palette().color(QPalette::Text));
+    std::vector<LazyLineLayout::Overlay> overlays;
+    const auto add = [&](const Range& range, const QTextCharFormat& format, bool marksLineEnds) {
+        if (range.length > 0)
+            overlays.push_back({range.location, range.length, format, marksLineEnds});
     };
     for (const Highlight& highlight : m_findHighlights) {
         QTextCharFormat format;
         format.setBackground(highlight.color);
-        add(highlight.range, format);
+        add(highlight.range, format, false);
     }
     if (m_hoveredLink) {
         QTextCharFormat format;
         format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
         format.setUnderlineColor(m_linkUnderlineColor);
-        add(m_hoveredLink->range, format);
+        add(m_hoveredLink->range, format, false);
     }
     QTextCharFormat selected;
     selected.setBackground(m_selectionColor);
-    add(m_selection, selected);
-    m_document->documentLayout()->draw(&painter, context);
+    add(m_selection, selected, true);
+    m_lines.draw(painter, event->rect(), overlays);
 }
 
 void CopyOnSelectTextView::resizeEvent(QResizeEvent* event) {
@@ -222,23 +188,20 @@ void CopyOnSelectTextView::resizeEvent(QResizeEvent* event) {
 
 qsizetype CopyOnSelectTextView::positionAt(const QPointF& point) const {
     layOutAtWidth();
-    const int position = m_document->documentLayout()->hitTest(point, Qt::FuzzyHit);
-    return std::clamp<qsizetype>(position, 0, m_text.size());
+    return std::clamp<qsizetype>(m_lines.positionAt(point), 0, m_text.size());
 }
 
 CopyOnSelectTextView::Range CopyOnSelectTextView::expanded(qsizetype position, Granularity granularity) const {
     if (granularity == Granularity::character || m_text.isEmpty())
         return {position, 0};
-    const QTextBlock block = m_document->findBlock(int(position));
-    if (!block.isValid())
-        return {position, 0};
-    const qsizetype start = block.position();
+    const int index = m_lines.lineContaining(position);
+    const qsizetype start = m_lines.lineStart(index);
+    const QString& line = m_lines.lineText(index);
     if (granularity == Granularity::paragraph) {
         // The line with its line feed; the last line has none.
-        const qsizetype end = std::min<qsizetype>(start + block.length(), m_text.size());
+        const qsizetype end = std::min<qsizetype>(start + line.size() + 1, m_text.size());
         return {start, end - start};
     }
-    const QString line = block.text();
     if (line.isEmpty())
         return {position, 0};
     const auto inLine = std::min<qsizetype>(position - start, line.size() - 1);
@@ -255,25 +218,27 @@ CopyOnSelectTextView::Range CopyOnSelectTextView::expanded(qsizetype position, G
 std::optional<CopyOnSelectTextView::Link> CopyOnSelectTextView::linkAt(const QPointF& point) const {
     if (m_text.isEmpty())
         return std::nullopt;
-    const QTextBlock block = m_document->findBlock(int(positionAt(point)));
-    if (!block.isValid() || !block.layout())
+    layOutAtWidth();
+    const int index = m_lines.lineAt(point.y());
+    if (index < 0 || point.y() < 0 || point.y() >= m_lines.height())
         return std::nullopt;
-    const QTextLayout* layout = block.layout();
-    const QPointF local = point - layout->position();
+    const QTextLayout& layout = m_lines.layout(index);
+    const QString& text = m_lines.lineText(index);
+    const QPointF local = point - layout.position();
     std::optional<qsizetype> character;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (local.y() < line.y() || local.y() >= line.y() + line.height())
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (local.y() < line.y() || local.y() >= line.y() + m_lines.rowHeight())
             continue;
         if (local.x() < line.x() || local.x() >= line.x() + line.naturalTextWidth())
             return std::nullopt; // beside the text
         character = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
         break;
     }
-    if (!character || *character >= block.length() - 1 || block.position() + *character >= m_text.size())
+    if (!character || *character >= text.size())
         return std::nullopt;
 
-    const std::string utf8 = block.text().toStdString();
+    const std::string utf8 = text.toStdString();
     const std::vector<qsizetype> offsets = clusterOffsets(utf8);
     const auto column = std::upper_bound(offsets.begin(), offsets.end() - 1, *character) - offsets.begin() - 1;
     const std::optional<TerminalLinkMatch> match = TerminalLinkDetector::link(utf8, column);
@@ -281,7 +246,8 @@ std::optional<CopyOnSelectTextView::Link> CopyOnSelectTextView::linkAt(const QPo
         return std::nullopt;
     const qsizetype begin = offsets[std::size_t(match->begin)];
     const qsizetype end = offsets[std::size_t(match->end)];
-    return Link{{block.position() + begin, end - begin}, match->url};
+    const qsizetype start = m_lines.lineStart(index);
+    return Link{{start + begin, end - begin}, match->url};
 }
 
 QAbstractScrollArea* CopyOnSelectTextView::enclosingScrollArea() const {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "Blocks/ClickCounter.h"
+#include "Blocks/LazyLineLayout.h"
 #include "Panes/PaneActivation.h"
 #include "Terminal/TerminalFindLogic.h"
 #include "Terminal/TerminalLinkModifierWatcher.h"
 
 class QAbstractScrollArea;
-class QTextDocument;
 class QTimer;
 
 namespace kelvra {
@@ -27,9 +27,10 @@ namespace kelvra {
 // lost mouse release is noticed from the button state. When a gesture ends, the selected text is
 // copied at once. While Ctrl is held, the link under the pointer is underlined and a click on it
 // opens it instead of selecting. Highlights (find matches, the hovered link, the selection) are
-// painted over the text and never change the document. It offers no context menu of its own:
-// the block around it shows the block's. Created by SelectableOutputText, which fills it; main
-// thread only.
+// painted over the text and never change its lines' formats. Lines are laid out only when they
+// are painted or hit-tested, so a long text costs little until it is seen. It offers no context
+// menu of its own: the block around it shows the block's. Created by SelectableOutputText, which
+// fills it; main thread only.
 class CopyOnSelectTextView : public QWidget, public PaneActivating {
     Q_OBJECT
 
@@ -57,23 +58,24 @@ public:
         QColor color;
     };
     // One line of the text with the formats of its runs (positions within the line).
-    struct Line {
-        QString text;
-        QList<QTextLayout::FormatRange> formats;
-    };
+    using Line = LazyLineLayout::Line;
 
     explicit CopyOnSelectTextView(QWidget* parent = nullptr);
     ~CopyOnSelectTextView() override;
 
-    // Replaces the text: lines joined by single line feeds, each line's formats in positions of
-    // that line. Drops the hovered link; the selection is the caller's to restore.
-    void setContent(const QString& text, const std::vector<QList<QTextLayout::FormatRange>>& lineFormats);
-    // Changes the text in place and lays out only the new lines: keeps lines dropFront to
-    // dropFront + keep − 1 (keep > 0), drops the others and appends `appended`. `text` is the
-    // whole new text. Drops the hovered link and the selection, as setContent does.
-    void spliceLines(int dropFront, int keep, const std::vector<const Line*>& appended, const QString& text);
+    // Replaces the text with lines joined by single line feeds. Drops the hovered link and the
+    // selection; the selection is the caller's to restore.
+    void setLines(std::vector<Line> lines);
+    // Changes the text in place, keeping the layouts of the kept lines: keeps lines dropFront to
+    // dropFront + keep − 1, drops the others and appends `appended`. Drops the hovered link and
+    // the selection, as setLines does.
+    void spliceLines(int dropFront, int keep, std::vector<Line> appended);
     const QString& text() const { return m_text; }
-    QTextDocument* document() const { return m_document; }
+    const LazyLineLayout& lines() const { return m_lines; }
+    void setTextFont(const QFont& font);
+    // The height of the whole text laid out at a width; the text stays at that width until the
+    // next paint, hit test or measurement.
+    double heightAtWidth(int width) const;
 
     Range selectedRange() const { return m_selection; }
     // Clamped to the text.
@@ -135,13 +137,15 @@ private:
     // At the pointer's position when the caller knows it, else the cursor's.
     void refreshHoveredLink(Qt::KeyboardModifiers modifiers, std::optional<QPointF> at = std::nullopt);
     void selectSpan(const Range& proposed);
+    void contentChanged();
     void layOutAtWidth() const;
     QAbstractScrollArea* enclosingScrollArea() const;
     // This widget's part inside the enclosing scroll area (all of it without one).
     QRectF visibleRect() const;
     bool pointerInsideVisibleRect() const;
 
-    QTextDocument* m_document;
+    // Mutable: measuring for a layout's height-for-width question moves it to another width.
+    mutable LazyLineLayout m_lines;
     QString m_text;
     Range m_selection;
     std::vector<Highlight> m_findHighlights;

@@ -3,12 +3,10 @@
 #include "Terminal/StyledTextFormat.h"
 #include "Terminal/TerminalLinkOpener.h"
 
-#include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QFontDatabase>
-#include <QtGui/QTextDocument>
 
 #include <cmath>
-#include <limits>
+#include <unordered_set>
 
 namespace kelvra {
 
@@ -23,19 +21,51 @@ void hashColor(std::size_t& seed, const TermColor& color) {
 
 QColor withAlpha(const Color& color, double alpha) { return color.withOpacity(alpha).toQColor(); }
 
+void hashStyle(std::size_t& seed, const TextStyle& s) {
+    hashColor(seed, s.foreground);
+    hashColor(seed, s.background);
+    hashInto(seed, std::size_t(s.bold) | std::size_t(s.dim) << 1 | std::size_t(s.italic) << 2
+                       | std::size_t(s.underline) << 3 | std::size_t(s.strikethrough) << 4
+                       | std::size_t(s.inverse) << 5);
+}
+
+template <class FormatOf>
+SelectableOutputText::ConvertedLine converted(const StyledLine& line, const FormatOf& formatOf) {
+    SelectableOutputText::ConvertedLine result;
+    for (const StyledRun& run : line.runs) {
+        if (run.text.empty())
+            continue;
+        const QString text = QString::fromStdString(run.text);
+        QTextLayout::FormatRange range;
+        range.start = int(result.text.size());
+        range.length = int(text.size());
+        range.format = formatOf(run);
+        result.formats.append(range);
+        result.text += text;
+    }
+    return result;
+}
+
+// Beyond this many distinct styles (programs painting in many RGB colours) the formats are made
+// anew rather than kept.
+constexpr std::size_t maxCachedFormats = 4096;
+// How many shown lines a live update may drop at the front and still keep the others.
+constexpr std::size_t maxShift = 64;
+
 } // namespace
 
 std::size_t SelectableOutputText::RunsHash::operator()(const std::vector<StyledRun>& runs) const {
     std::size_t seed = runs.size();
     for (const StyledRun& run : runs) {
         hashInto(seed, std::hash<std::string>()(run.text));
-        const TextStyle& s = run.style;
-        hashColor(seed, s.foreground);
-        hashColor(seed, s.background);
-        hashInto(seed, std::size_t(s.bold) | std::size_t(s.dim) << 1 | std::size_t(s.italic) << 2
-                           | std::size_t(s.underline) << 3 | std::size_t(s.strikethrough) << 4
-                           | std::size_t(s.inverse) << 5);
+        hashStyle(seed, run.style);
     }
+    return seed;
+}
+
+std::size_t SelectableOutputText::StyleHash::operator()(const TextStyle& style) const {
+    std::size_t seed = 0;
+    hashStyle(seed, style);
     return seed;
 }
 
@@ -43,19 +73,9 @@ SelectableOutputText::SelectableOutputText(QWidget* parent) : CopyOnSelectTextVi
 
 SelectableOutputText::ConvertedLine SelectableOutputText::convert(const StyledLine& line, const Theme& theme,
                                                                   double fontSize) {
-    ConvertedLine converted;
-    for (const StyledRun& run : line.runs) {
-        if (run.text.empty())
-            continue;
-        const QString text = QString::fromStdString(run.text);
-        QTextLayout::FormatRange range;
-        range.start = int(converted.text.size());
-        range.length = int(text.size());
-        range.format = StyledTextFormat::attributed(run, theme, fontSize, true);
-        converted.formats.append(range);
-        converted.text += text;
-    }
-    return converted;
+    return converted(line, [&](const StyledRun& run) {
+        return StyledTextFormat::attributed(run, theme, fontSize, true);
+    });
 }
 
 void SelectableOutputText::apply(const Inputs& inputs) {
@@ -81,72 +101,76 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     m_lastMeasuredSize.reset();
     if (!previous || previous->themeID != signature.themeID || previous->fontSize != signature.fontSize) {
         m_lineCache.clear();
+        m_formats.clear();
         m_shown.clear();
     }
-
-    QString text;
-    std::vector<const ConvertedLine*> shown;
-    shown.reserve(inputs.lines.size());
-    m_lineStarts.clear();
-    m_lineStarts.reserve(inputs.lines.size());
-    LineCache cache;
-    for (const StyledLine& line : inputs.lines) {
-        if (!m_lineStarts.empty())
-            text += QLatin1Char('\n');
-        m_lineStarts.push_back(text.size());
-        auto found = cache.find(line.runs);
-        if (found == cache.end()) {
-            if (auto old = m_lineCache.find(line.runs); old != m_lineCache.end()) {
-                found = cache.insert(m_lineCache.extract(old)).position;
-            } else {
-                ++m_conversionCount;
-                found = cache.emplace(line.runs, convert(line, inputs.theme, inputs.fontSize)).first;
-            }
-        }
-        text += found->second.text;
-        shown.push_back(&found->second);
-    }
+    if (m_formats.size() > maxCachedFormats)
+        m_formats.clear();
 
     const Range remembered = selectedRange();
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(inputs.fontSize);
-    if (document()->defaultFont() != font)
-        document()->setDefaultFont(font);
-    // Before the old cache goes: entries of m_shown not carried over are still alive, so no new
-    // entry can have the address of a dropped one.
-    replaceText(text, shown);
-    m_lineCache = std::move(cache);
+    setTextFont(font);
+
+    const Continuation kept = continuation(inputs.lines);
+    std::vector<const CachedLine*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
+                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
+    shown.reserve(inputs.lines.size());
+    std::vector<ConvertedLine> appended;
+    appended.reserve(inputs.lines.size() - kept.keep);
+    for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
+        const CachedLine& cached = cachedLine(*line, inputs.theme, inputs.fontSize);
+        shown.push_back(&cached);
+        appended.push_back(cached.second);
+    }
+    if (kept.keep == 0)
+        setLines(std::move(appended));
+    else
+        spliceLines(int(kept.dropFront), int(kept.keep), std::move(appended));
     m_shown = std::move(shown);
+    dropUnshownLines();
+
     if (remembered.length > 0) {
-        const qsizetype location = std::min(remembered.location, text.size());
-        setSelectedRange({location, std::min(remembered.length, text.size() - location)});
+        const qsizetype length = text().size();
+        const qsizetype location = std::min(remembered.location, length);
+        setSelectedRange({location, std::min(remembered.length, length - location)});
     }
     m_findSignature.reset();
 }
 
-void SelectableOutputText::replaceText(const QString& text, const std::vector<const ConvertedLine*>& lines) {
-    // The smallest number of old lines to drop after which the old lines continue into the new.
-    constexpr std::size_t maxShift = 64;
-    std::size_t bestShift = 0;
-    std::size_t bestKeep = 0;
-    for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift) && bestKeep == 0; ++shift) {
+SelectableOutputText::Continuation SelectableOutputText::continuation(const LineRange& lines) const {
+    for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift); ++shift) {
         std::size_t keep = 0;
-        while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep] == lines[keep])
+        while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep]->first == lines[keep].runs)
             ++keep;
-        if (keep > 0) {
-            bestShift = shift;
-            bestKeep = keep;
-        }
+        if (keep > 0)
+            return {shift, keep};
     }
-    if (bestKeep == 0) {
-        std::vector<QList<QTextLayout::FormatRange>> formats;
-        formats.reserve(lines.size());
-        for (const ConvertedLine* line : lines)
-            formats.push_back(line->formats);
-        setContent(text, formats);
+    return {};
+}
+
+const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const StyledLine& line, const Theme& theme,
+                                                                         double fontSize) {
+    auto found = m_lineCache.find(line.runs);
+    if (found != m_lineCache.end())
+        return *found;
+    ++m_conversionCount;
+    ConvertedLine convertedLine = converted(line, [&](const StyledRun& run) {
+        auto format = m_formats.find(run.style);
+        if (format == m_formats.end())
+            format = m_formats.emplace(run.style, StyledTextFormat::attributed(run, theme, fontSize, true)).first;
+        return format->second;
+    });
+    return *m_lineCache.emplace(line.runs, std::move(convertedLine)).first;
+}
+
+void SelectableOutputText::dropUnshownLines() {
+    // Lines that left the window stay cached for a while, so that dropping them costs nothing
+    // per update.
+    if (m_lineCache.size() <= 2 * m_shown.size() + maxShift)
         return;
-    }
-    spliceLines(int(bestShift), int(bestKeep), {lines.begin() + std::ptrdiff_t(bestKeep), lines.end()}, text);
+    const std::unordered_set<const CachedLine*> shown(m_shown.begin(), m_shown.end());
+    std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry); });
 }
 
 void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
@@ -159,11 +183,11 @@ void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
 
     std::vector<Highlight> highlights;
     const qsizetype length = text().size();
-    const auto lineCount = std::int64_t(std::min(inputs.lines.size(), m_lineStarts.size()));
+    const auto lineCount = std::int64_t(std::min(inputs.lines.size(), std::size_t(lines().lineCount())));
     const auto add = [&](std::int64_t line, const TerminalFindRange& range, const QColor& color) {
         if (line < 0 || line >= lineCount)
             return;
-        const qsizetype start = m_lineStarts[std::size_t(line)] + range.location;
+        const qsizetype start = lines().lineStart(int(line)) + range.location;
         if (range.location < 0 || start >= length)
             return;
         const qsizetype cut = std::min(range.length, length - start);
@@ -186,10 +210,7 @@ std::optional<QSizeF> SelectableOutputText::sizeThatFits(std::optional<double> p
         m_lastMeasuredSize = QSizeF(width, found->second);
         return m_lastMeasuredSize;
     }
-    // Setting the same width again would lay the whole text out anew.
-    if (document()->textWidth() != width)
-        document()->setTextWidth(width);
-    const int height = int(std::ceil(document()->documentLayout()->documentSize().height()));
+    const int height = int(std::ceil(heightAtWidth(width)));
     m_heightByWidth.emplace(width, height);
     m_lastMeasuredSize = QSizeF(width, height);
     return m_lastMeasuredSize;

@@ -22,7 +22,8 @@ namespace kelvra {
 // The output lines of one command block as one read-only, selectable, styled text. Each update
 // rebuilds the text only when the line count, the content generation, the font size or the theme
 // changed, and then converts only lines it has not converted before (lines are cached by their
-// runs, so equal lines share one entry); find matches are painted over the text; the height for a
+// runs, so equal lines share one entry, and each style's format is made once); lines that continue
+// the shown ones keep their layouts; find matches are painted over the text; the height for a
 // width is measured once per whole-point width until the next rebuild. Nothing is rebuilt or
 // repainted while a selection drag is in progress: the first update after it catches up. Created
 // and updated by the block view; main thread only.
@@ -83,21 +84,30 @@ private:
     struct RunsHash {
         std::size_t operator()(const std::vector<StyledRun>& runs) const;
     };
+    struct StyleHash {
+        std::size_t operator()(const TextStyle& style) const;
+    };
     using LineCache = std::unordered_map<std::vector<StyledRun>, ConvertedLine, RunsHash>;
+    using CachedLine = LineCache::value_type;
+    struct Continuation {
+        std::size_t dropFront = 0;
+        std::size_t keep = 0;
+    };
 
     void rebuildStorage(const Inputs& inputs, const Signature& signature);
-    // Shows the new lines, editing the text in place when they continue the shown ones (a live
-    // block's window moved on or its last lines changed).
-    void replaceText(const QString& text, const std::vector<const ConvertedLine*>& lines);
+    // The fewest shown lines to drop at the front after which the shown lines continue into the
+    // new ones (a live block's window moved on or its last lines changed), and how many continue.
+    Continuation continuation(const LineRange& lines) const;
+    const CachedLine& cachedLine(const StyledLine& line, const Theme& theme, double fontSize);
+    void dropUnshownLines();
     void applyFindHighlights(const Inputs& inputs);
 
     std::optional<Signature> m_signature;
     std::optional<FindSignature> m_findSignature;
     LineCache m_lineCache;
+    std::unordered_map<TextStyle, QTextCharFormat, StyleHash> m_formats;
     // The shown lines, as entries of m_lineCache: equal lines are the same entry.
-    std::vector<const ConvertedLine*> m_shown;
-    // Where each shown line starts in the text, from the last rebuild.
-    std::vector<qsizetype> m_lineStarts;
+    std::vector<const CachedLine*> m_shown;
     QColor m_findColor;
     QColor m_currentFindColor;
     mutable std::map<int, int> m_heightByWidth;

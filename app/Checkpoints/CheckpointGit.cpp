@@ -71,6 +71,30 @@ std::string nulTerminated(const std::vector<std::string>& paths) {
     return input;
 }
 
+// The target side of "diff-tree -r -z" records (":<mode> <mode> <sha> <sha> <status>\0<path>\0")
+// as "update-index -z --index-info" input ("<mode> <sha>\t<path>\0"); none when a record is not
+// in that shape.
+std::optional<std::string> targetIndexInfo(const std::string& rawDiff) {
+    const auto pieces = splitAtNul(rawDiff);
+    if (pieces.size() % 2 != 0)
+        return std::nullopt;
+    std::string info;
+    for (std::size_t i = 0; i < pieces.size(); i += 2) {
+        const std::string& header = pieces[i];
+        // ":" old mode, new mode, old id, new id, status, separated by single spaces.
+        std::vector<std::string_view> fields;
+        for (std::size_t start = 1, end; start <= header.size(); start = end + 1) {
+            end = std::min(header.find(' ', start), header.size());
+            fields.emplace_back(header.data() + start, end - start);
+        }
+        if (header.empty() || header[0] != ':' || fields.size() != 5)
+            return std::nullopt;
+        info.append(fields[1]).append(" ").append(fields[3]).append("\t").append(pieces[i + 1]);
+        info.push_back('\0');
+    }
+    return info;
+}
+
 // One temporary index file in this process's folder, named by a fresh UUID; gone with the object.
 class TemporaryIndex final {
 public:
@@ -98,13 +122,13 @@ QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) 
     co_return CheckpointGitDefaults::trimmed(head.standardOutput);
 }
 
-// Starts the temporary index from a copy of the user's index with HEAD read over it: entries
-// that match HEAD keep their file times, so "add -A" hashes only what changed instead of every
-// file. The tree is the same as from HEAD read into an empty index, since "--reset" replaces
-// every entry that differs from HEAD (unmerged ones included) by HEAD's and drops what HEAD
-// lacks. False when that did not work (no index yet, a copy that failed); the caller then starts
-// from HEAD alone.
-QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& head,
+// Starts the temporary index from a copy of the user's index with `tree` read over it: entries
+// that match keep their file times, so "add -A" hashes only what changed instead of every file.
+// The entries are
+// those of `tree` read into an empty index, since "--reset" replaces every entry that differs
+// (unmerged ones included) and drops what `tree` lacks. False when that did not work (no index
+// yet, a copy that failed); the caller then reads `tree` alone.
+QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& tree,
                                     const TemporaryIndex& index) {
     auto locationRun = runGit(toplevel, {"rev-parse", "--git-path", "index"});
     const auto location = co_await std::move(locationRun);
@@ -123,7 +147,7 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::stri
     fs::last_write_time(index.path(), fs::last_write_time(userIndex, ec), ec);
     if (ec)
         co_return false;
-    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", head}), index.environment());
+    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), index.environment());
     const auto merged = co_await std::move(mergedRun);
     co_return merged.succeeded();
 }
@@ -252,33 +276,36 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     const auto prepared = CheckpointTempDirectory::prepare();
     if (!prepared.directory)
         co_return "temporary index: " + prepared.error;
-    const TemporaryIndex index(*prepared.directory);
-    auto readTargetRun = runGit(toplevel, indexTouching({"read-tree", "--end-of-options", targetSha}),
-                                            index.environment());
-    const auto readTarget = co_await std::move(readTargetRun);
-    if (!readTarget.succeeded())
-        co_return "read-tree: " + CheckpointGitDefaults::trimmed(readTarget.standardError);
-
-    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=AMT",
-                                                    "--end-of-options", safetySha, targetSha});
+    // The two tree comparisons read objects only, so they run at once. The files to write go
+    // into a temporary index of their own: checking them out of a copy of the whole target tree
+    // would first read every entry of a large repository into it, and then read them back.
+    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMT", "--end-of-options",
+                                        safetySha, targetSha});
+    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
+                                      "--end-of-options", targetSha, safetySha});
     const auto changed = co_await std::move(changedRun);
-    if (!changed.succeeded())
-        co_return "diff-tree: " + CheckpointGitDefaults::trimmed(changed.standardError);
-    const auto toWrite = splitAtNul(changed.standardOutput);
+    const auto added = co_await std::move(addedRun);
+    for (const auto* comparison : {&changed, &added})
+        if (!comparison->succeeded())
+            co_return "diff-tree: " + CheckpointGitDefaults::trimmed(comparison->standardError);
+    const auto toWrite = targetIndexInfo(changed.standardOutput);
+    if (!toWrite)
+        co_return "diff-tree: unexpected output";
+
     const std::string partial(kPartialPrefix);
-    if (!toWrite.empty()) {
-        auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-z", "--stdin"}),
-                                              index.environment(), nulTerminated(toWrite));
+    if (!toWrite->empty()) {
+        const TemporaryIndex index(*prepared.directory);
+        auto fillRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), index.environment(),
+                              *toWrite);
+        const auto fill = co_await std::move(fillRun);
+        if (!fill.succeeded())
+            co_return "update-index: " + CheckpointGitDefaults::trimmed(fill.standardError);
+        auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-a"}), index.environment());
         const auto checkout = co_await std::move(checkoutRun);
         if (!checkout.succeeded())
             co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
     }
 
-    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
-                                                  "--end-of-options", targetSha, safetySha});
-    const auto added = co_await std::move(addedRun);
-    if (!added.succeeded())
-        co_return partial + "diff-tree: " + CheckpointGitDefaults::trimmed(added.standardError);
     auto candidates = splitAtNul(added.standardOutput);
     if (!candidates.empty()) {
         auto ignoredRun = runGit(toplevel, {"check-ignore", "-z", "--stdin"}, {}, nulTerminated(candidates));
@@ -296,7 +323,10 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
         CheckpointPathRemover::remove(toplevel, path);
 
     const auto head = co_await headCommit(toplevel);
-    const Arguments resetIndex = indexTouching({"read-tree", head ? *head : "--empty"});
+    // "--reset" keeps the file times of entries that match HEAD: the index holds HEAD's tree
+    // either way, but without them the next status or snapshot hashes every file again.
+    const Arguments resetIndex =
+        indexTouching(head ? Arguments{"read-tree", "--reset", *head} : Arguments{"read-tree", "--empty"});
     auto resetRun = runGit(toplevel, resetIndex);
     auto reset = co_await std::move(resetRun);
     if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {

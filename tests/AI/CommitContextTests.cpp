@@ -9,7 +9,7 @@
 
 #include "AI/CharacterCut.h"
 #include "AI/CommitMessageGenerator.h"
-#include "GitTrace.h"
+#include "support/GitCommandTrace.h"
 #include "support/GitRepoFixture.h"
 #include "RowPrinter.h"
 #include "Workspaces/RowName.h"
@@ -23,25 +23,19 @@ using Context = CommitMessageGenerator::Context;
 using Commands = std::vector<std::vector<std::string>>;
 using test::GitRepoFixture;
 
-// Every git of the context runs with the runner's fixed options; its diffs also pin the user's
-// diff configuration.
-std::vector<std::string> git(std::vector<std::string> arguments) {
-    std::vector<std::string> full{"-c", "diff.autoRefreshIndex=false", "-c", "core.quotePath=false"};
-    full.insert(full.end(), arguments.begin(), arguments.end());
-    return full;
-}
-
+// The trace keeps only the gits started with the runner's fixed options (without them); the
+// context's diffs also pin the user's diff configuration.
 std::vector<std::string> diff(std::vector<std::string> arguments) {
     std::vector<std::string> full{"-c", "diff.noprefix=false", "-c", "diff.mnemonicPrefix=false",
                                   "diff", "--no-color", "--no-ext-diff"};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    return git(full);
+    return full;
 }
 
 const std::vector<std::string> kAgainstHead = diff({"HEAD", "--"});
-const std::vector<std::string> kUntracked = git({"ls-files", "--others", "--exclude-standard"});
-const std::vector<std::string> kLog = git({"log", "--no-color", "--format=%s", "-n", "12"});
-const std::vector<std::string> kStatus = git({"status", "--porcelain"});
+const std::vector<std::string> kUntracked = {"ls-files", "--others", "--exclude-standard"};
+const std::vector<std::string> kLog = {"log", "--no-color", "--format=%s", "-n", "12"};
+const std::vector<std::string> kStatus = {"status", "--porcelain"};
 
 std::vector<std::string> preview(const std::string& path) {
     return diff({"--no-index", "--", "/dev/null", path});
@@ -73,7 +67,7 @@ class CommitContextGathering : public CommitContext, public testing::WithParamIn
 
 TEST_P(CommitContextGathering, RunsTheCommandsInOrderAndTakesWhatEachGives) {
     const Context expected = GetParam().prepare(m_repo);
-    const test::GitTrace trace;
+    const test::GitCommandTrace trace;
     const Context context = gather();
     EXPECT_EQ(trace.commands(), GetParam().expectedCommands());
     EXPECT_EQ(context.trackedDiff, expected.trackedDiff);

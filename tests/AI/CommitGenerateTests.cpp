@@ -11,8 +11,8 @@
 
 #include "AI/CommitMessageGenerator.h"
 #include "AI/ProviderError.h"
-#include "GitTrace.h"
 #include "Settings/AppSettings.h"
+#include "support/GitCommandTrace.h"
 #include "support/GitRepoFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CommitGenerate, WithoutAnyProviderFailsBeforeAnyGitCommand) {
     m_repo.commitFile("a.txt", "a\n", "Start");
     m_repo.write("a.txt", "b\n");
-    const test::GitTrace trace;
+    const test::GitCommandTrace trace;
     const auto outcome = generate("", AppSettings{});
     EXPECT_EQ(outcome.error, ProviderError::kNotConfiguredText);
     EXPECT_TRUE(trace.commands().empty());

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Process/ToolSearchPath.h"
+#include "core/ShellQuote.h"
 
 namespace kelvra::test {
 
@@ -70,8 +71,8 @@ std::string AccountsModelFixture::shellState() const {
 void AccountsModelFixture::writeAgent(const std::string& name, const std::string& body) const {
     const auto script = bin / name;
     std::ofstream(script) << "#!/bin/sh\n{ for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done; "
-                             "env | sed 's/^/env:/'; echo end; } >> '"
-                          << (bin / (name + ".log")).string() << "'\n"
+                             "env | sed 's/^/env:/'; echo end; } >> "
+                          << shellSingleQuote((bin / (name + ".log")).string()) << "\n"
                           << body << "\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 }

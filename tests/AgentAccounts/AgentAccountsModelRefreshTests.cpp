@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = AgentAccountKind;
 using SignIn = AgentAccountStatus::SignIn;
-using Names = std::vector<std::string>;
+using VariableNames = std::vector<std::string>;
 
 class AccountsModelRefresh : public test::AccountsModelFixture, public ::testing::Test {};
 
@@ -28,8 +28,8 @@ struct RefreshEnvironmentCase {
     const char* name;
     std::map<std::string, std::string> loginShell;
     std::map<Kind, std::string> userExports;
-    std::map<Kind, Names> overriding;
-    std::map<Kind, Names> approval;
+    std::map<Kind, VariableNames> overriding;
+    std::map<Kind, VariableNames> approval;
 };
 
 class AccountsModelRefreshEnvironment : public AccountsModelRefresh,
@@ -107,7 +107,7 @@ TEST_P(AccountsModelRefreshLoginShell, ProfileExportKeepsNewPanesOnTheUsersFolde
 
     QCoro::waitFor(model->refresh());
     EXPECT_EQ(model->userExports(), (std::map<Kind, std::string>{{Kind::codex, "/mine/codex"}}));
-    EXPECT_EQ(model->approvalOverridingVariables(), (std::map<Kind, Names>{{Kind::claude, {"ANTHROPIC_API_KEY"}}}));
+    EXPECT_EQ(model->approvalOverridingVariables(), (std::map<Kind, VariableNames>{{Kind::claude, {"ANTHROPIC_API_KEY"}}}));
     EXPECT_TRUE(model->overridingVariables().empty());
     const auto launch = model->launchEnvironment({}, ProcessEnvironment::current().variables());
     EXPECT_TRUE(launch.unset.contains("KELVRA_MANAGED_CODEX_HOME"));

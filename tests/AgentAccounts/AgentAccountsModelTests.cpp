@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -267,6 +269,31 @@ TEST_F(AccountsModelCore, LoadsTheStoredAccounts) {
     EXPECT_EQ(model->state().accounts, std::vector<AgentAccount>{work});
     EXPECT_EQ(model->threadSafeAccounts(Kind::codex), std::vector<AgentAccount>{work});
     EXPECT_FALSE(model->unreadableBackup());
+}
+
+// A reader on another thread sees each committed state whole while the main thread commits.
+TEST_F(AccountsModelCore, OtherThreadsReadWholeStates) {
+    auto model = makeModel();
+    std::atomic<bool> done = false;
+    std::atomic<int> torn = 0;
+    std::thread reader([&] {
+        std::size_t seen = 0;
+        while (!done) {
+            const auto accounts = model->threadSafeAccounts(Kind::codex);
+            for (std::size_t i = 0; i < accounts.size(); ++i)
+                if (accounts[i].name != "Account " + std::to_string(i))
+                    ++torn;
+            if (accounts.size() < seen)
+                ++torn;
+            seen = accounts.size();
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        model->addAccount(Kind::codex, "Account " + std::to_string(i));
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(model->threadSafeAccounts(Kind::codex).size(), 20u);
 }
 
 // --- the launch environment --------------------------------------------------------------------------

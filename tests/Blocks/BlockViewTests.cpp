@@ -206,7 +206,7 @@ TEST_F(BlockViewTest, ALiveBlockShowsItsLast500LinesWithFindPositionsRekeyed) {
     const QString text = view.outputText()->text();
     EXPECT_TRUE(text.startsWith(QStringLiteral("line 2\n")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nline 501")));
-    EXPECT_EQ(view.outputText()->document()->blockCount(), 500);
+    EXPECT_EQ(view.outputText()->lines().lineCount(), 500);
     EXPECT_TRUE(shows(QStringLiteral("\u2026 8 earlier lines trimmed \u2026")));
     // Line 5 of the block is line 4 of the window; the dropped line's match and the current
     // match on it are gone.
@@ -220,7 +220,7 @@ TEST_F(BlockViewTest, ALiveBlockShowsItsLast500LinesWithFindPositionsRekeyed) {
     finished.status = BlockStatus::finished(0);
     addLines(finished, 10'000 - 501);
     view.apply(finished, in);
-    EXPECT_EQ(view.outputText()->document()->blockCount(), 10'000) << "a finished block shows whole";
+    EXPECT_EQ(view.outputText()->lines().lineCount(), 10'000) << "a finished block shows whole";
     EXPECT_TRUE(shows(QStringLiteral("\u2026 7 earlier lines trimmed \u2026")));
 }
 

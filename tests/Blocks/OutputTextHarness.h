@@ -6,8 +6,6 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -75,13 +73,14 @@ public:
     // A point a quarter into the character at a text position, in the view's coordinates: the
     // insertion point nearest it is just before that character.
     QPointF pointOf(qsizetype position) const {
-        const QTextBlock block = view->document()->findBlock(int(position));
-        const QTextLayout* layout = block.layout();
-        const int inBlock = int(position - block.position());
-        const QTextLine line = layout->lineForTextPosition(inBlock);
-        const double left = line.cursorToX(inBlock);
-        const double right = inBlock < block.length() - 1 ? line.cursorToX(inBlock + 1) : left + 4;
-        return layout->position() + QPointF(left + (right - left) / 4, line.y() + line.height() / 2);
+        const LazyLineLayout& lines = view->lines();
+        const int index = lines.lineContaining(position);
+        const QTextLayout& layout = lines.layout(index);
+        const int inLine = int(position - lines.lineStart(index));
+        const QTextLine line = layout.lineForTextPosition(inLine);
+        const double left = line.cursorToX(inLine);
+        const double right = inLine < lines.lineText(index).size() ? line.cursorToX(inLine + 1) : left + 4;
+        return layout.position() + QPointF(left + (right - left) / 4, line.y() + lines.rowHeight() / 2);
     }
 
     // Events of separate gestures lie far apart in time; the clicks of one multi-click do not.

@@ -133,17 +133,18 @@ TEST(SelectableOutputText, ASlidingLiveWindowEditsTheTextInPlace) {
     for (int i = 0; i < 8; ++i)
         all.push_back(i % 2 ? red("odd " + std::to_string(i)) : test::plainLine("even " + std::to_string(i)));
     h.show({all.begin(), all.begin() + 5});
-    QTextDocument* document = h.view->document();
-    const QTextLayout* keptLayout = document->findBlockByNumber(2).layout();
+    const LazyLineLayout& shown = h.view->lines();
+    const QTextLayout* keptLayout = &shown.layout(2);
 
     h.lines = {all.begin() + 2, all.begin() + 8}; // two lines left the window, three arrived
     ++h.generation;
     h.applyInputs();
     EXPECT_EQ(h.view->text(), QStringLiteral("even 2\nodd 3\neven 4\nodd 5\neven 6\nodd 7"));
-    EXPECT_EQ(document->toPlainText(), h.view->text());
-    EXPECT_EQ(document->findBlockByNumber(0).layout(), keptLayout) << "a kept line keeps its layout";
+    ASSERT_EQ(shown.lineCount(), 6);
+    EXPECT_EQ(shown.joinedText(), h.view->text());
+    EXPECT_EQ(&shown.layout(0), keptLayout) << "a kept line keeps its layout";
     EXPECT_EQ(h.view->conversionCount(), 8);
-    const QList<QTextLayout::FormatRange> last = document->lastBlock().layout()->formats();
+    const QList<QTextLayout::FormatRange> last = shown.layout(5).formats();
     ASSERT_EQ(last.size(), 1);
     EXPECT_EQ(last[0].format.foreground().color(), h.theme.ansiNormal[1].toQColor());
     EXPECT_EQ(last[0].length, 5);
@@ -250,9 +251,10 @@ TEST(SelectableOutputText, MeasuresAtWholePointWidthsAndKeepsTheMeasurement) {
     const std::optional<QSizeF> wide = view.sizeThatFits(10000);
     EXPECT_LT(wide->height(), measured->height());
 
-    // The cache answers without laying out: a document moved to another width is not consulted.
-    view.document()->setTextWidth(50);
+    // The cache answers without laying the long line out again at the other width.
+    const std::int64_t layouts = view.lines().layoutCount();
     EXPECT_EQ(view.sizeThatFits(612), measured);
+    EXPECT_EQ(view.lines().layoutCount(), layouts);
 
     lines.clear();
     in.lines = SelectableOutputText::LineRange(lines.cbegin(), lines.cend());

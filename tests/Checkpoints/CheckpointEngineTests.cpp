@@ -21,7 +21,7 @@ namespace kelvra {
 namespace {
 
 namespace fs = std::filesystem;
-using checkpoints_test::GitCommandTrace;
+using test::GitCommandTrace;
 using checkpoints_test::gitLine;
 
 using checkpoints_test::EngineScene;
@@ -213,7 +213,10 @@ TEST(CheckpointEngineReconcile, AdoptedRefKeepsTriggerAndTimeOfItsMessage) {
     EXPECT_EQ(adopted.sha, original.sha);
     EXPECT_EQ(adopted.treeSha, original.treeSha);
     EXPECT_EQ(adopted.trigger, CheckpointTrigger::beforePrompt);
-    EXPECT_EQ(IsoDate::format(adopted.timestamp), IsoDate::format(original.timestamp));
+    // The time written into the commit message, which can lie a second past the entry's own
+    // when the snapshot ran across a second boundary.
+    const std::string message = gitLine(scene.repo, {"log", "-1", "--format=%s", original.sha});
+    EXPECT_EQ(message, "kelvra checkpoint (beforePrompt) " + IsoDate::format(adopted.timestamp));
     EXPECT_TRUE(adopted.paneID.isNull());
     EXPECT_EQ(adopted.agent, "");
     EXPECT_EQ(adopted.promptExcerpt, "");

@@ -25,7 +25,7 @@ namespace kelvra {
 namespace {
 
 namespace fs = std::filesystem;
-using checkpoints_test::GitCommandTrace;
+using test::GitCommandTrace;
 using checkpoints_test::gitLine;
 
 constexpr const char* kGitTestKey = "repo-0123456789ab";
@@ -364,16 +364,39 @@ TEST(CheckpointGitRestore, RestoresFilesDeletesAddedOnesAndResetsTheIndex) {
     EXPECT_TRUE(gitTestProcessDirectoryEmpty());
 }
 
+TEST(CheckpointGitRestore, RestoresModesLinksAndNamesThatNeedNoQuoting) {
+    test::GitRepoFixture repo;
+    const std::string odd = "tab\there, line\nbreak \"quoted\" \\ \xc3\xa9.txt";
+    repo.write("run.sh", "#!/bin/sh\n");
+    repo.write("m.txt", "m\n");
+    repo.commitAll("base");
+    fs::permissions(repo.path() / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
+    fs::create_symlink("m.txt", repo.path() / "link");
+    repo.write(odd, "odd\n");
+    const std::string target = gitTestCreated(repo, 0).sha;
+
+    fs::permissions(repo.path() / "run.sh", fs::perms::owner_exec, fs::perm_options::remove);
+    fs::remove(repo.path() / "link");
+    repo.write("link", "now a file\n");
+    fs::remove(repo.path() / odd);
+    EXPECT_EQ(gitTestRestore(repo, target, gitTestCreated(repo, 1).sha), std::nullopt);
+
+    EXPECT_NE(fs::status(repo.path() / "run.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+    ASSERT_TRUE(fs::is_symlink(repo.path() / "link"));
+    EXPECT_EQ(fs::read_symlink(repo.path() / "link"), "m.txt");
+    EXPECT_EQ(gitTestFile(repo, odd), "odd\n");
+}
+
 TEST(CheckpointGitRestore, NothingToWriteRunsNeitherCheckoutNorIgnoreCheck) {
     RestoreScene scene;
     const auto& repo = scene.repo;
     repo.git({"add", "-A"});
     GitCommandTrace trace;
     EXPECT_EQ(gitTestRestore(repo, scene.target, scene.target), std::nullopt);
-    EXPECT_TRUE(trace.commands({"checkout-index", "check-ignore"}).empty());
+    EXPECT_TRUE(trace.commands({"update-index", "checkout-index", "check-ignore"}).empty());
     const auto resets = trace.commands({"read-tree"});
-    ASSERT_EQ(resets.size(), 2u);
-    EXPECT_EQ(resets[1], (std::vector<std::string>{"-c", "core.fsmonitor=false", "read-tree",
+    ASSERT_EQ(resets.size(), 1u);
+    EXPECT_EQ(resets[0], (std::vector<std::string>{"-c", "core.fsmonitor=false", "read-tree", "--reset",
                                                    gitLine(repo, {"rev-parse", "HEAD"})}));
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
 }
@@ -465,7 +488,8 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     RestoreScene scene;
     const auto& repo = scene.repo;
     const std::string safety = scene.safety();
-    const std::vector<std::string> reset{"-c", "core.fsmonitor=false", "read-tree", gitLine(repo, {"rev-parse", "HEAD"})};
+    const std::vector<std::string> reset{"-c", "core.fsmonitor=false", "read-tree", "--reset",
+                                         gitLine(repo, {"rev-parse", "HEAD"})};
     const fs::path lock = repo.path() / ".git/index.lock";
     std::ofstream(lock) << "";
 
@@ -484,7 +508,7 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     done = true;
     holder.join();
 
-    EXPECT_EQ(trace.commands({"read-tree"}).size(), 3u); // the target, then the reset twice
+    EXPECT_EQ(trace.commands({"read-tree"}).size(), 2u); // the reset, twice
     EXPECT_EQ(gitTestFile(repo, "m.txt"), "target\n");
     if (releasedAfterFirstAttempt) {
         EXPECT_EQ(result, std::nullopt);

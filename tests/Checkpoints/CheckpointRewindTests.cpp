@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using checkpoints_test::EngineScene;
-using checkpoints_test::GitCommandTrace;
+using test::GitCommandTrace;
 using checkpoints_test::gitLine;
 
 CheckpointEngine::RestoreOutcome rewindTestRun(EngineScene& scene, const AgentCheckpoint& target,

@@ -163,7 +163,7 @@ TEST_P(BranchSyncFailure, StopsAtTheFailingStep) {
     EXPECT_TRUE(result->starts_with(row.expectedStart)) << *result;
     EXPECT_NE(result->find(row.expectedPart), std::string::npos) << *result;
     EXPECT_EQ(model().loadGeneration() != generation, row.refreshes);
-    EXPECT_EQ(trace.operationCommands(), row.commands);
+    EXPECT_EQ(test::operationCommands(trace), row.commands);
     EXPECT_EQ(model().activeOperation(), std::nullopt);
 }
 

@@ -94,7 +94,7 @@ TEST_P(ReviewOperationArguments, RunsExactlyTheseCommands) {
             else if (const auto at = argument.find("<parent>"); at != std::string::npos)
                 argument.replace(at, 8, parent);
         }
-    EXPECT_EQ(trace.operationCommands(), expected);
+    EXPECT_EQ(test::operationCommands(trace), expected);
 }
 
 const std::vector<std::string> kPushMain{"push", "--set-upstream", "--end-of-options", "origin", "main"};

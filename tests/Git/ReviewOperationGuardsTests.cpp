@@ -33,7 +33,7 @@ TEST(ReviewOperationGuards, SecondPerformWhileOneRunsRunsNothing) {
     EXPECT_EQ(test::awaited(std::move(fetching)), std::nullopt);
     EXPECT_EQ(model.activeOperation(), std::nullopt);
     ASSERT_TRUE(test::settled(model));
-    EXPECT_EQ(trace.operationCommands(), (std::vector<std::vector<std::string>>{{"fetch", "--prune"}}));
+    EXPECT_EQ(test::operationCommands(trace), (std::vector<std::vector<std::string>>{{"fetch", "--prune"}}));
     EXPECT_NE(remotes.originHead(), test::RepositoryWithOrigin::revisionOf(remotes.repo, "HEAD"));
 }
 

@@ -1,0 +1,192 @@
+#include "Blocks/LazyLineLayout.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QTextOption>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvra {
+
+LazyLineLayout::LazyLineLayout() {
+    setFont(QFont());
+}
+
+LazyLineLayout::~LazyLineLayout() = default;
+
+void LazyLineLayout::setFont(const QFont& font) {
+    m_font = font;
+    m_rowHeight = std::max(1.0, QFontMetricsF(font).lineSpacing());
+    m_rowCounter.emplace(font);
+    restart();
+}
+
+void LazyLineLayout::restart() {
+    for (Entry& entry : m_entries) {
+        entry.layout.reset();
+        entry.layoutWidth = -1;
+        entry.rowsWidth = -1;
+    }
+    m_rowEndsValid = 0;
+}
+
+void LazyLineLayout::setLines(std::vector<Line> lines) {
+    m_entries.clear();
+    m_entries.reserve(lines.size());
+    m_starts.clear();
+    m_starts.reserve(lines.size());
+    qsizetype start = 0;
+    for (Line& line : lines) {
+        m_starts.push_back(start);
+        start += line.text.size() + 1;
+        m_entries.emplace_back(std::move(line));
+    }
+    m_rowEndsValid = 0;
+}
+
+void LazyLineLayout::splice(int dropFront, int keep, std::vector<Line> appended) {
+    m_entries.erase(m_entries.begin() + dropFront + keep, m_entries.end());
+    m_entries.erase(m_entries.begin(), m_entries.begin() + dropFront);
+    for (Line& line : appended)
+        m_entries.emplace_back(std::move(line));
+    m_starts.resize(m_entries.size());
+    qsizetype start = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_starts[i] = start;
+        start += m_entries[i].line.text.size() + 1;
+    }
+    m_rowEndsValid = dropFront > 0 ? 0 : std::min(m_rowEndsValid, std::size_t(keep));
+}
+
+int LazyLineLayout::lineContaining(qsizetype position) const {
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+    return std::max(0, int(after - m_starts.begin()) - 1);
+}
+
+QString LazyLineLayout::joinedText() const {
+    QString text;
+    if (m_entries.empty())
+        return text;
+    text.reserve(m_starts.back() + m_entries.back().line.text.size());
+    for (const Entry& entry : m_entries) {
+        if (&entry != &m_entries.front())
+            text += QLatin1Char('\n');
+        text += entry.line.text;
+    }
+    return text;
+}
+
+void LazyLineLayout::setWidth(int width) {
+    if (width == m_width)
+        return;
+    m_width = width;
+    m_rowEndsValid = 0;
+}
+
+QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
+    if (!entry.layout) {
+        entry.layout = std::make_unique<QTextLayout>(entry.line.text, m_font);
+        entry.layout->setFormats(entry.line.formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        entry.layout->setTextOption(option);
+        entry.layout->setCacheEnabled(true);
+        entry.layoutWidth = -1;
+    }
+    if (entry.layoutWidth != m_width) {
+        ++m_layoutCount;
+        QTextLayout& layout = *entry.layout;
+        layout.beginLayout();
+        for (int row = 0;; ++row) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(m_width);
+            line.setPosition(QPointF(0, row * m_rowHeight));
+        }
+        layout.endLayout();
+        entry.layoutWidth = m_width;
+    }
+    return *entry.layout;
+}
+
+int LazyLineLayout::rowsOf(const Entry& entry) const {
+    if (entry.rowsWidth != m_width) {
+        const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
+        entry.rows = counted ? *counted : std::max(1, laidOut(entry).lineCount());
+        entry.rowsWidth = m_width;
+    }
+    return entry.rows;
+}
+
+void LazyLineLayout::ensureRowEnds() const {
+    m_rowEnds.resize(m_entries.size());
+    for (std::size_t i = m_rowEndsValid; i < m_entries.size(); ++i)
+        m_rowEnds[i] = (i > 0 ? m_rowEnds[i - 1] : 0) + rowsOf(m_entries[i]);
+    m_rowEndsValid = m_entries.size();
+}
+
+double LazyLineLayout::height() const {
+    ensureRowEnds();
+    return m_rowEnds.empty() ? 0 : m_rowEnds.back() * m_rowHeight;
+}
+
+double LazyLineLayout::top(int line) const {
+    ensureRowEnds();
+    return line > 0 ? m_rowEnds[std::size_t(line) - 1] * m_rowHeight : 0;
+}
+
+int LazyLineLayout::lineAt(double y) const {
+    if (m_entries.empty())
+        return -1;
+    ensureRowEnds();
+    const int row = int(std::floor(std::max(0.0, y) / m_rowHeight));
+    const auto found = std::upper_bound(m_rowEnds.begin(), m_rowEnds.end(), row);
+    return std::min(int(found - m_rowEnds.begin()), lineCount() - 1);
+}
+
+const QTextLayout& LazyLineLayout::layout(int line) const {
+    QTextLayout& laid = laidOut(m_entries[std::size_t(line)]);
+    laid.setPosition(QPointF(0, top(line)));
+    return laid;
+}
+
+qsizetype LazyLineLayout::positionAt(const QPointF& point) const {
+    const int line = lineAt(point.y());
+    if (line < 0)
+        return 0;
+    const QTextLayout& laid = layout(line);
+    const int row =
+        std::clamp(int(std::floor((point.y() - laid.position().y()) / m_rowHeight)), 0, laid.lineCount() - 1);
+    return lineStart(line) + laid.lineAt(row).xToCursor(point.x());
+}
+
+void LazyLineLayout::draw(QPainter& painter, const QRectF& clip, const std::vector<Overlay>& overlays) const {
+    const int first = lineAt(clip.top());
+    if (first < 0)
+        return;
+    const double lineFeedWidth = QFontMetricsF(m_font).horizontalAdvance(QLatin1Char(' '));
+    for (int i = first; i < lineCount() && top(i) <= clip.bottom(); ++i) {
+        const QTextLayout& laid = layout(i);
+        const qsizetype start = lineStart(i);
+        const qsizetype end = start + lineText(i).size(); // where its line feed is
+        QList<QTextLayout::FormatRange> selections;
+        for (const Overlay& overlay : overlays) {
+            const qsizetype overlayEnd = overlay.location + overlay.length;
+            const qsizetype from = std::max(overlay.location, start);
+            const qsizetype to = std::min(overlayEnd, end);
+            if (to > from)
+                selections.append({int(from - start), int(to - from), overlay.format});
+            if (overlay.marksLineEnds && i + 1 < lineCount() && overlay.location <= end && overlayEnd > end) {
+                const QTextLine last = laid.lineAt(laid.lineCount() - 1);
+                painter.fillRect(QRectF(last.naturalTextWidth(), laid.position().y() + last.y(),
+                                        lineFeedWidth, m_rowHeight),
+                                 overlay.format.background());
+            }
+        }
+        laid.draw(&painter, QPointF(), selections, clip);
+    }
+}
+
+} // namespace kelvra

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QFont>
+#include <QtGui/QTextLayout>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Blocks/MonospacedRowCounter.h"
+
+class QPainter;
+
+namespace kelvra {
+
+// The lines of a long read-only text laid out at a width, each line on its own and only when it
+// is drawn or hit-tested. Heights come from row counts: a line of printable ASCII in a
+// monospaced font is counted without shaping it; any other line is laid out to count its rows.
+// Every row is one line height tall. Formats may change weight and slant, not size or family.
+// Main thread only.
+class LazyLineLayout final {
+public:
+    // One line and the formats of its runs (positions within the line).
+    struct Line {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+    };
+    // Extra formats over a range of the joined text (lines joined by single line feeds).
+    struct Overlay {
+        qsizetype location = 0;
+        qsizetype length = 0;
+        QTextCharFormat format;
+        // Paints the line feed at the end of a line the range covers, as a character's width.
+        bool marksLineEnds = false;
+    };
+
+    LazyLineLayout();
+    ~LazyLineLayout();
+
+    void setFont(const QFont& font);
+    const QFont& font() const { return m_font; }
+    double rowHeight() const { return m_rowHeight; }
+
+    void setLines(std::vector<Line> lines);
+    // Keeps lines dropFront to dropFront + keep − 1 with their layouts, drops the others and
+    // appends `appended`.
+    void splice(int dropFront, int keep, std::vector<Line> appended);
+    int lineCount() const { return int(m_entries.size()); }
+    const QString& lineText(int line) const { return m_entries[std::size_t(line)].line.text; }
+    // Where a line starts in the joined text.
+    qsizetype lineStart(int line) const { return m_starts[std::size_t(line)]; }
+    // The line holding a position of the joined text (a line feed belongs to the line it ends).
+    int lineContaining(qsizetype position) const;
+    // The lines joined by single line feeds.
+    QString joinedText() const;
+
+    void setWidth(int width);
+    int width() const { return m_width; }
+    double height() const;
+    double top(int line) const;
+    // The line at a height, clamped to the lines; −1 without lines.
+    int lineAt(double y) const;
+    // A line laid out at the width and placed at its top.
+    const QTextLayout& layout(int line) const;
+    // The nearest insertion position of the joined text.
+    qsizetype positionAt(const QPointF& point) const;
+    // Draws the lines crossing `clip`, with the overlays over them.
+    void draw(QPainter& painter, const QRectF& clip, const std::vector<Overlay>& overlays) const;
+
+    // How many times a line was laid out (shaped and broken into rows at a width).
+    std::int64_t layoutCount() const { return m_layoutCount; }
+
+private:
+    struct Entry {
+        explicit Entry(Line shown) : line(std::move(shown)) {}
+        Line line;
+        mutable std::unique_ptr<QTextLayout> layout;
+        mutable int layoutWidth = -1;
+        mutable int rows = 0;
+        mutable int rowsWidth = -1;
+        mutable std::vector<bool> breakBefore;
+    };
+
+    int rowsOf(const Entry& entry) const;
+    QTextLayout& laidOut(const Entry& entry) const;
+    void restart();
+    void ensureRowEnds() const;
+
+    QFont m_font;
+    double m_rowHeight = 1;
+    std::optional<MonospacedRowCounter> m_rowCounter;
+    int m_width = 0;
+    std::vector<Entry> m_entries;
+    std::vector<qsizetype> m_starts;
+    // The rows up to and including each line, valid for the first m_rowEndsValid lines.
+    mutable std::vector<int> m_rowEnds;
+    mutable std::size_t m_rowEndsValid = 0;
+    mutable std::int64_t m_layoutCount = 0;
+};
+
+} // namespace kelvra
