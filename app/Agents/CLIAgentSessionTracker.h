@@ -78,6 +78,9 @@ public:
 
     void apply(const CLIAgentEvent& event);
     void systemNotificationReceived();
+    // The user has seen the finished turn (its pane is shown); calls onAttentionChanged when
+    // there was one.
+    void markCompletionSeen() { setHasUnseenCompletion(false); }
     // True exactly when a Codex turn has just finished.
     bool terminalTitleReceived(const QString& title);
     void outputReceived(const QString& text);

@@ -81,8 +81,9 @@ void AppModel::addWorkspace(std::shared_ptr<WorkspaceTab> workspace) {
 }
 
 void AppModel::setActiveTabIndex(int index) {
-    // The tool sidebar, completion and simulator follow-ups of a new index join with their tools.
+    // The tool sidebar and simulator follow-ups of a new index join with their tools.
     publish(*this, m_activeTabIndex, index, &AppModel::activeTabIndexChanged);
+    markActiveTabCompletionsSeen();
 }
 
 std::shared_ptr<WorkspaceTab> AppModel::activeTab() const {

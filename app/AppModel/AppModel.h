@@ -3,7 +3,12 @@
 #include <QObject>
 #include <QSizeF>
 
+#include <QCoro/QCoroTask>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +18,7 @@
 
 #include "AppModel/AppModal.h"
 #include "AppModel/AppPage.h"
+#include "AppModel/PaneArrival.h"
 #include "AppModel/PaneCloseRequest.h"
 #include "AppModel/PaneModelMap.h"
 #include "AppModel/PromptImproverSeed.h"
@@ -21,10 +27,21 @@
 #include "AppModel/PromptTargetGroup.h"
 #include "AppModel/RecycleDraft.h"
 #include "AppModel/ReviewPromptTargetResolution.h"
+#include "AppModel/ScrollbackWriter.h"
 #include "AppModel/SessionSnapshot.h"
+#include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
+#include "Panes/PaneDropZone.h"
+#include "Workspaces/WorkspaceGroupingLogic.h"
+
+#include "AgentAccounts/AgentAccountsModel.h"
+#include "AgentAccounts/PaneAccountSpawn.h"
+#include "AgentAccounts/PaneAgentAccount.h"
 #include "Agents/CLIAgentSessionTracker.h"
+#include "Completion/CommandHistory.h"
+#include "Input/PaneCommandLog.h"
+#include "Persistence/BlockScrollbackStore.h"
 #include "Git/GitReviewModel.h"
 #include "Scheduler/ScheduledTask.h"
 #include "Settings/AppSettings.h"
@@ -32,6 +49,7 @@
 #include "Sidebar/SidebarTool.h"
 #include "Terminal/TerminalLinkPolicy.h"
 #include "Terminal/TerminalSession.h"
+#include "core/DataPaths.h"
 #include "core/OrderedFileWriter.h"
 #include "Theme/Theme.h"
 #include "Workspaces/WorkspaceGroup.h"
@@ -218,6 +236,167 @@ public:
     void waitForLayoutWrites();
     SessionSnapshot sessionSnapshot() const;
 
+    // Opening workspaces. A new workspace holds one terminal pane in one pane tab; its origin is
+    // the folder its shell starts in, and it joins that project's group.
+    // A plain shell in `workingDirectory` (where the terminal starts by default when none);
+    // shown at once, leaving any page, when `focus`.
+    std::shared_ptr<WorkspaceTab> addTab(const std::optional<std::string>& workingDirectory, bool focus,
+                                         bool nativeTerminal);
+    // A new shown workspace in that group; nothing for an unknown group.
+    void addTab(const Uuid& group);
+    // A workspace of an automation run: its shell types `launchCommand` in `cwd`; it stays in the
+    // background and out of the crew's reach. Returns its terminal pane.
+    std::optional<Uuid> openAutomationRunTab(const std::string& cwd, const std::string& title,
+                                             const std::string& launchCommand);
+
+    // Closing workspaces, pane tabs and panes. Whatever closes, each pane that disappears is
+    // released: its session hung up and every per-pane entry dropped.
+    // Removes the workspace with its panes (and its container); the shown workspace stays shown
+    // unless it is the one that closes.
+    void closeTab(int index);
+    // Removes the pane from its tree; its pane tab goes with its last pane, and the workspace
+    // with its last pane tab.
+    void closePane(const Uuid& pane);
+    void closePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Nothing when `kept` is not one of the workspace's pane tabs.
+    void closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspace);
+    // Asks first (through pendingPaneClose) while confirmPaneClose is on and Alt is not held;
+    // otherwise closes at once.
+    void requestClosePane(const Uuid& pane);
+    void requestClosePaneTab(const Uuid& paneTab, const WorkspaceTab& workspace);
+    // Clears the pending request, then carries it out.
+    void confirmPendingPaneClose();
+    // Whether Alt (the Option key) is held right now; the default asks the application.
+    void setOptionKeyProbe(std::function<bool()> probe) { m_optionKeyHeld = std::move(probe); }
+    // How a closed workspace's container is removed; the default starts IsolatedWorkspace's.
+    void setContainerRemover(std::function<void(const std::string&)> remover) { m_removeContainer = std::move(remover); }
+
+    // Workspace groups. Every reordering goes through applyGrouping: the sidebar computes a new
+    // order with WorkspaceGroupingLogic over groupingEntries() and hands it back here.
+    WorkspaceGroupingLogic::Entries groupingEntries() const;
+    // Orders the workspaces as listed and sets their groups from the entries; unknown ids are
+    // skipped and unlisted workspaces follow ungrouped. The active workspace stays active and
+    // groups left without members go.
+    void applyGrouping(const WorkspaceGroupingLogic::Entries& entries);
+    // A new hand-made group ("Group n") around an ungrouped workspace, where it stands.
+    void createGroup(const Uuid& tab);
+    // The workspace leaves any group it had and joins this one.
+    void assign(const Uuid& tab, const Uuid& group);
+    // The workspace becomes the group's last member.
+    void dropWorkspace(const Uuid& tab, const Uuid& group);
+    void moveWorkspaceGroupToEnd(const Uuid& group);
+    // The members stay where they are, ungrouped; the group goes.
+    void ungroup(const Uuid& group);
+    // Closes every member workspace, without asking.
+    void closeGroup(const Uuid& group);
+    // Spaces and tabs around the name are dropped; a blank name keeps the old one.
+    void renameGroup(const Uuid& group, const std::string& name);
+    void setGroupColor(const Uuid& group, std::optional<int> colorIndex);
+    void toggleGroupCollapsed(const Uuid& group);
+    // Files an ungrouped workspace with an origin folder under that folder's project group, made
+    // when missing. The home folder and "/" stand for no project.
+    void autoGroupIfNeeded(WorkspaceTab& tab);
+
+    // Rearranging panes and pane tabs. Selecting and maximising are never saved; every other
+    // change schedules a layout save.
+    // The pane tab's own title, else its focused pane's, else "Tab".
+    std::string paneTabTitle(const WorkspaceTab::PaneTab& paneTab, const WorkspaceTab& workspace) const;
+    // Shows only this pane of its pane tab (focusing it), or the whole tree again.
+    void toggleMaximizePane(const Uuid& pane);
+    // Within one pane tab: the centre swaps the two panes; an edge puts the dragged pane on that
+    // side of the target, or swaps them when that would not change the arrangement.
+    void movePane(const Uuid& pane, const Uuid& onto, PaneDropZone zone);
+    // Docks the pane along an edge of its whole pane tab.
+    void movePane(const Uuid& pane, SplitDirection toWorkspaceEdge);
+    // Spaces and tabs around the title are dropped; a blank title brings back the derived one.
+    void renamePane(const Uuid& pane, const std::string& title);
+    void renamePaneTab(const Uuid& paneTab, WorkspaceTab& workspace, const std::string& title);
+    // Selects a pane tab of the workspace (the active one when null), leaving any page.
+    void activatePaneTab(int index, WorkspaceTab* workspace = nullptr);
+    // Within the active workspace, wrapping around in both directions.
+    void activatePaneTabByDelta(int delta);
+    // 1-based within the active workspace; 9 and above select the last pane tab.
+    void activatePaneTabByNumber(int number);
+    // The moved pane tab takes the other's place; the selected pane tab stays selected.
+    void movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& workspace);
+
+    // --- Terminal panes: registration and hooks, agent state, scrollback, splits beside ---
+
+    using AccountPins = std::map<AgentAccountKind, AgentAccountSelection>;
+    // A pane's step before its shell starts (a crew worker's worktree); runs on the main thread.
+    using TerminalPrelaunch = std::function<QCoro::Task<TerminalPrelaunchOutcome>()>;
+    using Clock = std::function<Date()>;
+
+    static constexpr std::chrono::milliseconds agentStateBumpDelay{66};
+    static constexpr std::chrono::milliseconds quietCheckInterval{2100};
+    // An agent that printed this recently keeps the quiet check going.
+    static constexpr std::chrono::milliseconds recentOutputWindow{2000};
+    static constexpr std::chrono::milliseconds scrollbackSaveDelay{2000};
+    static constexpr std::chrono::milliseconds arrivalGlowLifetime{1570};
+    static constexpr double defaultGridWidth = 1600;
+    static constexpr double defaultGridHeight = 1000;
+
+    // Gives a terminal pane its session (an id of its own) and agent tracker, hooks both to the
+    // model and files them under the pane id, then returns; the shell starts afterwards, once the
+    // pane's scrollback is read (none for a native terminal) and `prelaunch` has run, and only if
+    // the pane still holds this session by then. A session the pane had before is ended first.
+    void registerTerminal(const Uuid& pane, const std::optional<std::string>& workingDirectory,
+                          const std::optional<std::string>& launchCommand, bool nativeTerminal,
+                          const std::optional<IsolationSpec>& isolation, const AccountPins& accountPins,
+                          TerminalPrelaunch prelaunch = {});
+    // Drops everything the model holds for a terminal pane: ends its shell, drops its session,
+    // tracker, account records, pending scrollback save and arrival glow, and deletes its
+    // scrollback file. Unknown panes are ignored.
+    void releaseTerminal(const Uuid& pane);
+
+    AgentAccountsModel& agentAccounts() { return *m_agentAccounts; }
+    CommandHistory& history() { return *m_history; }
+    PaneCommandLog& paneCommandLog() { return *m_paneCommandLog; }
+    const BlockScrollbackStore& blockStore() const { return m_blockStore; }
+    const std::unordered_map<Uuid, PaneAccountSpawn>& paneAccountSpawns() const { return m_paneAccountSpawns; }
+    // The login each pane's agent was launched with.
+    std::unordered_map<Uuid, PaneAgentAccount>& paneAgentAccounts() { return m_paneAgentAccounts; }
+
+    // Raises agentStateGeneration once, 0.066 s after the first call of a burst.
+    void bumpAgentStateSoon();
+    // Panes of the workspace (every pane tab) whose agent waits for the user or holds an unseen
+    // finished turn.
+    int awaitingAgentCount(const WorkspaceTab& workspace) const;
+    // The session's pane runs an agent and is shown (the active pane tab of the active
+    // workspace) while the application is active.
+    bool isAgentPaneOnScreen(const TerminalSession* session) const;
+    // Panes of every workspace in which an agent runs.
+    int liveAgentSessionCount() const;
+    // Opens the pane's Claude Code or Codex again beside it, under another login; Claude Code
+    // resumes the same conversation when its session id is known. Other agents: nothing.
+    void continueAgent(const Uuid& pane, const AgentAccountSelection& selection, QSizeF gridSize);
+
+    // Opens the pane's agent menu, or closes it when it is open on that pane.
+    void togglePaneAgentMenu(const Uuid& pane, QSizeF gridSize);
+    // A plain shell beside the pane, in the pane's mode; none for an unknown pane.
+    std::optional<Uuid> addTerminalPane(const Uuid& beside, QSizeF gridSize);
+    const std::unordered_map<Uuid, PaneArrival>& paneArrivals() const { return m_paneArrivals; }
+    // Lets the pane glow in `color` for 1.57 s, replacing a glow it still has.
+    void markPaneArrival(const Uuid& pane, const Color& color);
+    // The login of the pane's agent as its header names it; none when the pane recorded none or
+    // its kind has no extra accounts at all.
+    std::optional<std::string> paneAgentAccountLabel(const Uuid& pane) const;
+    // "Make default" of a sign-in notice: the signed-in account becomes its kind's default; a
+    // failure to save is dropped with the notice.
+    void makeAccountDefault(const AgentAccount& account);
+
+    // Writes the pane's finished blocks to its scrollback file in the background now.
+    void persistBlocks(const Uuid& pane);
+    // Returns once every scrollback save handed to the writer is done.
+    void waitForScrollbackWrites();
+
+    // Test seams: the time the model and the trackers it creates read, whether the application
+    // is the active one (by default Qt's application state), and how a pane's blocks are saved
+    // (by default the scrollback store).
+    void setClock(Clock clock);
+    void setApplicationActiveProvider(std::function<bool()> provider);
+    void setScrollbackSaver(ScrollbackWriter::Save save);
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -245,6 +424,8 @@ signals:
     void pendingInputInjectionChanged();
     void agentStateGenerationChanged();
     void paneTitleGenerationChanged();
+    // Terminal panes.
+    void paneArrivalsChanged();
 
 private:
     void observeTab(WorkspaceTab& workspace);
@@ -253,6 +434,31 @@ private:
     PaneSnapshot paneSnapshot(const PaneLeaf& leaf) const;
     void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
     void dropToasts(const std::function<bool(const Toast&)>& matches);
+
+    // Opening, grouping, closing and rearranging.
+    // Appends a workspace built around a newly registered terminal pane and files it.
+    void openTerminalWorkspace(const std::shared_ptr<WorkspaceTab>& workspace, const Uuid& pane,
+                               const std::optional<std::string>& folder, bool show);
+    void releasePane(const Uuid& pane);
+    // Drops a pending close whose pane or pane tab no longer exists.
+    void invalidateStalePaneClose();
+    std::vector<std::string> activeAgentNames(const std::vector<Uuid>& panes) const;
+    // The workspace in tabs() with that id; null when it is gone.
+    std::shared_ptr<WorkspaceTab> workspaceWithID(const Uuid& id) const;
+    // Where the pane tab stands in the workspace's strip; none when it has no such pane tab.
+    static std::optional<std::size_t> paneTabPosition(const WorkspaceTab& workspace, const Uuid& paneTab);
+    void pruneEmptyGroups();
+    std::string nextGroupName() const;
+    // The group's index in groups(); none when no group has the id.
+    std::optional<std::size_t> groupIndex(const Uuid& group) const;
+    void editGroup(const Uuid& group, const std::function<void(WorkspaceGroup&)>& edit);
+    // Sets entry `tab`'s group, gathers each group's members and applies the order.
+    void regroup(const Uuid& tab, const std::optional<Uuid>& group);
+    void editPaneTab(WorkspaceTab& workspace, std::size_t paneTab,
+                     const std::function<void(WorkspaceTab::PaneTab&)>& edit);
+    // Replaces the tree of the pane's pane tab with what `arrange` gives (none: no change),
+    // focusing the pane and ending a maximised view; saves.
+    void rearrangePane(const Uuid& pane, const std::function<std::optional<PaneNode>(const PaneNode&)>& arrange);
 
     std::shared_ptr<Scheduler> m_scheduler;
     std::unique_ptr<SettingsStore> m_settingsStore;
@@ -294,6 +500,49 @@ private:
 
     std::int64_t m_agentStateGeneration = 0;
     std::int64_t m_paneTitleGeneration = 0;
+
+    std::function<bool()> m_optionKeyHeld;
+    std::function<void(const std::string&)> m_removeContainer;
+
+    // --- Terminal panes ---
+    void dropTerminalSession(const Uuid& pane);
+    void setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIAgentSessionTracker& tracker,
+                          bool nativeTerminal);
+    void scheduleQuietStateBump();
+    void reconcileNativeAgentSessions();
+    void markActiveTabCompletionsSeen();
+    bool isApplicationActive() const;
+    // The pane is a leaf of the shown pane tab of the active workspace.
+    bool isPaneInActivePaneTab(const Uuid& pane) const;
+    void persistBlocksSoon(const Uuid& pane);
+    void flushPendingScrollbackSaves();
+    std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
+                                    std::optional<bool> nativeTerminal, const Color& arrivalColor,
+                                    const AccountPins& accountPins);
+    PaneAccountSpawn accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const;
+    Date now() const { return m_clock(); }
+    // A writer over the scrollback store; `save` stands in for the store's save when given.
+    std::unique_ptr<ScrollbackWriter> makeScrollbackWriter(ScrollbackWriter::Save save = {}) const;
+
+    Clock m_clock = [] { return std::chrono::system_clock::now(); };
+    std::function<bool()> m_applicationActive;
+    std::unique_ptr<AgentAccountsModel> m_agentAccounts = std::make_unique<AgentAccountsModel>(
+        AgentAccountStore::standard(), DataPaths::configDirectory() / "agent-accounts", DataPaths::homeDirectory(),
+        AgentAccountProber::live());
+    std::unique_ptr<CommandHistory> m_history =
+        std::make_unique<CommandHistory>(DataPaths::configDirectory() / "history.json", [this] { return now(); });
+    std::unique_ptr<PaneCommandLog> m_paneCommandLog = std::make_unique<PaneCommandLog>(
+        DataPaths::configDirectory() / "pane_command_log.json", PaneCommandLog::defaultMaxFileBytes, m_scheduler,
+        [this] { return now(); });
+    BlockScrollbackStore m_blockStore{DataPaths::sessionsDirectory()};
+    std::unique_ptr<ScrollbackWriter> m_scrollbackWriter = makeScrollbackWriter();
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_blockPersistWork;
+    std::unordered_map<Uuid, PaneAccountSpawn> m_paneAccountSpawns;
+    std::unordered_map<Uuid, PaneAgentAccount> m_paneAgentAccounts;
+    std::unordered_map<Uuid, PaneArrival> m_paneArrivals;
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_arrivalExpiry;
+    ScheduledTask m_agentStateBump{m_scheduler};
+    ScheduledTask m_quietBumpWork{m_scheduler};
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes

@@ -19,6 +19,9 @@ public:
     }
     bool contains(const Uuid& pane) const { return m_entries.contains(pane); }
     std::size_t size() const { return m_entries.size(); }
+    // (pane id, owning pointer) pairs, in no particular order.
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
 
     // Replaces what the pane had.
     T& insert(const Uuid& pane, std::unique_ptr<T> entry) { return *(m_entries[pane] = std::move(entry)); }

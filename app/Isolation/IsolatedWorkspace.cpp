@@ -6,6 +6,7 @@
 #include <QChar>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 
 #include <climits>
 #include <cstdlib>
@@ -137,6 +138,29 @@ ShellLaunchSpec IsolatedWorkspace::launchSpec(const IsolationSpec& isolation, bo
     spec.environment = ProcessEnvironment::current().variables();
     applyTerminalVariables(spec.environment, true);
     return spec;
+}
+
+std::optional<ProcessRunner::Request> IsolatedWorkspace::containerRemoval(std::string_view name) {
+    if (!isValidContainerName(name))
+        return std::nullopt;
+    ProcessEnvironment environment = ProcessEnvironment::current();
+    const auto& variables = environment.variables();
+    const auto path = variables.find("PATH");
+    const std::string searchPath = path != variables.end() ? path->second : "/usr/bin:/bin";
+    environment.set("PATH", std::string(containerToolPathPrefix) + searchPath);
+    ProcessRunner::Request request;
+    request.executable = "/usr/bin/env";
+    request.arguments = {"docker", "rm", "-f", std::string(name)};
+    request.directory = "/";
+    request.environment = std::move(environment);
+    return request;
+}
+
+void IsolatedWorkspace::removeContainer(std::string_view name) {
+    auto request = containerRemoval(name);
+    if (!request)
+        return;
+    ProcessRunner::workerPool().start([request = std::move(*request)] { ProcessRunner::runBlocking(request); });
 }
 
 } // namespace kelvra

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Isolation/IsolationConfig.h"
+#include "Process/ProcessRunner.h"
 #include "Process/ShellLaunch.h"
 #include "core/StandardizedPath.h"
 
@@ -42,6 +43,16 @@ public:
     // this starts an ordinary login bash on the host with the terminal variables; the session
     // starts it in the pane's directory.
     static ShellLaunchSpec launchSpec(const IsolationSpec& isolation, bool plain);
+
+    // Folders put in front of PATH for the container tool: a desktop session often lacks them.
+    static constexpr std::string_view containerToolPathPrefix = "/usr/local/bin:/opt/homebrew/bin:";
+    // The forced removal of one of this application's containers ("docker rm -f" found through
+    // /usr/bin/env); none for any other name, so a container the application did not make is
+    // never touched.
+    static std::optional<ProcessRunner::Request> containerRemoval(std::string_view name);
+    // Starts containerRemoval on the process runner's workers and returns at once; the outcome
+    // (no container engine, a container already gone) is not reported.
+    static void removeContainer(std::string_view name);
 };
 
 } // namespace kelvra

@@ -251,8 +251,12 @@ TEST_P(LayoutLocation, PrivateFileInTheProfilesDataDirectory) {
     ASSERT_EQ(SessionSnapshot::filePath(), file);
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(test::modeOf(file), 0600u);
-    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
-        EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+    // The model's stores keep folders of their own there (scrollback, agent logins).
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (!entry.is_directory()) {
+            EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AppModel, LayoutLocation,

@@ -40,6 +40,8 @@ public:
     }
 
     std::size_t pendingCount() const { return m_pending.size(); }
+    // How far the clock has moved; while an action runs, the time it fell due.
+    std::chrono::milliseconds now() const { return m_now; }
 
 private:
     struct Entry {

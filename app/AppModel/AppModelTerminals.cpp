@@ -1,0 +1,138 @@
+#include "AppModel/AppModel.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <filesystem>
+#include <utility>
+
+#include "AppModel/Publish.h"
+#include "Terminal/ShellIntegration.h"
+#include "core/ProcessEnvironment.h"
+
+namespace kelvra {
+
+namespace {
+
+// What a pane's launch carries across its waits. Model and session are held weakly: a pane closed
+// or registered again meanwhile must not get a shell.
+struct TerminalLaunch {
+    QPointer<AppModel> model;
+    Uuid pane;
+    QPointer<TerminalSession> session;
+    bool nativeTerminal = false;
+    bool isolated = false;
+    std::optional<std::string> command;
+    AgentAccountLaunchEnvironment accountEnvironment;
+    AppModel::TerminalPrelaunch prelaunch;
+    BlockScrollbackStore store;
+};
+
+QCoro::Task<> finishLaunch(TerminalLaunch launch, std::vector<Block> restored) {
+    TerminalPrelaunchOutcome outcome;
+    if (launch.prelaunch)
+        outcome = co_await launch.prelaunch();
+
+    if (!launch.model || !launch.session || launch.model->terminalSessions().find(launch.pane) != launch.session)
+        co_return;
+    TerminalSession& session = *launch.session;
+    if (outcome.workingDirectory)
+        session.relocateBeforeStart(*outcome.workingDirectory);
+    session.seedRestoredBlocks(std::move(restored));
+    // The crew's variables join here for panes that are not isolated.
+    session.start(launch.command, launch.accountEnvironment, {});
+}
+
+void continueLaunch(TerminalLaunch launch, std::vector<Block> restored) {
+    QCoro::connect(finishLaunch(std::move(launch), std::move(restored)), QCoreApplication::instance(), [] {});
+}
+
+// The scrollback is read off the main thread; a native terminal shows none.
+void launchTerminal(TerminalLaunch launch) {
+    if (launch.nativeTerminal || !launch.model) {
+        continueLaunch(std::move(launch), {});
+        return;
+    }
+    AppModel* context = launch.model;
+    QtConcurrent::run([store = launch.store, pane = launch.pane] { return store.load(pane); })
+        .then(context, [launch = std::move(launch)](std::vector<Block> restored) mutable {
+            continueLaunch(std::move(launch), std::move(restored));
+        });
+}
+
+} // namespace
+
+void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::string>& workingDirectory,
+                                const std::optional<std::string>& launchCommand, bool nativeTerminal,
+                                const std::optional<IsolationSpec>& isolation, const AccountPins& accountPins,
+                                TerminalPrelaunch prelaunch) {
+    // An earlier shell of the pane left running would close the new pane when it exits.
+    dropTerminalSession(pane);
+
+    // A container gets no host logins.
+    AgentAccountLaunchEnvironment accountEnvironment;
+    if (isolation) {
+        m_paneAccountSpawns.erase(pane);
+    } else {
+        accountEnvironment = m_agentAccounts->launchEnvironment(accountPins, ProcessEnvironment::current().variables());
+        m_paneAccountSpawns[pane] = accountSpawn(accountPins, nativeTerminal);
+    }
+
+    auto owned = std::make_unique<TerminalSession>(Uuid::random(), workingDirectory, m_settings.terminalEngine,
+                                                   nativeTerminal, isolation);
+    TerminalSession& session = *owned;
+    auto& tracker = m_agentTrackers.insert(pane, std::make_unique<CLIAgentSessionTracker>(m_clock));
+    m_terminalSessions.insert(pane, std::move(owned));
+    setTerminalHooks(pane, session, tracker, nativeTerminal);
+
+    if (auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::flushPendingScrollbackSaves,
+                Qt::UniqueConnection);
+
+    TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
+                          launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
+    QTimer::singleShot(0, this, [launch = std::move(launch)]() mutable { launchTerminal(std::move(launch)); });
+}
+
+// Only an integrated zsh or bash re-reads the shell-state file before each command, and so follows
+// a later change of the default login.
+PaneAccountSpawn AppModel::accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const {
+    PaneAccountSpawn spawn;
+    spawn.pinned = accountPins;
+    for (const AgentAccountKind kind : allAgentAccountKinds)
+        spawn.defaultsAtSpawn.emplace(kind, m_agentAccounts->defaultSelection(kind));
+    const std::string shell = std::filesystem::path(ShellIntegration::defaultShellPath()).filename();
+    spawn.followsDefaultSwitches = !nativeTerminal && (shell == "zsh" || shell == "bash");
+    return spawn;
+}
+
+void AppModel::dropTerminalSession(const Uuid& pane) {
+    // Hooks and tasks of the old session look the pane up first and find it gone; the objects
+    // themselves may be inside one of their own calls, so they go once that has returned.
+    if (auto session = m_terminalSessions.take(pane)) {
+        session->terminate();
+        session.release()->deleteLater();
+    }
+    if (auto tracker = m_agentTrackers.take(pane))
+        tracker.release()->deleteLater();
+}
+
+void AppModel::releaseTerminal(const Uuid& pane) {
+    dropTerminalSession(pane);
+    m_paneAccountSpawns.erase(pane);
+    m_paneAgentAccounts.erase(pane);
+    m_blockPersistWork.erase(pane);
+    m_scrollbackWriter->remove(pane);
+    m_arrivalExpiry.erase(pane);
+    if (m_paneArrivals.contains(pane)) {
+        auto arrivals = m_paneArrivals;
+        arrivals.erase(pane);
+        publish(*this, m_paneArrivals, std::move(arrivals), &AppModel::paneArrivalsChanged);
+    }
+}
+
+void AppModel::setClock(Clock clock) { m_clock = std::move(clock); }
+
+} // namespace kelvra
