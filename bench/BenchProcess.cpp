@@ -193,4 +193,15 @@ double percentile(std::vector<double>& samples, double p) {
     return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
 }
 
+void useScratchHome(const std::string& name) {
+    static const std::filesystem::path home = [&name] {
+        auto path = std::filesystem::temp_directory_path() / ("kelvra-bench-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        ::setenv("HOME", path.c_str(), 1);
+        ::unsetenv("KELVRA_DATA_PROFILE");
+        return path;
+    }();
+    (void)home;
+}
+
 } // namespace kelvra::bench

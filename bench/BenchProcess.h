@@ -60,6 +60,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// Points HOME at a private folder named after `name` and this process, once per process, and
+// clears KELVRA_DATA_PROFILE, so the stores a benchmark creates land in a data directory of their
+// own.
+void useScratchHome(const std::string& name);
+
 // The p-th percentile (0..100) of the samples, by nearest rank; sorts them.
 double percentile(std::vector<double>& samples, double p);
 

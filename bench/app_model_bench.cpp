@@ -3,6 +3,7 @@
 // layout writer's thread), beside the peer measured in the same run, QJsonDocument::toJson of the
 // same document. The target is below 10 ms of main-thread time per save.
 #include "AppModel/AppModel.h"
+#include "BenchProcess.h"
 #include "Settings/SettingsStore.h"
 #include "core/StoreJson.h"
 
@@ -13,10 +14,8 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -24,18 +23,6 @@ using namespace kelvra;
 
 constexpr int kWorkspaces = 50;
 constexpr int kPanesPerWorkspace = 8;
-
-// A private HOME, so the saves land in a data directory of their own.
-void useScratchHome() {
-    static const std::filesystem::path home = [] {
-        auto path = std::filesystem::temp_directory_path() / ("kelvra-bench-app-model-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        ::setenv("HOME", path.c_str(), 1);
-        ::unsetenv("KELVRA_DATA_PROFILE");
-        return path;
-    }();
-    (void)home;
-}
 
 PaneNode column(const std::vector<PaneLeaf>& leaves) {
     PaneBranch branch{Uuid::random(), SplitAxis::vertical, {}};
@@ -47,7 +34,7 @@ PaneNode column(const std::vector<PaneLeaf>& leaves) {
 // Every workspace: two columns of four terminal panes, each with its (unstarted) session.
 AppModel& largeModel() {
     static AppModel* model = [] {
-        useScratchHome();
+        bench::useScratchHome("app-model");
         auto* built = new AppModel(AppSettings{}, std::make_unique<SettingsStore>());
         for (int w = 0; w < kWorkspaces; ++w) {
             std::vector<PaneLeaf> left, right;

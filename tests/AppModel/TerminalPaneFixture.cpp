@@ -17,7 +17,9 @@ namespace {
 // 2026-01-01T00:00:00Z: trackers compare output times with the model's, both on the manual clock.
 constexpr Date kPaneClockStart{std::chrono::seconds(1767225600)};
 
+// Run outside a terminal (the accounts model asking about a login), it answers nothing at once.
 constexpr const char* kFakeAgent = R"(#!/bin/sh
+[ -t 0 ] || exit 1
 name=$(basename "$0")
 printf '%s\n' "$@" > "$KELVRA_TEST_RECORDS/$name.args.tmp"
 env > "$KELVRA_TEST_RECORDS/$name.env"
@@ -35,6 +37,7 @@ TerminalPaneTest::TerminalPaneTest() {
     const char* path = std::getenv("PATH");
     ::setenv("PATH", (agents.path().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
     ::setenv("KELVRA_TEST_RECORDS", records.path().c_str(), 1);
+    ::setenv("KELVRA_TEST_AGENTS", agents.path().c_str(), 1);
     ::setenv("SHELL", "/bin/bash", 1);
     model->setClock([clock = scheduler] { return kPaneClockStart + clock->now(); });
     model->setApplicationActiveProvider([this] { return applicationActive; });

@@ -25,7 +25,9 @@ struct PaneOptions {
 // model's own registration. The model's clock is the manual scheduler's (from a fixed date), the
 // application counts as active until a test says otherwise, and fake agents sit first on PATH
 // under the catalog's command names: each writes the arguments and the environment it was started
-// with to "<name>.args" and "<name>.env" in recordDirectory(), then waits to be killed.
+// with to "<name>.args" and "<name>.env" in recordDirectory(), then waits to be killed (outside a
+// terminal it fails at once, so the accounts model's sign-out finds nobody signed in). Their
+// folder is also in KELVRA_TEST_AGENTS, for login profiles that set PATH anew.
 class TerminalPaneTest : public AppModelTest {
 public:
     TerminalPaneTest();
