@@ -426,8 +426,9 @@ public:
     const std::vector<AssignmentBeam>& assignmentBeams() const { return m_assignmentBeams; }
     // A beam to the pane in its agent's colour (else the theme's accent), gone 1.35 s later.
     void fireAssignmentBeam(const Uuid& pane);
-    // The desktop notifications and launcher badge of this model's panes.
-    AgentNotificationCenter& notificationCenter() { return *m_notificationCenter; }
+    // The desktop notifications and launcher badge of this model's panes; joins the session bus
+    // when first needed.
+    AgentNotificationCenter& notificationCenter();
 
 signals:
     // Before any published field changes; the old value is still visible.
@@ -586,13 +587,12 @@ private:
     void refreshDockBadge();
     // The login the pane's newly launched agent uses, for its header.
     void recordAgentAccount(const Uuid& pane, const CLIAgent& agent, const std::optional<std::string>& command);
-    std::unique_ptr<AgentNotificationCenter> makeNotificationCenter();
     // The workspace's terminal panes that have a session, in tree order.
     std::vector<PromptTargetChoice> promptTargetChoices(const WorkspaceTab& workspace) const;
 
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
-    std::unique_ptr<AgentNotificationCenter> m_notificationCenter = makeNotificationCenter();
+    std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes

@@ -4,12 +4,14 @@
 
 namespace kelvra {
 
-std::unique_ptr<AgentNotificationCenter> AppModel::makeNotificationCenter() {
-    auto center = std::make_unique<AgentNotificationCenter>();
-    center->setClock([this] { return now(); });
-    center->setApplicationActiveProvider([this] { return isApplicationActive(); });
-    center->setOnActivatePane([this](const Uuid& pane) { focusPane(pane); });
-    return center;
+AgentNotificationCenter& AppModel::notificationCenter() {
+    if (!m_notificationCenter) {
+        m_notificationCenter = std::make_unique<AgentNotificationCenter>();
+        m_notificationCenter->setClock([this] { return now(); });
+        m_notificationCenter->setApplicationActiveProvider([this] { return isApplicationActive(); });
+        m_notificationCenter->setOnActivatePane([this](const Uuid& pane) { focusPane(pane); });
+    }
+    return *m_notificationCenter;
 }
 
 void AppModel::agentBecameBlocked(const Uuid& pane, const CLIAgentSessionTracker* tracker) {
@@ -23,7 +25,7 @@ void AppModel::agentBecameBlocked(const Uuid& pane, const CLIAgentSessionTracker
                                                                                      : std::nullopt;
     const auto shown = workspace.paneTree().leafIds();
     const bool visible = location->first == m_activeTabIndex && std::find(shown.begin(), shown.end(), pane) != shown.end();
-    m_notificationCenter->notifyBlockedAgent(pane, agentName, QString::fromStdString(displayTitle(workspace)), message,
+    notificationCenter().notifyBlockedAgent(pane, agentName, QString::fromStdString(displayTitle(workspace)), message,
                                              visible, m_settings.notifyOnBlockedAgent);
 }
 
@@ -36,7 +38,7 @@ void AppModel::refreshDockBadge() {
                 ++count;
         }
     }
-    m_notificationCenter->setDockBadge(count);
+    notificationCenter().setDockBadge(count);
 }
 
 void AppModel::recordAgentAccount(const Uuid& pane, const CLIAgent& agent, const std::optional<std::string>& command) {

@@ -187,7 +187,7 @@ void AppModel::releasePane(const Uuid& pane) {
     // arrival glow.
     releaseTerminal(pane);
     m_gitReviewModels.take(pane);
-    m_notificationCenter->clearDelivered(pane);
+    notificationCenter().clearDelivered(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);
     refreshDockBadge();
 }
