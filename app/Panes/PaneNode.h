@@ -26,6 +26,12 @@ struct PaneBranch {
     std::vector<Child> children; // first to last = left to right, or top to bottom
 
     double flexSum() const;
+    // The length left to the children along the axis once the dividers between them are taken;
+    // 0 when the dividers do not fit.
+    double availableLength(double length) const;
+    // Each child's rectangle inside `rect`, first to last: its share of the available length
+    // along the axis and the whole extent across it, a divider gap after every child but the last.
+    std::vector<PaneRect> childRects(const PaneRect& rect) const;
 };
 
 // The split tree of one pane tab: a leaf (one pane) or a branch. Trees are plain values: every

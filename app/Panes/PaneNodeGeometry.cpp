@@ -32,26 +32,36 @@ std::unordered_map<Uuid, PaneRect> PaneNode::leafFrames(const PaneRect& rect) co
     return frames;
 }
 
+double PaneBranch::availableLength(double length) const {
+    const double dividers = children.empty() ? 0.0 : double(children.size() - 1);
+    return std::max(0.0, length - PaneNode::dividerGap * dividers);
+}
+
+std::vector<PaneRect> PaneBranch::childRects(const PaneRect& rect) const {
+    const bool horizontal = axis == SplitAxis::horizontal;
+    const double space = availableLength(horizontal ? rect.width : rect.height);
+    const double sum = flexSum();
+    double position = horizontal ? rect.x : rect.y;
+    std::vector<PaneRect> rects;
+    rects.reserve(children.size());
+    for (const Child& child : children) {
+        const double extent = sum > 0 ? space * child.flex / sum : 0.0;
+        rects.push_back(horizontal ? PaneRect{position, rect.y, extent, rect.height}
+                                   : PaneRect{rect.x, position, rect.width, extent});
+        position += extent + PaneNode::dividerGap;
+    }
+    return rects;
+}
+
 void PaneNode::accumulateLeafFrames(const PaneRect& rect, std::unordered_map<Uuid, PaneRect>& frames) const {
     if (const PaneLeaf* leaf = asLeaf()) {
         frames[leaf->id] = rect;
         return;
     }
     const PaneBranch& branch = *asBranch();
-    const bool horizontal = branch.axis == SplitAxis::horizontal;
-    const std::size_t count = branch.children.size();
-    const double length = horizontal ? rect.width : rect.height;
-    const double dividers = count > 0 ? double(count - 1) : 0.0;
-    const double space = std::max(0.0, length - dividerGap * dividers);
-    const double sum = branch.flexSum();
-    double position = horizontal ? rect.x : rect.y;
-    for (const PaneBranch::Child& child : branch.children) {
-        const double extent = sum > 0 ? space * child.flex / sum : 0.0;
-        const PaneRect childRect = horizontal ? PaneRect{position, rect.y, extent, rect.height}
-                                              : PaneRect{rect.x, position, rect.width, extent};
-        child.node.accumulateLeafFrames(childRect, frames);
-        position += extent + dividerGap;
-    }
+    const std::vector<PaneRect> rects = branch.childRects(rect);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        branch.children[i].node.accumulateLeafFrames(rects[i], frames);
 }
 
 PaneNode PaneNode::resizing(const Uuid& branchId, int dividerIndex, double delta, double totalLength) const {
