@@ -130,12 +130,14 @@ TEST_P(BlockedAgentNotice, IsPostedOnlyWhenTheUserCannotSeeThePane) {
     advance(5s);
     answer(pane);
     block(pane, "Allow the second command?");
-    flushBus();
-
     std::vector<std::pair<QString, QString>> expected;
     if (row.posted)
         expected = {{"Codex needs your input", "api-server\nAllow rm -rf build?"},
                     {"Codex needs your input", "api-server\nAllow the second command?"}};
+    // The notices travel asynchronously: wait for those expected, then make sure no other is on
+    // its way.
+    ASSERT_TRUE(waitUntil([&] { return postedNotices().size() >= expected.size(); }));
+    flushBus();
     std::vector<std::pair<QString, QString>> seen;
     for (const PostedNotice& notice : postedNotices())
         seen.emplace_back(notice.summary, notice.body);
