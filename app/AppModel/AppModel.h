@@ -21,6 +21,7 @@
 #include "AppLock/AppLockController.h"
 #include "AppModel/AppModal.h"
 #include "AppModel/AppPage.h"
+#include "AppModel/AssignmentBeam.h"
 #include "AppModel/PaneArrival.h"
 #include "AppModel/PaneCloseRequest.h"
 #include "AppModel/PaneModelMap.h"
@@ -46,7 +47,9 @@
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
+#include "Notifications/AgentNotificationCenter.h"
 #include "Persistence/BlockScrollbackStore.h"
+#include "Git/GitCommit.h"
 #include "Git/GitReviewModel.h"
 #include "ReleaseUpdater/ReleaseUpdater.h"
 #include "Releases/ReleaseNote.h"
@@ -467,6 +470,36 @@ public:
     void setApplicationActiveProvider(std::function<bool()> provider);
     void setScrollbackSaver(ScrollbackWriter::Save save);
 
+    // --- Prompt delivery, prompt targets and agent attention ---
+
+    static constexpr std::chrono::milliseconds assignmentBeamLifetime{1350};
+
+    // Puts text into the pane without pressing Return, focusing it: pasted into the full-screen
+    // program that holds the pane, else left in pendingInputInjection for the pane's composer.
+    // False, with an error toast, when the pane has no session or is in no workspace.
+    bool injectPrompt(const Uuid& pane, const std::string& text);
+    // Types the text into the agent running in the pane and presses Return. False, doing nothing
+    // at all, unless the pane has a session, a workspace and a tracker that detected an agent.
+    bool sendPrompt(const Uuid& pane, const std::string& text);
+    // Stages a question about the commit in the active pane tab's focused terminal, else its first.
+    void askAgent(const GitCommit& commit, const std::string& repoPath);
+    // Every terminal pane with a session, agent panes first, each part in workspace and tree order.
+    std::vector<PromptTarget> terminalPromptTargets() const;
+    // The terminal panes of each workspace that has any, in tree order.
+    std::vector<PromptTargetGroup> promptTargetGroups() const;
+    // Where review comments of the active workspace go.
+    ReviewPromptTargetResolution resolveReviewPromptTarget() const;
+    // One agent target wins whatever is focused; several are a choice; without agents the
+    // focused target, else the first.
+    static ReviewPromptTargetResolution resolveReviewPromptTarget(const std::vector<PromptTarget>& targets,
+                                                                  const std::optional<Uuid>& focusedPane);
+    const std::vector<AssignmentBeam>& assignmentBeams() const { return m_assignmentBeams; }
+    // A beam to the pane in its agent's colour (else the theme's accent), gone 1.35 s later.
+    void fireAssignmentBeam(const Uuid& pane);
+    // The desktop notifications and launcher badge of this model's panes; joins the session bus
+    // when first needed.
+    AgentNotificationCenter& notificationCenter();
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -496,6 +529,8 @@ signals:
     void paneTitleGenerationChanged();
     // Terminal panes.
     void paneArrivalsChanged();
+    // Prompt delivery.
+    void assignmentBeamsChanged();
 
 private:
     void observeTab(WorkspaceTab& workspace);
@@ -633,6 +668,21 @@ private:
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_arrivalExpiry;
     ScheduledTask m_agentStateBump{m_scheduler};
     ScheduledTask m_quietBumpWork{m_scheduler};
+
+    // --- Prompt delivery and agent attention ---
+    void pasteIntoProgram(const std::string& text, const Uuid& pane, TerminalSession& session, bool expandIfCollapsed);
+    // Announces the pane's waiting agent unless the user is looking at it.
+    void agentBecameBlocked(const Uuid& pane, const CLIAgentSessionTracker* tracker);
+    // Blocked panes and unseen completions of every workspace, onto the launcher badge.
+    void refreshDockBadge();
+    // The login the pane's newly launched agent uses, for its header.
+    void recordAgentAccount(const Uuid& pane, const CLIAgent& agent, const std::optional<std::string>& command);
+    // The workspace's terminal panes that have a session, in tree order.
+    std::vector<PromptTargetChoice> promptTargetChoices(const WorkspaceTab& workspace) const;
+
+    std::vector<AssignmentBeam> m_assignmentBeams;
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
+    std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes

@@ -187,7 +187,9 @@ void AppModel::releasePane(const Uuid& pane) {
     // arrival glow.
     releaseTerminal(pane);
     m_gitReviewModels.take(pane);
+    notificationCenter().clearDelivered(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);
+    refreshDockBadge();
 }
 
 void AppModel::invalidateStalePaneClose() {

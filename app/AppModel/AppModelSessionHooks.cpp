@@ -71,17 +71,31 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         if (targets.current() && targets.tracker)
             targets.tracker->terminalTitleReceived(QString::fromStdString(title));
     };
-    tracker.onBlockedChanged = [targets](bool) {
-        if (AppModel* model = targets.current())
-            model->bumpAgentStateSoon();
+    tracker.onBlockedChanged = [targets](bool blocked) {
+        AppModel* model = targets.current();
+        if (!model)
+            return;
+        model->bumpAgentStateSoon();
+        if (blocked)
+            model->agentBecameBlocked(targets.pane, targets.tracker);
+        else
+            model->notificationCenter().clearDelivered(targets.pane);
+        model->refreshDockBadge();
     };
     tracker.isPaneVisible = [targets] {
         const AppModel* model = targets.current();
         return model && model->isApplicationActive() && model->isPaneInActivePaneTab(targets.pane);
     };
     tracker.onAttentionChanged = [targets] {
-        if (AppModel* model = targets.current())
+        if (AppModel* model = targets.current()) {
             model->bumpAgentStateSoon();
+            model->refreshDockBadge();
+        }
+    };
+    tracker.onAgentLaunched = [targets](CLIAgent agent, const std::optional<QString>& command) {
+        if (AppModel* model = targets.current())
+            model->recordAgentAccount(targets.pane, agent,
+                                      command ? std::optional(command->toStdString()) : std::nullopt);
     };
     tracker.makePaneName = [targets] {
         std::set<std::string> taken;

@@ -7,7 +7,13 @@
 //   flood BYTES       writes BYTES bytes of numbered lines ("%09d\n"), then exits 0
 //   ignore-hup        ignores SIGHUP, forks a child that does the same, prints "READY <pid>"
 //                     and waits for good
+//   record FILE [raw] [paste] [alt]
+//                     switches the terminal to raw mode, asks for bracketed paste and the
+//                     alternate screen, each as named; creates FILE.ready; then appends every
+//                     byte it reads to FILE at once, until its input ends
 #include <dirent.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +101,38 @@ int flood(long long bytes) {
         ::pause();
 }
 
+int record(int argc, char** argv) {
+    if (argc < 3)
+        return 64;
+    const std::string file = argv[2];
+    const std::set<std::string> modes(argv + 3, argv + argc);
+    if (modes.contains("raw")) {
+        termios settings{};
+        if (::tcgetattr(0, &settings) != 0)
+            return 2;
+        ::cfmakeraw(&settings);
+        if (::tcsetattr(0, TCSANOW, &settings) != 0)
+            return 2;
+    }
+    if (modes.contains("paste"))
+        writeAll("\x1b[?2004h");
+    if (modes.contains("alt"))
+        writeAll("\x1b[?1049h");
+    const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int ready = ::open((file + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (out < 0 || ready < 0)
+        return 2;
+    ::close(ready);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(0, buffer, sizeof buffer);
+        if (count <= 0)
+            return 0;
+        if (::write(out, buffer, std::size_t(count)) != count)
+            return 2;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +156,7 @@ int main(int argc, char** argv) {
         return flood(std::atoll(argument));
     if (mode == "ignore-hup")
         ignoreHangUp();
+    if (mode == "record")
+        return record(argc, argv);
     return 64;
 }

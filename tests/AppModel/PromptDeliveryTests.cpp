@@ -1,0 +1,313 @@
+#include "TerminalPaneFixture.h"
+
+#include "Git/CommitPromptComposer.h"
+#include "Workspaces/RowName.h"
+#include "support/QtWait.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace kelvra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+// Outside text as an issue body might carry it: a CR LF, a forged end of paste and a Ctrl-C.
+const std::string kOutsideText = "one\r\ntwo\x1b[201~x\x03";
+const std::string kPasteStart = "\x1b[200~";
+const std::string kPasteEnd = "\x1b[201~";
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Panes whose program is the pty helper recording what it reads, started under an agent's command
+// name ("codex") or under a name that is no agent's ("recorder").
+class RecordingPaneTest : public test::TerminalPaneTest {
+protected:
+    RecordingPaneTest() {
+        for (const char* name : {"codex", "recorder"}) {
+            const auto script = tools.write(name, std::string("#!/bin/sh\nexec '") + KELVRA_PTY_HELPER + "' record \"$@\"\n");
+            std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        }
+        ::setenv("PATH", (tools.path().string() + ":" + std::getenv("PATH")).c_str(), 1);
+    }
+
+    struct Recorder {
+        Uuid pane;
+        std::filesystem::path file;
+    };
+
+    // A workspace whose pane runs the recorder in the alternate screen, raw, with bracketed paste
+    // asked for or not; returns once the model sees all of that.
+    Recorder openRecorder(bool agent, bool paste) {
+        const auto file = tools.path() / ("read-" + std::to_string(++m_recorders));
+        test::PaneOptions options;
+        options.launchCommand = std::string(agent ? "codex " : "recorder ") + file.string() + " raw alt" + (paste ? " paste" : "");
+        const Uuid pane = openPane(std::move(options));
+        EXPECT_TRUE(waitUntil([&] {
+            return std::filesystem::exists(file.string() + ".ready")
+                   && session(pane).screenMode() == TerminalSession::ScreenMode::alternate
+                   && session(pane).bracketedPasteEnabled() == paste && tracker(pane).agent().has_value() == agent;
+        }));
+        return {pane, file};
+    }
+
+    // Every write the session hands to the pseudo-terminal, one entry each.
+    void spyOnWrites(const Uuid& pane) {
+        session(pane).onRawInput = [this](const std::string& bytes) { writes.push_back(bytes); };
+    }
+
+    std::vector<std::string> writes;
+    test::TempDir tools{"kelvra-recorders"};
+
+private:
+    int m_recorders = 0;
+};
+
+struct DeliveryRow {
+    std::string name;
+    bool paste;
+    bool agent;
+    bool send;
+    std::vector<std::string> writes; // empty: refused, nothing happens
+};
+
+class PromptBytes : public RecordingPaneTest, public testing::WithParamInterface<DeliveryRow> {};
+
+TEST_P(PromptBytes, ReachTheProgramInTheFormItExpects) {
+    const DeliveryRow& row = GetParam();
+    const Recorder recorder = openRecorder(row.agent, row.paste);
+    addWorkspaceOf({{Uuid::random()}});
+    model->setActiveTabIndex(1);
+    spyOnWrites(recorder.pane);
+
+    const bool accepted = row.send ? model->sendPrompt(recorder.pane, kOutsideText)
+                                   : model->injectPrompt(recorder.pane, kOutsideText);
+
+    EXPECT_EQ(accepted, !row.writes.empty());
+    EXPECT_EQ(writes, row.writes);
+    EXPECT_EQ(model->activeTabIndex(), accepted ? 0 : 1) << "the pane is focused only when text went in";
+    EXPECT_FALSE(model->pendingInputInjection());
+    std::string expected;
+    for (const std::string& bytes : row.writes)
+        expected += bytes;
+    ASSERT_TRUE(waitUntil([&] { return fileText(recorder.file).size() >= expected.size(); }));
+    EXPECT_EQ(fileText(recorder.file), expected);
+}
+
+const std::string kBracketed = kPasteStart + "one\ntwo[201~x" + kPasteEnd;
+const std::string kAgentLines = "one\x1b\rtwo[201~x";
+const std::string kPlainLines = "one\ntwo[201~x";
+
+INSTANTIATE_TEST_SUITE_P(
+    Panes, PromptBytes,
+    testing::Values(DeliveryRow{"PasteAgentInject", true, true, false, {kBracketed}},
+                    DeliveryRow{"PasteAgentSend", true, true, true, {kBracketed, "\r"}},
+                    DeliveryRow{"PastePlainInject", true, false, false, {kBracketed}},
+                    DeliveryRow{"PastePlainSend", true, false, true, {}},
+                    DeliveryRow{"RawAgentInject", false, true, false, {kAgentLines}},
+                    DeliveryRow{"RawAgentSend", false, true, true, {kAgentLines, "\r"}},
+                    DeliveryRow{"RawPlainInject", false, false, false, {kPlainLines}},
+                    DeliveryRow{"RawPlainSend", false, false, true, {}}),
+    [](const auto& row) { return test::rowName(row); });
+
+TEST_F(RecordingPaneTest, InjectingAtTheShellPromptLeavesTheTextForTheComposer) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    addWorkspaceOf({{Uuid::random()}});
+    model->setActiveTabIndex(1);
+    spyOnWrites(pane);
+
+    EXPECT_TRUE(model->injectPrompt(pane, "first"));
+    EXPECT_TRUE(model->injectPrompt(pane, "git log --oneline"));
+
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(model->pendingInputInjection(), std::optional(std::pair{pane, std::string("git log --oneline")}));
+    EXPECT_EQ(model->activeTabIndex(), 0);
+}
+
+TEST_F(RecordingPaneTest, InjectingIntoAGonePaneFailsWithAnError) {
+    const Uuid withoutSession = Uuid::random();
+    addWorkspaceOf({{withoutSession}});
+    for (const Uuid& pane : {Uuid::random(), withoutSession}) {
+        EXPECT_FALSE(model->injectPrompt(pane, "text"));
+        ASSERT_FALSE(model->toasts().empty());
+        EXPECT_EQ(model->toasts().back().text, "Target pane is gone");
+        EXPECT_EQ(model->toasts().back().kind, ToastKind::error);
+    }
+    EXPECT_FALSE(model->pendingInputInjection());
+}
+
+// Panes without a running shell: a session each (not started) and, for agents, a tracker that saw
+// the agent's command. Kinds: 'a' a Codex pane, 't' a plain terminal, 'b' a browser.
+class PaneKindsTest : public test::AppModelTest {
+protected:
+    std::vector<Uuid> addPanes(const std::string& kinds, std::vector<PaneLeaf>& leaves) {
+        std::vector<Uuid> panes;
+        for (const char kind : kinds) {
+            const Uuid pane = Uuid::random();
+            panes.push_back(pane);
+            leaves.push_back({pane, kind == 'b' ? PaneKind::browser : PaneKind::terminal,
+                              "pane " + std::to_string(m_titles++)});
+            if (kind == 'b')
+                continue;
+            addSession(pane, m_dir.path().string());
+            if (kind == 'a')
+                addTracker(pane).commandSubmitted("codex");
+            else
+                addTracker(pane);
+        }
+        return panes;
+    }
+    // One workspace of one pane tab, focused on pane `focus`.
+    std::vector<Uuid> addWorkspace(const std::string& kinds, std::size_t focus, const std::string& title) {
+        std::vector<PaneLeaf> leaves;
+        const auto panes = addPanes(kinds, leaves);
+        auto workspace = test::workspaceOf({test::paneTabOf(leaves)});
+        workspace->setCustomTitle(title);
+        workspace->setFocusedPaneID(panes[focus]);
+        model->addWorkspace(std::move(workspace));
+        return panes;
+    }
+
+private:
+    test::TempDir m_dir{"kelvra-prompt-panes"};
+    int m_titles = 0;
+};
+
+TEST_F(PaneKindsTest, TargetsListAgentPanesFirstAndGroupsFollowTheWorkspaces) {
+    const auto first = addWorkspace("tab", 0, "api");
+    const auto browserOnly = addWorkspace("b", 0, "docs");
+    const auto second = addWorkspace("at", 1, "");
+    model->setActiveTabIndex(2);
+
+    const std::vector<std::pair<Uuid, std::string>> expected{
+        {first[1], "api · pane 1"}, {second[0], "pane 5 · pane 4"}, {first[0], "api · pane 0"}, {second[1], "pane 5 · pane 5"}};
+    const auto targets = model->terminalPromptTargets();
+    ASSERT_EQ(targets.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(targets[i].paneID, expected[i].first) << i;
+        EXPECT_EQ(targets[i].label, expected[i].second) << i;
+        EXPECT_EQ(targets[i].isAgent, i < 2) << i;
+    }
+
+    const auto groups = model->promptTargetGroups();
+    ASSERT_EQ(groups.size(), 2u) << "the browser-only workspace gives no group";
+    EXPECT_EQ(groups[0], (PromptTargetGroup{model->tabs()[0]->id(), "api", false,
+                                            {{first[0], "pane 0", std::nullopt}, {first[1], "pane 1", CLIAgent::codex}}}));
+    EXPECT_EQ(groups[1], (PromptTargetGroup{model->tabs()[2]->id(), "pane 5", true,
+                                            {{second[0], "pane 4", CLIAgent::codex}, {second[1], "pane 5", std::nullopt}}}));
+}
+
+struct ReviewRow {
+    std::string name;
+    std::string kinds;
+    std::size_t focus;
+    std::vector<std::size_t> expected; // one pane: unique; several: choose; none: none
+};
+
+class ReviewTarget : public PaneKindsTest, public testing::WithParamInterface<ReviewRow> {};
+
+TEST_P(ReviewTarget, FollowsTheAgentsOfTheActiveWorkspace) {
+    const ReviewRow& row = GetParam();
+    addWorkspace("a", 0, "elsewhere");
+    const auto panes = addWorkspace(row.kinds, row.focus, "here");
+    model->setActiveTabIndex(1);
+
+    const auto resolution = model->resolveReviewPromptTarget();
+    std::vector<Uuid> expected;
+    for (const std::size_t index : row.expected)
+        expected.push_back(panes[index]);
+    if (expected.empty()) {
+        EXPECT_TRUE(resolution.isNone());
+    } else if (expected.size() == 1) {
+        ASSERT_TRUE(resolution.asUnique());
+        EXPECT_EQ(resolution.asUnique()->target.paneID, expected[0]);
+    } else {
+        ASSERT_TRUE(resolution.asChoose());
+        std::vector<Uuid> offered;
+        for (const PromptTarget& target : resolution.asChoose()->targets)
+            offered.push_back(target.paneID);
+        EXPECT_EQ(offered, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workspaces, ReviewTarget,
+                         testing::Values(ReviewRow{"OneAgentWhateverIsFocused", "ta", 0, {1}},
+                                         ReviewRow{"TwoAgentsWithFocusOnOne", "aat", 1, {0, 1}},
+                                         ReviewRow{"PlainTerminalsOnly", "tt", 1, {1}},
+                                         ReviewRow{"BrowserFocused", "btt", 0, {1}},
+                                         ReviewRow{"NoTerminal", "b", 0, {}}),
+                         [](const auto& row) { return test::rowName(row); });
+
+struct AskRow {
+    std::string name;
+    std::string kinds;
+    std::size_t focus;
+    std::optional<std::size_t> target;
+    std::string toast;
+    ToastKind kind;
+};
+
+class AskAgent : public PaneKindsTest, public testing::WithParamInterface<AskRow> {};
+
+TEST_P(AskAgent, StagesTheQuestionInTheActivePaneTab) {
+    const AskRow& row = GetParam();
+    const auto panes = addWorkspace(row.kinds, row.focus, "repo");
+    GitCommit commit;
+    commit.id = "0123456789abcdef";
+    commit.subject = "Fix the parser";
+
+    model->askAgent(commit, "/src/repo");
+
+    ASSERT_EQ(model->toasts().size(), 1u);
+    EXPECT_EQ(model->toasts().back().text, row.toast);
+    EXPECT_EQ(model->toasts().back().kind, row.kind);
+    if (row.target)
+        EXPECT_EQ(model->pendingInputInjection(),
+                  std::optional(std::pair{panes[*row.target], CommitPromptComposer::explainPrompt(commit, "/src/repo")}));
+    else
+        EXPECT_FALSE(model->pendingInputInjection());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workspaces, AskAgent,
+    testing::Values(AskRow{"FocusedAgent", "ta", 1, 1, "Question about 0123456 staged in Codex", ToastKind::success},
+                    AskRow{"BrowserFocusedTakesTheFirstTerminal", "bta", 0, 1,
+                           "Question about 0123456 staged in terminal", ToastKind::success},
+                    AskRow{"NoTerminal", "b", 0, std::nullopt, "Open a terminal pane to ask an agent about this commit",
+                           ToastKind::info}),
+    [](const auto& row) { return test::rowName(row); });
+
+TEST_F(PaneKindsTest, BeamsExpireOneAndAHalfSecondsAfterEachFiringIndependently) {
+    const auto panes = addWorkspace("at", 0, "beams");
+    const auto ids = [&] {
+        std::vector<Uuid> live;
+        for (const AssignmentBeam& beam : model->assignmentBeams())
+            live.push_back(beam.paneID);
+        return live;
+    };
+
+    model->fireAssignmentBeam(panes[0]);
+    scheduler->advance(1000ms);
+    model->fireAssignmentBeam(panes[0]);
+    model->fireAssignmentBeam(panes[1]);
+    ASSERT_EQ(model->assignmentBeams().size(), 3u);
+    EXPECT_EQ(model->assignmentBeams()[0].color, CLIAgent(CLIAgent::codex).chartColor(model->theme()));
+    EXPECT_EQ(model->assignmentBeams()[2].color, model->theme().accent);
+    EXPECT_NE(model->assignmentBeams()[0].id, model->assignmentBeams()[1].id);
+
+    scheduler->advance(349ms);
+    EXPECT_EQ(model->assignmentBeams().size(), 3u);
+    scheduler->advance(1ms);
+    EXPECT_EQ(ids(), (std::vector<Uuid>{panes[0], panes[1]}));
+    scheduler->advance(1000ms);
+    EXPECT_TRUE(model->assignmentBeams().empty());
+}
+
+} // namespace
+} // namespace kelvra
