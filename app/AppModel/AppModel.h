@@ -470,6 +470,15 @@ public:
     void setApplicationActiveProvider(std::function<bool()> provider);
     void setScrollbackSaver(ScrollbackWriter::Save save);
 
+    // --- Start-up: restoring the layout ---
+
+    // Rebuilds the workspaces of session_layout.json once, before any workspace exists: pane ids
+    // are kept, workspace and pane-tab ids are new, and terminal panes start plain shells. True
+    // when a workspace exists afterwards. A file that exists but cannot be used is set aside.
+    bool restoreSession();
+    // The last restore found the layout file unusable and set it aside.
+    bool layoutWasSetAside() const { return m_layoutSetAside; }
+
     // --- Prompt delivery, prompt targets and agent attention ---
 
     static constexpr std::chrono::milliseconds assignmentBeamLifetime{1350};
@@ -683,6 +692,13 @@ private:
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
+
+    // --- Start-up: restoring the layout ---
+    void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);
+    void restoreGroups(const std::vector<WorkspaceGroup>& groups);
+    void backFillOrigins();
+
+    bool m_layoutSetAside = false;
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes
