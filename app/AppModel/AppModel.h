@@ -368,7 +368,8 @@ public:
     // Activates the account now unless the lock blocks; the unlock activates it otherwise.
     void activateAccountUnlessLocked();
     // Locking clears the floating interface and the settings page; unlocking activates the
-    // account, then opens the launch wizard when nothing covers the window.
+    // account, then opens the launch wizard when nothing covers the window; a working agent holds
+    // the idle lock off.
     void installAppLockCallbacks();
     // From now on: the gate coming up clears the floating interface and the settings page; the
     // gate going down opens the launch wizard when nothing covers the window. The value at
@@ -478,6 +479,11 @@ public:
     bool restoreSession();
     // The last restore found the layout file unusable and set it aside.
     bool layoutWasSetAside() const { return m_layoutSetAside; }
+
+    // --- Agents working, for the menu-bar status and the app lock ---
+
+    // Some pane's agent works on a submitted prompt at that time.
+    bool hasWorkingAgent(Date at) const;
 
     // --- Prompt delivery, prompt targets and agent attention ---
 

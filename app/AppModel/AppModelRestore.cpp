@@ -17,11 +17,13 @@ namespace {
 std::optional<IsolationSpec> restoredIsolation(const SessionSnapshot::TabSnapshot& tab) {
     if (!tab.isolationContainer || !IsolatedWorkspace::isValidContainerName(*tab.isolationContainer))
         return std::nullopt;
-    const auto hostFolder = IsolatedWorkspace::validatedHostFolder(tab.originDirectory.value_or(std::string()));
+    const auto hostFolder =
+        IsolatedWorkspace::validatedHostFolder(tab.originDirectory.value_or(std::string()));
     if (!hostFolder)
         return std::nullopt;
     return IsolationSpec{*tab.isolationContainer,
-                         tab.isolationProfile.value_or(std::string(IsolatedWorkspace::defaultProfile)), *hostFolder};
+                         tab.isolationProfile.value_or(std::string(IsolatedWorkspace::defaultProfile)),
+                         *hostFolder};
 }
 
 std::optional<std::string> storedString(const Json& fields, const char* key) {
@@ -66,13 +68,15 @@ bool AppModel::restoreSession() {
         WorkspaceTab::Fields fields;
         fields.id = Uuid::random();
         for (const SessionSnapshot::PaneTabSnapshot& storedPaneTab : stored.paneTabs) {
-            auto tree = restorer.restore(storedPaneTab.root, [&](const PaneLeaf& leaf, const PaneSnapshot& record) {
-                restorePane(leaf, record, isolation);
-            });
+            auto tree =
+                restorer.restore(storedPaneTab.root, [&](const PaneLeaf& leaf, const PaneSnapshot& record) {
+                    restorePane(leaf, record, isolation);
+                });
             if (!tree)
                 continue;
             const Uuid focus = tree->leafIds().front();
-            fields.paneTabs.push_back({Uuid::random(), storedPaneTab.customTitle, std::move(*tree), focus, std::nullopt});
+            fields.paneTabs.push_back(
+                {Uuid::random(), storedPaneTab.customTitle, std::move(*tree), focus, std::nullopt});
         }
         if (fields.paneTabs.empty())
             continue;

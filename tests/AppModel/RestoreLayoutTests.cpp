@@ -52,9 +52,9 @@ Json withNewGroupsNamed(Json document, const std::string& fixture) {
 
 struct RestoreRow {
     std::string name;
-    std::string fixture; // empty: no layout file at all
+    std::string fixture;        // empty: no layout file at all
     std::size_t paddedSize = 0; // 0: as it is
-    std::string golden; // empty: nothing is restored
+    std::string golden;         // empty: nothing is restored
     bool setAside = false;
 };
 
