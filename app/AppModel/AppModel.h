@@ -511,6 +511,8 @@ public:
     const std::vector<AssignmentBeam>& assignmentBeams() const { return m_assignmentBeams; }
     // A beam to the pane in its agent's colour (else the theme's accent), gone 1.35 s later.
     void fireAssignmentBeam(const Uuid& pane);
+    // Counts the blocked panes and unseen completions of every workspace onto the launcher badge.
+    void refreshDockBadge();
     // The desktop notifications and launcher badge of this model's panes; joins the session bus
     // when first needed.
     AgentNotificationCenter& notificationCenter();
@@ -688,8 +690,6 @@ private:
     void pasteIntoProgram(const std::string& text, const Uuid& pane, TerminalSession& session, bool expandIfCollapsed);
     // Announces the pane's waiting agent unless the user is looking at it.
     void agentBecameBlocked(const Uuid& pane, const CLIAgentSessionTracker* tracker);
-    // Blocked panes and unseen completions of every workspace, onto the launcher badge.
-    void refreshDockBadge();
     // The login the pane's newly launched agent uses, for its header.
     void recordAgentAccount(const Uuid& pane, const CLIAgent& agent, const std::optional<std::string>& command);
     // The workspace's terminal panes that have a session, in tree order.
