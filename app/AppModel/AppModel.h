@@ -368,7 +368,8 @@ public:
     // Activates the account now unless the lock blocks; the unlock activates it otherwise.
     void activateAccountUnlessLocked();
     // Locking clears the floating interface and the settings page; unlocking activates the
-    // account, then opens the launch wizard when nothing covers the window.
+    // account, then opens the launch wizard when nothing covers the window; a working agent holds
+    // the idle lock off.
     void installAppLockCallbacks();
     // From now on: the gate coming up clears the floating interface and the settings page; the
     // gate going down opens the launch wizard when nothing covers the window. The value at
@@ -469,6 +470,20 @@ public:
     void setClock(Clock clock);
     void setApplicationActiveProvider(std::function<bool()> provider);
     void setScrollbackSaver(ScrollbackWriter::Save save);
+
+    // --- Start-up: restoring the layout ---
+
+    // Rebuilds the workspaces of session_layout.json once, before any workspace exists: pane ids
+    // are kept, workspace and pane-tab ids are new, and terminal panes start plain shells. True
+    // when a workspace exists afterwards. A file that exists but cannot be used is set aside.
+    bool restoreSession();
+    // The last restore found the layout file unusable and set it aside.
+    bool layoutWasSetAside() const { return m_layoutSetAside; }
+
+    // --- Agents working, for the menu-bar status and the app lock ---
+
+    // Some pane's agent works on a submitted prompt at that time.
+    bool hasWorkingAgent(Date at) const;
 
     // --- Prompt delivery, prompt targets and agent attention ---
 
@@ -683,6 +698,13 @@ private:
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
+
+    // --- Start-up: restoring the layout ---
+    void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);
+    void restoreGroups(const std::vector<WorkspaceGroup>& groups);
+    void backFillOrigins();
+
+    bool m_layoutSetAside = false;
 
     ScheduledTask m_persistWork;
     OrderedFileWriter m_layoutWriter; // last: drains before the rest goes

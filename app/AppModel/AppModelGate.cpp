@@ -41,6 +41,8 @@ void AppModel::installAppLockCallbacks() {
         if (self)
             self->onAppUnlocked();
     });
+    // A working agent keeps the idle lock off.
+    m_appLock->setAgentsWorkingProvider([self] { return self && self->hasWorkingAgent(self->now()); });
 }
 
 void AppModel::onAppLocked() {
