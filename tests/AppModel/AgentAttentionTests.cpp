@@ -4,6 +4,8 @@
 #include "Workspaces/RowName.h"
 #include "support/QtWait.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -170,9 +172,12 @@ TEST_F(AttentionTest, OneNoticePerBlockWithdrawnWhenAnsweredOrClosedAndAClickFoc
     flushBus();
     const auto notices = postedNotices();
     ASSERT_EQ(notices.size(), 2u) << "a second message of a pane still blocked posts nothing";
-    EXPECT_EQ(notices[1].body, "web\nRun the migration?");
+    // The two panes' notices may reach the daemon in either order; it numbers them as they come.
+    const auto web = std::find_if(notices.begin(), notices.end(),
+                                  [](const PostedNotice& notice) { return notice.body == "web\nRun the migration?"; });
+    ASSERT_NE(web, notices.end());
 
-    NotificationBus::click(2);
+    NotificationBus::click(quint32(web - notices.begin()) + 1);
     ASSERT_TRUE(waitUntil([&] { return model->activeTabIndex() == 1; }));
     EXPECT_EQ(model->tabs()[1]->activePaneTabIndex(), 1);
     EXPECT_EQ(model->tabs()[1]->focusedPaneID(), closed);
