@@ -10,4 +10,6 @@ KELVRA_BUILD_DIR="$build" bash "$root/scripts/build.sh" -DKELVRA_BUILD_TESTS=ON 
 bash "$root/scripts/check-layers"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# Most tests wait on shells, git and timers rather than compute, so twice as many run as there are
+# processors.
+ctest --output-on-failure --parallel "$(($(nproc) * 2))" --timeout 300 "$@"

@@ -32,12 +32,9 @@ private:
 
 namespace {
 
-const Color white{1, 1, 1, 1};
-const Color black{0, 0, 0, 1};
-
 // The frosted base standing in for a blurred material: the backdrop shows through, softened.
 QColor materialFill(const Theme& theme) {
-    return withOpacity(theme.background.mixed(theme.isDark ? black : white, 0.3), 0.3);
+    return withOpacity(theme.background.mixed(theme.isDark ? Color::black() : Color::white(), 0.3), 0.3);
 }
 
 } // namespace
@@ -51,7 +48,7 @@ GlassPanel::GlassPanel(Theme theme, double cornerRadius, double rimEmphasis, QWi
 }
 
 Color GlassPanel::panelTint(const Theme& theme) {
-    return theme.isDark ? theme.background.mixed(white, 0.07) : theme.background.mixed(black, 0.03);
+    return theme.isDark ? theme.background.mixed(Color::white(), 0.07) : theme.background.mixed(Color::black(), 0.03);
 }
 
 std::pair<ShadowSpec, ShadowSpec> GlassPanel::shadows(const Theme& theme) {

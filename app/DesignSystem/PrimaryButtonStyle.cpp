@@ -9,17 +9,12 @@ namespace kelvra {
 
 using namespace DesignPaint;
 
-namespace {
-const Color white{1, 1, 1, 1};
-const Color black{0, 0, 0, 1};
-} // namespace
-
 PrimaryButtonLook PrimaryButtonStyle::look(const ButtonState& state) const {
     const double h = state.hover;
     PrimaryButtonLook look;
     look.text = tint.luminanceContrastingText().toQColor();
-    look.gradientTop = tint.mixed(white, lerp(0.12, 0.22, h)).toQColor();
-    look.gradientBottom = tint.mixed(black, 0.10).toQColor();
+    look.gradientTop = tint.mixed(Color::white(), lerp(0.12, 0.22, h)).toQColor();
+    look.gradientBottom = tint.mixed(Color::black(), 0.10).toQColor();
     look.border = QColor::fromRgbF(1, 1, 1, 0.25f);
     look.shadow = {withOpacity(tint, lerp(0.35, 0.55, h)), lerp(8, 14, h), QPointF(0, 3)};
     look.scale = lerp(lerp(1.0, 1.03, h), 0.96, state.press);

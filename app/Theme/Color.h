@@ -18,6 +18,8 @@ struct Color final {
     // From a packed 0xRRGGBB value, opaque.
     static Color fromRgb(std::uint32_t rgb);
     static Color grey(double level) { return {level, level, level, 1}; }
+    static Color white() { return grey(1); }
+    static Color black() { return grey(0); }
 
     Color withOpacity(double value) const { return {red, green, blue, value}; }
 
