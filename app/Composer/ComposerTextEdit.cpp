@@ -66,9 +66,24 @@ int ComposerTextEdit::contentLineCount() const {
 int ComposerTextEdit::visibleLineCount() const { return std::min(contentLineCount(), maxVisibleLines); }
 
 QSize ComposerTextEdit::sizeHint() const {
-    const double lineHeight = QFontMetricsF(font()).lineSpacing();
+    // The heights of the laid-out lines themselves, so that twelve lines fit without a scroll bar.
+    const double fallback = QFontMetricsF(font()).lineSpacing();
+    double height = 0;
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < maxVisibleLines; block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const int count = (layout && layout->lineCount() > 0) ? layout->lineCount() : 0;
+        if (count == 0) {
+            height += fallback;
+            ++lines;
+            continue;
+        }
+        for (int index = 0; index < count && lines < maxVisibleLines; ++index, ++lines)
+            height += layout->lineAt(index).height();
+    }
     const QMargins frame = contentsMargins();
-    return {100, int(std::ceil(visibleLineCount() * lineHeight)) + frame.top() + frame.bottom()};
+    // The editor offers to scroll unless the lines fit with room to spare: one pixel.
+    return {100, int(std::ceil(std::max(height, fallback))) + 1 + frame.top() + frame.bottom()};
 }
 
 QSize ComposerTextEdit::minimumSizeHint() const { return {0, sizeHint().height()}; }
