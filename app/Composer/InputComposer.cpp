@@ -1,7 +1,6 @@
 #include "Composer/InputComposer.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "Completion/CommandHistory.h"
@@ -12,22 +11,18 @@
 #include "SlashCommands/SlashCommandInvocation.h"
 #include "SlashCommands/SlashCommandStore.h"
 #include "core/ShellQuote.h"
+#include "core/StandardizedPath.h"
+#include "core/TextTrim.h"
 
 namespace kelvra {
 
 namespace {
 
-bool isWhitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+std::string_view trimmed(std::string_view text) { return TextTrim::whitespaceAndNewlines(text); }
 
-std::string_view trimmed(std::string_view text, bool lineBreaksToo = true) {
-    const auto strip = [lineBreaksToo](char c) {
-        return lineBreaksToo ? isWhitespace(c) : (c == ' ' || c == '\t');
-    };
-    while (!text.empty() && strip(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && strip(text.back()))
-        text.remove_suffix(1);
-    return text;
+bool endsInWhitespace(std::string_view text) {
+    const std::string_view kept = trimmed(text);
+    return kept.empty() || kept.data() + kept.size() != text.data() + text.size();
 }
 
 bool hasItems(const std::optional<CompletionResult>& result) { return result && !result->items.empty(); }
@@ -335,7 +330,7 @@ void InputComposer::submit() {
 void InputComposer::cancelCurrentCommand() { m_session.cancelCurrentCommand(); }
 
 bool InputComposer::shouldCompleteSlash(const SlashCommand& highlighted) {
-    std::string_view typed = trimmed(m_text, false);
+    std::string_view typed = TextTrim::spacesAndTabs(m_text);
     if (!typed.empty())
         typed.remove_prefix(1);
     if (typed.empty())
@@ -478,11 +473,10 @@ void InputComposer::insertDroppedPaths(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
     std::string text = m_text;
-    if (!text.empty() && !isWhitespace(text.back()))
+    if (!text.empty() && !endsInWhitespace(text))
         text += ' ';
     for (std::size_t index = 0; index < paths.size(); ++index) {
-        const std::string path = std::filesystem::path(paths[index]).lexically_normal().string();
-        text += (index ? " " : "") + insertablePath(path);
+        text += (index ? " " : "") + insertablePath(standardizedPath(paths[index]));
     }
     text += ' ';
     setText(std::move(text));
