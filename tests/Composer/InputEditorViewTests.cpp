@@ -6,9 +6,13 @@
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputEditorView.h"
 #include "support/ManualScheduler.h"
+#include "Panes/PaneActivation.h"
+#include "PaneViews/PaneClickFocusActivator.h"
+#include "PaneViews/PaneClickRouter.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -333,6 +337,46 @@ TEST_F(ComposerViewTest, ForwardedDropsAreInsertedOnce) {
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(editorText(), QStringLiteral("ls alpha.txt \"my file.txt\" "));
     EXPECT_EQ(view->editor()->textCursor().position(), editorText().size());
+}
+
+TEST_F(ComposerViewTest, FilesDroppedOnTheComposerArriveOnceAsPaths) {
+    focusComposer(view);
+    QTest::keyClicks(view->editor(), QStringLiteral("ls"));
+    QMimeData data;
+    const QList<QUrl> files{QUrl::fromLocalFile(QString::fromStdString(libraries.workPath() + "/my file.txt")),
+                            QUrl::fromLocalFile(QString::fromStdString(libraries.workPath() + "/src/main.cpp"))};
+    data.setUrls(files);
+    data.setText(files[0].toString() + "\n" + files[1].toString()); // file managers add the paths as text
+    const QPoint at = view->editor()->mapTo(&window, view->editor()->rect().center());
+    QDragMoveEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, QEvent::DragEnter);
+    QApplication::sendEvent(window.windowHandle(), &enter);
+    EXPECT_TRUE(view->isDropTargeted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.windowHandle(), &drop);
+    EXPECT_FALSE(view->isDropTargeted());
+    EXPECT_EQ(editorText(), QStringLiteral("ls \"my file.txt\" src/main.cpp "));
+    EXPECT_EQ(view->editor()->textCursor().position(), editorText().size());
+}
+
+TEST_F(ComposerViewTest, AClickIntoTheEditorFocusesItsPaneAndKeyboardFocusDoesNot) {
+    PaneClickRouter::shared().install();
+    int activated = 0;
+    int scope = 0;
+    PaneActivationKey.write(view, PaneActivation{Uuid::random(), &scope, [&] { ++activated; }});
+    other->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return other->hasFocus(); }));
+    const QPoint at = view->editor()->viewport()->mapTo(&window, view->editor()->viewport()->rect().center());
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(test::waitUntil([&] { return view->editor()->hasFocus(); }));
+    EXPECT_EQ(activated, 1);
+
+    const int clicks = activated;
+    other->setFocus();
+    press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    inputs.isPaneFocused = true;
+    view->apply(inputs); // focus by the pane, not by a click
+    EXPECT_TRUE(view->editor()->hasFocus());
+    EXPECT_EQ(activated, clicks);
 }
 
 } // namespace
