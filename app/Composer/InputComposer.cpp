@@ -321,8 +321,11 @@ void InputComposer::submit() {
     m_historyCursor.reset();
     setText({});
     emit stateChanged();
+    // A prompt holding a control character (a tab, an escape, a line feed) goes in the $'...'
+    // form: the shell's line editor takes those bytes as keys even inside single quotes.
     if (toAgent)
-        m_session.submit("claude " + shellSingleQuote(prompt));
+        m_session.submit("claude "
+                         + (ShellQuote::hasUnprintable(prompt) ? ShellQuote::escape(prompt) : shellSingleQuote(prompt)));
     else
         m_session.submit(line);
 }

@@ -98,6 +98,13 @@ TEST_P(ComposerShellTest, ASkillFileMentionStartsClaudeUnchanged) {
     EXPECT_EQ(claudeArguments(), std::vector<std::string>{prompt});
 }
 
+TEST_P(ComposerShellTest, ControlCharactersInAPromptArriveUnchanged) {
+    // A line editor takes a raw tab or escape as a key even inside quotes.
+    const std::string prompt = "/review col1\tcol2 \x1b[31mred\x1b[0m it's\nnext";
+    enter(prompt);
+    EXPECT_EQ(claudeArguments(), std::vector<std::string>{prompt});
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, ComposerShellTest, testing::Values("/bin/bash", "/bin/zsh"),
                          [](const auto& row) { return row.param == "/bin/bash" ? "Bash" : "Zsh"; });
 
