@@ -50,6 +50,18 @@ void ComposerTextEdit::setAppearance(const Theme& theme, double fontSize) {
     colours.setColor(QPalette::Highlight, DesignPaint::withOpacity(theme.accent, 0.35));
     colours.setColor(QPalette::HighlightedText, theme.foreground.toQColor());
     setPalette(colours);
+    // A slim thumb in the text colour rather than the platform's full scroll bar: the card is small.
+    const QColor thumb = DesignPaint::withOpacity(theme.foreground, 0.25);
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 6px; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 18px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
+                     .arg(thumb.red())
+                     .arg(thumb.green())
+                     .arg(thumb.blue())
+                     .arg(thumb.alpha())));
     updateHeight();
     viewport()->update();
 }
@@ -109,8 +121,9 @@ void ComposerTextEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
 
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // The input method commits its text with this key; nothing is sent or broken.
         if (m_composing) {
-            QPlainTextEdit::keyPressEvent(event);
+            event->accept();
             return;
         }
         // A modal card that let the key through still owns the keyboard: nothing here sends.

@@ -11,6 +11,7 @@
 #include "PaneViews/PaneClickRouter.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -127,6 +128,21 @@ TEST_F(ComposerViewTest, ShiftReturnReplacesTheSelectionAndAltReturnDoesNothing)
     press(Qt::Key_Return, Qt::AltModifier, QStringLiteral("\r"));
     EXPECT_EQ(editorText(), QStringLiteral("abc \n"));
     EXPECT_TRUE(session.submitted.empty());
+}
+
+TEST_F(ComposerViewTest, ReturnBelongsToAnInputMethodWhileItComposes) {
+    focusComposer(view);
+    QTest::keyClicks(view->editor(), QStringLiteral("echo "));
+    QInputMethodEvent composing(QStringLiteral("ni"), {});
+    QApplication::sendEvent(view->editor(), &composing);
+    press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_TRUE(session.submitted.empty());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("你"));
+    QApplication::sendEvent(view->editor(), &commit);
+    EXPECT_EQ(view->composer().text(), "echo 你");
+    press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(session.submitted, std::vector<std::string>{"echo 你"});
 }
 
 TEST_F(ComposerViewTest, ReturnPassesWhileAModalCardCapturesTheKeyboard) {
