@@ -95,6 +95,16 @@ struct Composer {
     }
 };
 
+// The per-iteration median, 95th percentile and maximum, in milliseconds, as counters.
+void reportPercentiles(benchmark::State& state, std::vector<double> samples) {
+    if (samples.empty())
+        return;
+    std::sort(samples.begin(), samples.end());
+    state.counters["p50_ms"] = samples[samples.size() / 2];
+    state.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    state.counters["max_ms"] = samples.back();
+}
+
 // Times each keystroke on its own; the counters give the per-keystroke median and 95th percentile.
 void timeKeystrokes(benchmark::State& state, Composer& c, const std::vector<std::string>& keystrokes,
                     InputComposer::Popup expected) {
@@ -114,12 +124,7 @@ void timeKeystrokes(benchmark::State& state, Composer& c, const std::vector<std:
             break;
         }
     }
-    if (samples.empty())
-        return;
-    std::sort(samples.begin(), samples.end());
-    state.counters["p50_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-    state.counters["max_ms"] = samples.back();
+    reportPercentiles(state, std::move(samples));
 }
 
 void BM_KeystrokeSlashCommand(benchmark::State& state) {
@@ -171,10 +176,7 @@ void BM_PeerCompgenFiles(benchmark::State& state) {
         samples.push_back(took.count() * 1000);
         benchmark::DoNotOptimize(output);
     }
-    std::sort(samples.begin(), samples.end());
-    state.counters["p50_ms"] = samples[samples.size() / 2];
-    state.counters["p95_ms"] = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-    state.counters["max_ms"] = samples.back();
+    reportPercentiles(state, std::move(samples));
 }
 BENCHMARK(BM_PeerCompgenFiles)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 
