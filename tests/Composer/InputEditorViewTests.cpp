@@ -5,6 +5,7 @@
 #include "Composer/ComposerMenuView.h"
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputEditorView.h"
+#include "DesignSystem/DropSignalOverlay.h"
 #include "support/ManualScheduler.h"
 #include "Panes/PaneActivation.h"
 #include "PaneViews/PaneClickFocusActivator.h"
@@ -367,6 +368,10 @@ TEST_F(ComposerViewTest, FilesDroppedOnTheComposerArriveOnceAsPaths) {
     QDragMoveEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, QEvent::DragEnter);
     QApplication::sendEvent(window.windowHandle(), &enter);
     EXPECT_TRUE(view->isDropTargeted());
+    auto* overlay = view->findChild<DropSignalOverlay*>();
+    ASSERT_TRUE(overlay);
+    ASSERT_TRUE(test::waitUntil([&] { return overlay->fade() >= 1; }));
+    savePicture(view, "composer-drop-target-Dark");
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.windowHandle(), &drop);
     EXPECT_FALSE(view->isDropTargeted());
