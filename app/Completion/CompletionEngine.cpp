@@ -374,27 +374,27 @@ std::vector<CompletionItem> CompletionEngine::pathMatches(std::string_view token
     if (!entries)
         return {};
 
+    // The listing is kept in menu order, so the first matches found are the ones shown: a
+    // keystroke in a large folder costs one scan and no sort.
     const std::string prefix = ShellQuote::unescape(token.substr(directoryPart.size()));
     const bool showHidden = prefix.starts_with('.');
     std::vector<const Entry*> selected;
-    for (const Entry& entry : *entries)
+    for (const Entry& entry : *entries) {
         if ((showHidden || !entry.name.starts_with('.')) && entry.name.starts_with(prefix))
             selected.push_back(&entry);
+        if (selected.size() == maxItems)
+            break;
+    }
     if (selected.empty() && !prefix.empty()) {
         const std::string foldedPrefix = folded(prefix);
-        for (const Entry& entry : *entries)
+        for (const Entry& entry : *entries) {
             if ((showHidden || !entry.name.starts_with('.')) && entry.folded.starts_with(foldedPrefix))
                 selected.push_back(&entry);
+            if (selected.size() == maxItems)
+                break;
+        }
     }
-    const auto order = [](const Entry* a, const Entry* b) {
-        if (a->isDirectory != b->isDirectory)
-            return a->isDirectory;
-        if (a->folded != b->folded)
-            return naturalLess(a->folded, b->folded);
-        return a->name < b->name;
-    };
-    const std::size_t count = std::min(selected.size(), maxItems);
-    std::partial_sort(selected.begin(), selected.begin() + std::ptrdiff_t(count), selected.end(), order);
+    const std::size_t count = selected.size();
 
     std::vector<CompletionItem> items;
     items.reserve(count);
@@ -435,6 +435,14 @@ const std::vector<CompletionEngine::Entry>* CompletionEngine::listDirectory(cons
         entries.push_back({std::string(name), folded(name), isDirectory});
     }
     ::closedir(directory);
+    // Folders first, then by folded name in natural order, then by name: the order of the menu.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        if (a.folded != b.folded)
+            return naturalLess(a.folded, b.folded);
+        return a.name < b.name;
+    });
     if (m_directoryCache.size() >= directoryCacheLimit)
         m_directoryCache.clear();
     auto& listing = m_directoryCache[path];

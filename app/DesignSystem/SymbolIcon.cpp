@@ -22,6 +22,8 @@ const QHash<QString, QString>& symbolMap() {
         {"chevron.left", "chevron-left"},
         {"gearshape", "settings"},
         {"arrow.down.doc", "file-down"},
+        {"arrow.down.doc.fill", "file-down"},
+        {"doc.text", "file-text"},
         {"doc.badge.plus", "file-plus"},
         {"folder", "folder"},
         {"folder.fill", "folder-open"},
