@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 
 #include "Blocks/KeyMonitor.h"
 
@@ -42,7 +41,8 @@ void ChordRecorderModel::startRecording() {
     // recording is checked again.
     m_monitor = std::make_unique<KeyMonitor>(
         [this](QKeyEvent* event) {
-            QTimer::singleShot(0, this, [this, press = copyOfPress(*event)] { handle(*press); });
+            QMetaObject::invokeMethod(this, [this, press = copyOfPress(*event)] { handle(*press); },
+                                      Qt::QueuedConnection);
             return true;
         },
         KeyMonitor::Capture::passive);
