@@ -25,8 +25,8 @@ namespace {
 
 const QString recordingText = QStringLiteral("press keys…");
 const QString unassignedText = QStringLiteral("unassigned");
-// The glow's reach past the button on every side.
-constexpr int glowMargin = 8;
+// How far the glow reaches past the button on every side.
+constexpr int glowMargin = 4;
 
 QFont recordingFont() {
     return DesignPaint::font(11.5, QFont::DemiBold, true);
@@ -72,10 +72,10 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (recording) {
-            // The glow: the accent fading out over 8 points around the frame.
+            // The glow: the accent fading out around the frame.
             for (int i = glowMargin; i > 0; --i) {
                 const double reach = i;
-                const double fade = 0.28 * (1.0 - reach / (glowMargin + 1)) / 3.0;
+                const double fade = 0.28 * (1.0 - reach / (glowMargin + 1)) / 2.0;
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(withOpacity(theme.accent, fade));
                 painter.drawRoundedRect(frame.adjusted(-reach, -reach, reach, reach), 6 + reach, 6 + reach);

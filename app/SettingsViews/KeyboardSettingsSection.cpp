@@ -95,6 +95,10 @@ KeyboardSettingsSection::KeyboardSettingsSection(AppModel& app, SettingsSearchHo
     m_reserved = buildReserved();
     layout->addWidget(m_reserved);
     layout->addStretch(1);
+    // Extra height goes below the page, never into its cards.
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* item = layout->itemAt(i)->widget())
+            item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(&m_model, &KeyboardSettingsModel::changed, this, &KeyboardSettingsSection::refresh);
     connect(m_filter, &QLineEdit::textChanged, &m_model, &KeyboardSettingsModel::setFilter);
@@ -326,6 +330,10 @@ QWidget* KeyboardSettingsSection::anchorView(const QString& anchor) const {
 
 void KeyboardSettingsSection::refresh() {
     const Theme& theme = m_app.theme();
+    // The page lies on the theme's background, whatever window hosts it.
+    QPalette page = palette();
+    page.setColor(QPalette::Window, theme.background.toQColor());
+    setPalette(page);
     const auto color = [&](QLabel* label, const Color& base, double opacity) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, withOpacity(base, opacity));

@@ -39,9 +39,10 @@ protected:
 
     // The page at its full height, as a picture.
     void savePicture(const QString& name) {
-        section->resize(760, section->sizeHint().height());
-        section->adjustSize();
-        const QPixmap page = section->grab();
+        // Nested layouts settle one level per round of posted layout requests.
+        for (int round = 0; round < 8; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPixmap page = section->grab(QRect(0, 0, section->width(), section->sizeHint().height()));
         QPixmap picture(page.size() + QSize(48, 48));
         picture.fill(app->theme().background.toQColor());
         QPainter painter(&picture);
