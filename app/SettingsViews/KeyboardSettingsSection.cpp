@@ -201,7 +201,7 @@ void KeyboardSettingsSection::buildToolbar(QWidget* toolbar) {
 }
 
 // The "$ title // comment" line over a card.
-static QWidget* promptLabel(const QString& title, const QString& comment, const AppModel& app, QWidget* parent) {
+static QWidget* promptLabel(const QString& title, const QString& comment, QWidget* parent) {
     auto* header = new QWidget(parent);
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
@@ -219,26 +219,30 @@ static QWidget* promptLabel(const QString& title, const QString& comment, const 
     line->addWidget(name);
     line->addWidget(note);
     line->addStretch(1);
-    (void)app;
     return header;
 }
 
-QWidget* KeyboardSettingsSection::buildGroup(ShortcutGroup group) {
+QWidget* KeyboardSettingsSection::cardSection(const QString& title, const QString& comment, QWidget*& card) {
     auto* section = new QWidget(this);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    QWidget* header = promptLabel(KeyboardSettingsModel::groupTitle(group), KeyboardSettingsModel::groupComment(group),
-                                  m_app, section);
-    setAnchor(header, KeyboardSettingsModel::groupTitle(group));
+    QWidget* header = promptLabel(title, comment, section);
+    setAnchor(header, title);
     column->addWidget(header);
+    card = new Painted([this](QPainter& painter, const QRectF& rect) { paintCard(painter, rect, m_app.theme()); },
+                       section);
+    column->addWidget(card);
+    return section;
+}
 
-    auto* card = new Painted([this](QPainter& painter, const QRectF& rect) { paintCard(painter, rect, m_app.theme()); },
-                             section);
+QWidget* KeyboardSettingsSection::buildGroup(ShortcutGroup group) {
+    QWidget* card = nullptr;
+    QWidget* section =
+        cardSection(KeyboardSettingsModel::groupTitle(group), KeyboardSettingsModel::groupComment(group), card);
     auto* rows = new QVBoxLayout(card);
     rows->setContentsMargins(14, 14, 14, 14);
     rows->setSpacing(12);
-    column->addWidget(card);
 
     GroupSlot slot{group, section, {}};
     std::vector<std::optional<ShortcutAction>> keys;
@@ -262,7 +266,7 @@ QWidget* KeyboardSettingsSection::buildGroup(ShortcutGroup group) {
         }
         auto* row = new ShortcutRow(m_host, m_scheduler, card);
         if (key)
-            setAnchor(row, QStringLiteral("shortcut-") + QString::fromUtf8(rawValue(*key).data()));
+            setAnchor(row, QStringLiteral("shortcut-") + QString::fromLatin1(rawValue(*key)));
         rows->addWidget(row);
         slot.rows.push_back({key, row, divider});
     }
@@ -271,15 +275,8 @@ QWidget* KeyboardSettingsSection::buildGroup(ShortcutGroup group) {
 }
 
 QWidget* KeyboardSettingsSection::buildReserved() {
-    auto* section = new QWidget(this);
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    QWidget* header = promptLabel(QStringLiteral("reserved"), QStringLiteral("desktop conventions · fixed"), m_app, section);
-    setAnchor(header, QStringLiteral("reserved"));
-    column->addWidget(header);
-    auto* card = new Painted([this](QPainter& painter, const QRectF& rect) { paintCard(painter, rect, m_app.theme()); },
-                             section);
+    QWidget* card = nullptr;
+    QWidget* section = cardSection(QStringLiteral("reserved"), QStringLiteral("desktop conventions · fixed"), card);
     auto* grid = new QGridLayout(card);
     grid->setContentsMargins(14, 14, 14, 14);
     grid->setHorizontalSpacing(12);
@@ -290,7 +287,14 @@ QWidget* KeyboardSettingsSection::buildReserved() {
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(new KeyCap(entries[i].display, m_app.theme(), cell));
+        // Drawn from the current theme on every paint, so a theme change reaches the caps.
+        auto* cap = new Painted(
+            [this, text = entries[i].display](QPainter& painter, const QRectF& rect) {
+                KeyCap::paint(painter, rect, text, m_app.theme());
+            },
+            cell);
+        cap->setFixedSize(KeyCap::frameSize(entries[i].display).toSize() + QSize(1, 1));
+        line->addWidget(cap);
         auto* title = new QLabel(QString::fromStdString(entries[i].title), cell);
         title->setObjectName(QStringLiteral("reservedTitle"));
         title->setFont(DesignPaint::font(11.5, QFont::Normal));
@@ -302,7 +306,6 @@ QWidget* KeyboardSettingsSection::buildReserved() {
         grid->setColumnStretch(c, 1);
         grid->setColumnMinimumWidth(c, 10);
     }
-    column->addWidget(card);
     return section;
 }
 
@@ -406,8 +409,6 @@ void KeyboardSettingsSection::refresh() {
             anyBefore = anyBefore || rowShown;
         }
     }
-    for (KeyCap* cap : m_reserved->findChildren<KeyCap*>())
-        cap->update();
     update();
 }
 

@@ -62,6 +62,8 @@ private:
     };
 
     void buildToolbar(QWidget* toolbar);
+    // A titled section holding one card; `card` is set to the card.
+    QWidget* cardSection(const QString& title, const QString& comment, QWidget*& card);
     QWidget* buildGroup(ShortcutGroup group);
     QWidget* buildReserved();
     void refresh();
