@@ -12,7 +12,9 @@
 
 #include <cmath>
 
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/SpringValue.h"
 #include "SettingsViews/ChordCaps.h"
 #include "SettingsViews/PulseModifier.h"
 #include "SettingsViews/SettingsSearchHost.h"
@@ -43,10 +45,18 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(&m_pulse, &PulseModifier::changed, this, qOverload<>(&QWidget::update));
+        connect(&m_hover, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+        connect(&m_recording, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    void finishAnimations() {
+        m_hover.snapTo(m_hover.target());
+        m_recording.snapTo(m_recording.target());
     }
 
     void sync() {
         const bool recording = m_recorder.model().isRecording();
+        m_recording.setTarget(recording ? 1 : 0);
         if (recording && !m_pulse.isRunning())
             m_pulse.start();
         else if (!recording && m_pulse.isRunning())
@@ -71,26 +81,23 @@ protected:
         const QRectF frame = QRectF(rect()).adjusted(glowMargin, glowMargin, -glowMargin, -glowMargin);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (recording) {
+        const double glow = m_recording.value();
+        if (glow > 0) {
             // The glow: the accent fading out around the frame.
             for (int i = glowMargin; i > 0; --i) {
                 const double reach = i;
-                const double fade = 0.28 * (1.0 - reach / (glowMargin + 1)) / 2.0;
+                const double fade = glow * 0.28 * (1.0 - reach / (glowMargin + 1)) / 2.0;
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(withOpacity(theme.accent, fade));
                 painter.drawRoundedRect(frame.adjusted(-reach, -reach, reach, reach), 6 + reach, 6 + reach);
             }
         }
-        QColor fill = neutral(theme, 0.04);
-        if (recording)
-            fill = withOpacity(theme.accent, 0.12);
-        else if (underMouse())
-            fill = hoverFill(theme);
+        const QColor rest = lerp(neutral(theme, 0.04), hoverFill(theme), m_hover.value());
         painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
+        painter.setBrush(lerp(rest, withOpacity(theme.accent, 0.12), glow));
         painter.drawRoundedRect(frame, 6, 6);
 
-        QPen border(recording ? withOpacity(theme.accent, 1.0) : neutral(theme, 0.12), 1);
+        QPen border(lerp(neutral(theme, 0.12), withOpacity(theme.accent, 1.0), glow), 1);
         if (!chord && !recording)
             border.setDashPattern({3, 3});
         painter.setPen(border);
@@ -127,11 +134,11 @@ protected:
     }
     void enterEvent(QEnterEvent* event) override {
         QAbstractButton::enterEvent(event);
-        update();
+        m_hover.setTarget(1);
     }
     void leaveEvent(QEvent* event) override {
         QAbstractButton::leaveEvent(event);
-        update();
+        m_hover.setTarget(0);
     }
 
 private:
@@ -153,6 +160,8 @@ private:
 
     ChordRecorder& m_recorder;
     PulseModifier m_pulse;
+    SpringValue m_hover{DS::hover(), 0, this};
+    SpringValue m_recording{DS::hover(), 0, this};
 };
 
 } // namespace
@@ -206,6 +215,10 @@ std::unique_ptr<QMenu> ChordRecorder::contextMenu() {
     auto menu = std::make_unique<QMenu>();
     menu->addAction(QStringLiteral("Remove Shortcut"), &m_model, &ChordRecorderModel::removeChord);
     return menu;
+}
+
+void ChordRecorder::finishAnimations() {
+    static_cast<RecorderButton*>(m_button)->finishAnimations();
 }
 
 void ChordRecorder::hideEvent(QHideEvent* event) {

@@ -33,6 +33,8 @@ public:
     QLabel* rejectionLabel() const { return m_rejection; }
     const std::optional<KeyChord>& chord() const { return m_chord; }
     const Theme& theme() const { return m_theme; }
+    // Jumps every transition to where it is heading (pictures, tests).
+    void finishAnimations();
     // The context menu as it would open now; none when it has no items.
     std::unique_ptr<QMenu> contextMenu();
 

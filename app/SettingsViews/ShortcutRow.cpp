@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/IconButtonStyle.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "SettingsViews/ChordRecorder.h"
 
@@ -29,7 +31,8 @@ ShortcutRow::ShortcutRow(SettingsSearchHost* host, std::shared_ptr<Scheduler> sc
     : QWidget(parent), m_tile(new QWidget(this)), m_title(new QLabel(this)), m_note(new QLabel(this)),
       m_recorder(new ChordRecorder(host, std::move(scheduler), this)),
       m_reset(new IconButtonBody(IconButtonStyle{Theme::named("Dark"), 24}, QStringLiteral("arrow.counterclockwise"),
-                                 this)) {
+                                 this)),
+      m_customized(new SpringValue(DS::hover(), 0, this)) {
     m_tile->setFixedSize(26, 26);
     m_tile->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setFont(DesignPaint::font(12.5, QFont::DemiBold));
@@ -55,7 +58,12 @@ ShortcutRow::ShortcutRow(SettingsSearchHost* host, std::shared_ptr<Scheduler> sc
 
     // Hidden by transparency rather than removal, so the row keeps its width.
     auto* fade = new QGraphicsOpacityEffect(m_reset);
+    fade->setOpacity(0);
     m_reset->setGraphicsEffect(fade);
+    connect(m_customized, &SpringValue::changed, this, [this, fade] {
+        fade->setOpacity(m_customized->value());
+        update();
+    });
     connect(m_reset, &QAbstractButton::clicked, this, [this] {
         if (m_resetAction)
             m_resetAction();
@@ -77,8 +85,17 @@ void ShortcutRow::setContent(const ShortcutRowSpec& spec, const Theme& theme, Ch
     static_cast<IconButtonBody*>(m_reset)->setStyle(IconButtonStyle{theme, 24});
     m_reset->setToolTip(resetToolTip(spec.defaultChord));
     m_reset->setEnabled(spec.isCustomized);
-    static_cast<QGraphicsOpacityEffect*>(m_reset->graphicsEffect())->setOpacity(spec.isCustomized ? 1.0 : 0.0);
+    // A row that is not on screen yet starts where it belongs; a shown one eases there.
+    if (isVisible())
+        m_customized->setTarget(spec.isCustomized ? 1 : 0);
+    else
+        m_customized->snapTo(spec.isCustomized ? 1 : 0);
     update();
+}
+
+void ShortcutRow::finishAnimations() {
+    m_customized->snapTo(m_customized->target());
+    m_recorder->finishAnimations();
 }
 
 QString ShortcutRow::resetToolTip(const std::optional<KeyChord>& defaultChord) {
@@ -93,9 +110,10 @@ void ShortcutRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile = QRectF(m_tile->geometry());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(m_spec.isCustomized ? withOpacity(m_theme.accent, 0.12) : neutral(m_theme, 0.04));
+    const double customized = m_customized->value();
+    painter.setBrush(lerp(neutral(m_theme, 0.04), withOpacity(m_theme.accent, 0.12), customized));
     painter.drawRoundedRect(tile, 6, 6);
-    const QColor glyph = m_spec.isCustomized ? withOpacity(m_theme.accent, 1.0) : withOpacity(m_theme.foreground, 0.55);
+    const QColor glyph = lerp(withOpacity(m_theme.foreground, 0.55), withOpacity(m_theme.accent, 1.0), customized);
     SymbolIcon::paint(painter, tile, m_spec.icon, 12, glyph);
 }
 

@@ -16,6 +16,7 @@ namespace kelvra {
 
 class ChordRecorder;
 class SettingsSearchHost;
+class SpringValue;
 
 // One rebindable shortcut on the keyboard page: icon tile, title and note, the chord recorder
 // and a reset button that keeps its place while hidden, so the row never changes width. Holds
@@ -30,6 +31,9 @@ public:
 
     // "Reset to Ctrl+T", or the removal of a custom chord when there is no default.
     static QString resetToolTip(const std::optional<KeyChord>& defaultChord);
+
+    // Jumps every transition to where it is heading (pictures, tests).
+    void finishAnimations();
 
     ChordRecorder* recorder() const { return m_recorder; }
     QAbstractButton* resetButton() const { return m_reset; }
@@ -48,6 +52,8 @@ private:
     QLabel* m_note;
     ChordRecorder* m_recorder;
     QAbstractButton* m_reset;
+    // How far the reset button and the customised tile have faded in.
+    SpringValue* m_customized;
 };
 
 } // namespace kelvra

@@ -42,6 +42,8 @@ protected:
         // Nested layouts settle one level per round of posted layout requests.
         for (int round = 0; round < 8; ++round)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (ShortcutRow* row : section->findChildren<ShortcutRow*>())
+            row->finishAnimations();
         const QPixmap page = section->grab(QRect(0, 0, section->width(), section->sizeHint().height()));
         QPixmap picture(page.size() + QSize(48, 48));
         picture.fill(app->theme().background.toQColor());
