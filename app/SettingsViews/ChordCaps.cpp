@@ -3,18 +3,11 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
-#include <cmath>
-
 #include "DesignSystem/DesignPaint.h"
 
 namespace kelvra {
 
 using namespace DesignPaint;
-
-ChordCaps::ChordCaps(KeyChord chord, Theme theme, QWidget* parent)
-    : QWidget(parent), m_chord(std::move(chord)), m_theme(std::move(theme)) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
 
 QStringList ChordCaps::capTexts(const KeyChord& chord) {
     QStringList texts = chord.modifierNames();
@@ -61,16 +54,6 @@ void ChordCaps::paint(QPainter& painter, const QRectF& frame, const KeyChord& ch
         cap(painter, rect, texts[i], i + 1 < texts.size(), theme);
         x += one.width() + spacing;
     }
-}
-
-QSize ChordCaps::sizeHint() const {
-    const QSizeF whole = size(m_chord);
-    return {int(std::ceil(whole.width())), int(std::ceil(whole.height()))};
-}
-
-void ChordCaps::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paint(painter, QRectF(rect()), m_chord, m_theme);
 }
 
 } // namespace kelvra

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <QWidget>
+#include <QSizeF>
+#include <QStringList>
 
 #include "Input/KeyChord.h"
 #include "Theme/Theme.h"
 
+class QPainter;
+class QRectF;
+
 namespace kelvra {
 
-// A chord drawn as key caps: one muted cap per modifier, then the key's cap.
-class ChordCaps final : public QWidget {
-    Q_OBJECT
-public:
-    ChordCaps(KeyChord chord, Theme theme, QWidget* parent = nullptr);
-
+// A chord drawn as key caps: one muted cap per modifier, then the key's cap. Painted by the views
+// that show a chord (the chord recorder's button).
+struct ChordCaps final {
     static constexpr double spacing = 3;
     static constexpr double fontPoints = 10.5;
 
@@ -22,16 +23,8 @@ public:
     static QSizeF size(const KeyChord& chord);
     // One cap; a muted one draws its text at 55%.
     static void cap(QPainter& painter, const QRectF& frame, const QString& text, bool muted, const Theme& theme);
+    // The caps of the chord, centred in `frame`.
     static void paint(QPainter& painter, const QRectF& frame, const KeyChord& chord, const Theme& theme);
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    KeyChord m_chord;
-    Theme m_theme;
 };
 
 } // namespace kelvra
