@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <QSizeF>
 
@@ -47,6 +48,7 @@
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
+#include "Input/ShortcutAction.h"
 #include "Notifications/AgentNotificationCenter.h"
 #include "Persistence/BlockScrollbackStore.h"
 #include "Git/GitCommit.h"
@@ -153,6 +155,14 @@ public:
     const PaneModelMap<CLIAgentSessionTracker>& agentTrackers() const { return m_agentTrackers; }
     PaneModelMap<GitReviewModel>& gitReviewModels() { return m_gitReviewModels; }
     const PaneModelMap<GitReviewModel>& gitReviewModels() const { return m_gitReviewModels; }
+
+    // Keyboard shortcuts of menus and hints.
+    // The action's chord in force as a menu shortcut; none when it has no chord, or when the Kesta
+    // bar's shortcut is the same chord (the bar keeps the key).
+    std::optional<QKeySequence> menuShortcut(ShortcutAction action) const;
+    // The action's chord in force in native text ("Ctrl+Shift+T"), whoever else holds it; none
+    // when it has no chord.
+    std::optional<QString> shortcutHint(ShortcutAction action) const;
 
     // Toasts.
     const std::vector<Toast>& toasts() const { return m_toasts; }

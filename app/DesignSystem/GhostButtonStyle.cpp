@@ -12,7 +12,7 @@ using namespace DesignPaint;
 GhostButtonLook GhostButtonStyle::look(const ButtonState& state) const {
     const double h = state.hover;
     GhostButtonLook look;
-    look.text = withOpacity(theme.foreground, lerp(0.55, 1.0, h));
+    look.text = tint ? withOpacity(*tint, 1.0) : withOpacity(theme.foreground, lerp(0.55, 1.0, h));
     look.fill = lerp(neutral(theme, 0.04 * 0.6), hoverFill(theme), h);
     look.border = neutral(theme, 0.12);
     look.scale = lerp(1.0, 0.96, state.press);

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QRectF>
 
+#include <optional>
+
 #include "DesignSystem/ButtonState.h"
 #include "DesignSystem/StyledButtonBody.h"
 #include "Theme/Theme.h"
@@ -20,6 +22,8 @@ struct GhostButtonLook final {
 // The quiet secondary button: a faint capsule that brightens under the pointer.
 struct GhostButtonStyle final {
     Theme theme;
+    // A label colour that replaces the quiet foreground (a button that asks for confirmation).
+    std::optional<Color> tint = std::nullopt;
 
     static constexpr double fontPoints = 12;
     static constexpr double paddingX = 13;
