@@ -88,7 +88,9 @@ function(kelvra_library target)
     kelvra_include_root(include_root)
     target_include_directories(${target} PUBLIC ${include_root})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-    set_target_properties(${target} PROPERTIES AUTOMOC ${ARG_QT})
+    # In a unity build a library is one bundle: its sources share the Qt and JSON instantiations
+    # each bundle would otherwise make again, which is most of a clean build's time.
+    set_target_properties(${target} PROPERTIES AUTOMOC ${ARG_QT} UNITY_BUILD_BATCH_SIZE 0)
     kelvra_target_defaults(${target} ${ARG_DEPS})
 endfunction()
 
