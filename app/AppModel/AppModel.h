@@ -47,6 +47,7 @@
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
+#include "Input/ShortcutAction.h"
 #include "Notifications/AgentNotificationCenter.h"
 #include "Persistence/BlockScrollbackStore.h"
 #include "Git/GitCommit.h"
@@ -330,6 +331,11 @@ public:
     void activatePaneTabByNumber(int number);
     // The moved pane tab takes the other's place; the selected pane tab stays selected.
     void movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& workspace);
+
+    // --- Shortcut hints ---
+    // The chord bound to the action now (the user's override, else its default) as hints show
+    // it ("Ctrl+W"); none when the action has no chord.
+    std::optional<std::string> shortcutHint(ShortcutAction action) const;
 
     // --- App lock, account gate, launch modals, update checks and what's new ---
 
