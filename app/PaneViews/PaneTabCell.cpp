@@ -279,8 +279,13 @@ bool PaneTabCell::eventFilter(QObject* watched, QEvent* event) {
             cancelRename();
             return true;
         }
-        if (event->type() == QEvent::FocusOut && m_renaming)
-            commitRename();
+        // Only a focus that moves elsewhere in the window ends the rename: a menu popping up or the
+        // window going to the background leaves the field the focus to come back to.
+        if (event->type() == QEvent::FocusOut && m_renaming) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                commitRename();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

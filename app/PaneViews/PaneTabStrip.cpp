@@ -31,13 +31,16 @@ PaneTabStrip::PaneTabStrip(AppModel& app, std::shared_ptr<WorkspaceTab> tab, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_row->setFrameShape(QFrame::NoFrame);
+    // A press on a tab must not take the focus from a rename field (or from the pane below).
+    m_row->setFocusPolicy(Qt::NoFocus);
     m_row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_row->setWidgetResizable(false);
-    m_row->viewport()->setAutoFillBackground(false);
-    m_row->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_content->setAutoFillBackground(false);
     m_row->setWidget(m_content);
+    // The row is drawn over the title bar: nothing of the scroll area paints a background.
+    m_row->setAutoFillBackground(false);
+    m_row->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
     m_row->viewport()->installEventFilter(this);
     // Behind the row's viewport, so it covers exactly the visible tabs and never takes a click.
     m_guard = new PaneTabWindowDragGuard(m_row);
@@ -82,6 +85,10 @@ PaneTabStrip::~PaneTabStrip() = default;
 
 double PaneTabStrip::tabWidth() const {
     return PaneTabStripGeometry::tabWidth(m_stripWidth, count());
+}
+
+bool PaneTabStrip::showsEdgeFades() const {
+    return m_fadeMask && m_fadeMask->isEnabled();
 }
 
 int PaneTabStrip::count() const {

@@ -41,6 +41,8 @@ public:
     double stripWidth() const { return m_stripWidth; }
     double tabWidth() const;
     const PaneTabEdgeFades& fades() const { return m_fades; }
+    // Whether an edge of the row is faded out now (never while a tab is dragged).
+    bool showsEdgeFades() const;
     // The drag in progress; none while no tab is dragged.
     const std::optional<PaneTabReorder>& reorder() const { return m_gesture.reorder(); }
 

@@ -54,7 +54,7 @@ bool PaneTabWindowDragGuard::isPointerInside(QPoint global) const {
     // The visible rectangle: the guard clipped by every ancestor, as a scrolled or squeezed row shows it.
     QRect visible = rect();
     for (const QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        visible &= QRect(ancestor->mapTo(this, QPoint(0, 0)), ancestor->size());
+        visible &= QRect(mapFrom(ancestor, QPoint(0, 0)), ancestor->size());
         if (ancestor->isWindow())
             break;
     }
