@@ -1,5 +1,6 @@
 #include "PaneTabStripFixture.h"
 
+#include <QCursor>
 #include <QTest>
 
 #include "PaneViews/PaneTabCell.h"
@@ -35,7 +36,10 @@ void PaneTabStripTest::show(const std::vector<PaneKind>& kinds, int stripWidth,
     app->setActiveTabIndex(0);
 
     m_window = std::make_unique<QWidget>();
-    m_window->resize(stripWidth, 80);
+    m_window->setGeometry(0, 0, stripWidth, 80);
+    // The pointer starts in the window below the strip, so nothing is hovered or held until a test
+    // moves it (and the window has had its enter, so moves reach the cells).
+    QCursor::setPos(outsideStrip());
     QPalette palette = m_window->palette();
     palette.setColor(QPalette::Window, app->theme().background.toQColor());
     m_window->setPalette(palette);
@@ -61,6 +65,10 @@ void PaneTabStripTest::rebuildStrip() {
 PaneTabCell* PaneTabStripTest::cellAt(int index) const {
     const auto cells = m_strip->cells();
     return index < int(cells.size()) ? cells[std::size_t(index)] : nullptr;
+}
+
+QPoint PaneTabStripTest::outsideStrip() const {
+    return {10, 60};
 }
 
 QPoint PaneTabStripTest::cellPoint(int index, QPointF inCell) const {

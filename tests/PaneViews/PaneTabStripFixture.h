@@ -38,6 +38,8 @@ public:
     // A point of the cell at that index (its coordinates), in the window's coordinates.
     QPoint cellPoint(int index, QPointF inCell) const;
     QPoint cellCentre(int index) const;
+    // A point of the window below the strip.
+    QPoint outsideStrip() const;
     // Where the cell at that index is drawn now, in the strip's coordinates.
     int cellX(int index) const;
 

@@ -183,14 +183,14 @@ TEST_F(Attention, AFinishedTurnNotYetSeenCountsToo) {
     show(2);
     auto& tracker = app->agentTrackers().insert(leafIds[1], std::make_unique<CLIAgentSessionTracker>());
     tracker.isPaneVisible = [] { return false; };
+    tracker.userInput(true);
     for (auto type : {CLIAgentEventType::promptSubmit, CLIAgentEventType::stop}) {
         CLIAgentEvent event;
         event.type = type;
         event.agent = "claude";
         tracker.apply(event);
     }
-    if (!tracker.hasUnseenCompletion())
-        GTEST_SKIP() << "the tracker records no unseen turn this way";
+    ASSERT_TRUE(tracker.hasUnseenCompletion());
     app->setAgentStateGeneration(app->agentStateGeneration() + 1);
     EXPECT_TRUE(cellAt(1)->showsAttentionDot());
 }
