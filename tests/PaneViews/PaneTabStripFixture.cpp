@@ -19,6 +19,8 @@ PaneTabStripTest::~PaneTabStripTest() {
 void PaneTabStripTest::show(const std::vector<PaneKind>& kinds, int stripWidth,
                             const std::vector<std::optional<std::string>>& titles) {
     std::vector<WorkspaceTab::PaneTab> paneTabs;
+    paneTabIds.clear();
+    leafIds.clear();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const PaneLeaf leaf{Uuid::random(), kinds[i], std::nullopt};
         WorkspaceTab::PaneTab paneTab = WorkspaceTab::PaneTab::forLeaf(leaf);

@@ -23,7 +23,7 @@ public:
     PaneTabStripTest();
     ~PaneTabStripTest() override;
 
-    // A workspace of one pane tab per kind (each holding one leaf of that kind, titled by
+    // A new workspace (the earlier one stays in the model) of one pane tab per kind (each holding one leaf of that kind, titled by
     // `titles` where given), the first active, with a strip `stripWidth` wide.
     void show(const std::vector<PaneKind>& kinds, int stripWidth = 600,
               const std::vector<std::optional<std::string>>& titles = {});

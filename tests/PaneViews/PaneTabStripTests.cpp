@@ -1,6 +1,7 @@
 // The pane-tab strip driven through its window: widths, what each cell shows, renaming, the
 // context menu and "New Tab".
 
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -351,7 +352,7 @@ TEST_F(PaneTabStripTest, ContextMenuOffersTheTabActions) {
     menu = strip().contextMenu();
     ASSERT_TRUE(menu);
     EXPECT_TRUE(menu->actions()[5]->isEnabled());
-    const Uuid kept = paneTabIds[2]; // the second pane tab of the second workspace
+    const Uuid kept = paneTabIds[1];
     menu->actions()[5]->trigger();
     menu->close();
     ASSERT_EQ(workspace->paneTabs().size(), 1u);
@@ -449,6 +450,34 @@ TEST_F(PaneTabStripTest, TheNewTabButtonTogglesTheMenuAndPublishesItsPlace) {
     ASSERT_TRUE(anchor);
     EXPECT_EQ(*anchor, QRect(strip().newTabButton()->mapTo(windowWidget(), QPoint(0, 0)),
                              strip().newTabButton()->size()));
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// Pictures for looking at: an active tab, a hovered one, one waiting for the user, and a row that
+// scrolls with its trailing edge faded, in a dark and a light theme.
+TEST_F(Attention, PicturesOfTheStripInBothThemes) {
+    const QString folder = QStringLiteral(KELVRA_TEST_ARTIFACTS);
+    QDir().mkpath(folder);
+    for (const char* name : {"Dark", "Light"}) {
+        app->setTheme(Theme::named(name));
+        show({PaneKind::terminal, PaneKind::browser, PaneKind::gitReview, PaneKind::fileViewer}, 760,
+             {"server", "docs — localhost:3000", "<b>review</b>", std::nullopt});
+        workspace->setColorIndex(4);
+        block(2);
+        moveTo(outsideStrip() + QPoint(std::string(name) == "Dark" ? 1 : 2, 0));
+        moveTo(cellCentre(1));
+        settle();
+        picture().scaled(picture().size() * 2).save(folder + QStringLiteral("/pane-tab-strip-%1.png").arg(name));
+
+        show(12, 760);
+        settle();
+        picture().scaled(picture().size() * 2).save(folder + QStringLiteral("/pane-tab-strip-scrolling-%1.png").arg(name));
+    }
 }
 
 } // namespace
