@@ -5,8 +5,9 @@
 
 #include <QApplication>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include "OffscreenApplication.h"
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
@@ -22,16 +23,7 @@ constexpr int panesPerTab = 4;
 constexpr QSize stripSize(1600, 38);
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tab_strip_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    bench::ensureOffscreenApplication("tab_strip_bench");
 }
 
 // Four panes side by side per pane tab.

@@ -25,6 +25,7 @@ PaneTabStrip::PaneTabStrip(AppModel& app, std::shared_ptr<WorkspaceTab> tab, QWi
       m_guard(nullptr),
       m_newTab(new IconButtonBody(IconButtonStyle{app.theme(), PaneTabStripGeometry::newTabButtonSize},
                                   QStringLiteral("plus"), this)),
+      m_buttonTheme(app.theme()),
       m_scroll(DS::hover(), 0, this),
       m_fadeAnimation(new QVariantAnimation(this)) {
     setFixedHeight(int(PaneTabStripGeometry::height));
@@ -154,7 +155,10 @@ void PaneTabStrip::refresh() {
     }
     m_cells = std::move(kept);
 
-    static_cast<IconButtonBody*>(m_newTab)->setStyle(IconButtonStyle{theme, PaneTabStripGeometry::newTabButtonSize});
+    if (!(m_buttonTheme == theme)) {
+        m_buttonTheme = theme;
+        static_cast<IconButtonBody*>(m_newTab)->setStyle(IconButtonStyle{theme, PaneTabStripGeometry::newTabButtonSize});
+    }
     layoutRow();
     layoutCells(m_gesture.reorder().has_value() || m_settlingDrop);
 

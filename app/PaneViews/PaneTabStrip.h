@@ -91,6 +91,7 @@ private:
     QWidget* m_content;
     PaneTabWindowDragGuard* m_guard;
     QAbstractButton* m_newTab;
+    Theme m_buttonTheme;
     QGraphicsOpacityEffect* m_fadeMask = nullptr;
     std::map<Uuid, PaneTabCell*> m_cells;
     std::vector<Uuid> m_order;
