@@ -51,7 +51,21 @@ PaneTabCell::PaneTabCell(PaneTabStrip& strip, Content content, QWidget* parent)
     setContent(m_content);
 }
 
+namespace {
+
+// What the cell draws from its content, so a refresh that changes none of it costs no repaint.
+bool drawsTheSame(const PaneTabCell::Content& a, const PaneTabCell::Content& b) {
+    return a.paneTab.id == b.paneTab.id && a.paneTab.customTitle == b.paneTab.customTitle && a.index == b.index &&
+           a.isActive == b.isActive && a.showsSeparator == b.showsSeparator && a.width == b.width &&
+           a.auraColor == b.auraColor && a.title == b.title && a.kindIcon == b.kindIcon &&
+           a.attention == b.attention && a.closeToolTip == b.closeToolTip && a.theme == b.theme;
+}
+
+} // namespace
+
 void PaneTabCell::setContent(Content content) {
+    if (m_hasContent && drawsTheSame(m_content, content))
+        return;
     const bool first = !m_hasContent;
     m_hasContent = true;
     const bool themeChanged = !(m_content.theme == content.theme);
@@ -147,7 +161,8 @@ void PaneTabCell::updateChildren() {
     m_closeButton->move(slotRect().topLeft().toPoint());
     m_closeButton->setLook(m_content.theme, m_hovering, m_content.isActive);
     const QRectF title = titleRect();
-    const int fieldHeight = m_renameField->sizeHint().height();
+    // The field's font never changes, and asking it for its size measures text every time.
+    static const int fieldHeight = m_renameField->sizeHint().height();
     m_renameField->setGeometry(int(title.left()), (height() - fieldHeight) / 2, int(title.width()), fieldHeight);
     if (m_renaming && !m_renameField->isVisible())
         m_renameField->show();

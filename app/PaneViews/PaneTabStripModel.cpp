@@ -50,7 +50,11 @@ QString PaneTabStripModel::kindIcon(PaneKind kind) {
 }
 
 QString PaneTabStripModel::kindIcon(const WorkspaceTab::PaneTab& paneTab) const {
-    const auto leaf = m_tab->leaf(paneTab.focusedPaneID);
+    // The focused pane lives in the tab's own tree; looking there first spares a walk over every
+    // pane of the workspace for each tab.
+    auto leaf = paneTab.paneTree.leaf(paneTab.focusedPaneID);
+    if (!leaf)
+        leaf = m_tab->leaf(paneTab.focusedPaneID);
     return kindIcon(leaf ? leaf->kind : PaneKind::terminal);
 }
 
