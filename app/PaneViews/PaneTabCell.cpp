@@ -287,6 +287,11 @@ void PaneTabCell::resizeEvent(QResizeEvent* event) {
     updateChildren();
 }
 
+void PaneTabCell::hideEvent(QHideEvent* event) {
+    m_strip.cancelDrag();
+    QWidget::hideEvent(event);
+}
+
 bool PaneTabCell::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_renameField) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

@@ -1,5 +1,6 @@
 #include "PaneViews/PaneTabStrip.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QResizeEvent>
@@ -68,6 +69,12 @@ PaneTabStrip::PaneTabStrip(AppModel& app, std::shared_ptr<WorkspaceTab> tab, QWi
         m_fadeStartAmount = m_fadeFrom.first + ((m_fades.start ? 1.0 : 0.0) - m_fadeFrom.first) * t;
         m_fadeEndAmount = m_fadeFrom.second + ((m_fades.end ? 1.0 : 0.0) - m_fadeFrom.second) * t;
         applyFadeMask();
+    });
+
+    // A window that goes to the background mid-drag never sends the release.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused != window()->windowHandle())
+            cancelDrag();
     });
 
     WorkspaceTab& workspace = m_model.workspace();
@@ -285,6 +292,17 @@ bool PaneTabStrip::cellReleased(PaneTabCell& cell, QPointF cellPoint) {
         layoutCells(true);
     m_settlingDrop = false;
     return false;
+}
+
+void PaneTabStrip::cancelDrag() {
+    if (!m_gesture.isPressed())
+        return;
+    const bool dragging = m_gesture.reorder().has_value();
+    m_gesture.cancel();
+    if (!dragging)
+        return;
+    applyFadeMask();
+    layoutCells(true);
 }
 
 void PaneTabStrip::showContextMenu(PaneTabCell& cell, QPoint globalPos) {

@@ -62,6 +62,8 @@ public:
     void cellMoved(PaneTabCell& cell, QPointF cellPoint);
     // True when the press was a click (it never became a drag).
     bool cellReleased(PaneTabCell& cell, QPointF cellPoint);
+    // The press or drag ends without a release (the window lost the pointer): nothing moves.
+    void cancelDrag();
     void showContextMenu(PaneTabCell& cell, QPoint globalPos);
 
 protected:

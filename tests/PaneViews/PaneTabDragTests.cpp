@@ -11,6 +11,7 @@
 #include "PaneTabStripFixture.h"
 #include "PaneViews/PaneTabCell.h"
 #include "PaneViews/PaneTabWindowDragGuard.h"
+#include "support/QtWait.h"
 
 namespace kelvra::test {
 namespace {
@@ -85,6 +86,27 @@ TEST_F(PaneTabStripTest, APressThatMovesUnderFivePointsIsAClick) {
     release(start + QPoint(3, 3));
     EXPECT_EQ(workspace->activePaneTabIndex(), 3);
     EXPECT_EQ(order(), before);
+}
+
+TEST_F(PaneTabStripTest, ADragCancelledByTheWindowGoingAwayMovesNothing) {
+    show(5, stripOfFive);
+    const std::vector<Uuid> before = order();
+    const QPoint start = cellCentre(1);
+    press(start);
+    dragTo(start, start + QPoint(220, 0));
+    settle();
+    ASSERT_TRUE(strip().reorder());
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(waitUntil([&] { return !windowWidget()->isActiveWindow(); }));
+    settle();
+    EXPECT_FALSE(strip().reorder());
+    EXPECT_EQ(order(), before);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cellX(i), i * 100) << i;
 }
 
 TEST_F(PaneTabStripTest, ALoneTabCannotMove) {
