@@ -6,9 +6,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+
+#include "OffscreenApplication.h"
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
@@ -29,16 +30,7 @@ constexpr int rows = 8;
 constexpr QSize area(1600, 1000);
 
 void ensureApplication() {
-    if (QCoreApplication::instance())
-        return;
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "pane_view_bench";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    bench::ensureOffscreenApplication("pane_view_bench");
 }
 
 // The pointer's offset from the press at step i: back and forth across 400 points.

@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth zsh bash coreutils procps tmux
+  # The window drag check of the pane-tab strip runs under a real window manager, driven by xdotool.
+  openbox xdotool x11-utils
   ripgrep socat
   # The input benchmark measures the history search beside fzf's filter mode.
   fzf

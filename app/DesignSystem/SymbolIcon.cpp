@@ -99,6 +99,11 @@ const QHash<QString, QString>& symbolMap() {
         {"lock.shield.fill", "shield"},
         {"checkmark.shield", "shield-check"},
         {"arrow.right", "arrow-right"},
+        {"calendar.badge.clock", "calendar-clock"},
+        {"point.3.connected.trianglepath.dotted", "waypoints"},
+        {"flag.checkered", "flag"},
+        {"bubble.left.and.text.bubble.right", "messages-square"},
+        {"person.crop.circle", "circle-user"},
     };
     return map;
 }
