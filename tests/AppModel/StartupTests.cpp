@@ -8,6 +8,12 @@
 
 #include <cstdlib>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include "Settings/SettingsStore.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
@@ -275,6 +281,29 @@ TEST_F(StartupTest, ADataProfileLaunchesFromItsOwnFolder) {
     EXPECT_EQ(model->tabs().size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(DataPaths::homeDirectory() / ".kelvra-ide-work" / "session_layout.json"));
     EXPECT_FALSE(std::filesystem::exists(DataPaths::homeDirectory() / ".kelvra-ide" / "session_layout.json"));
+}
+
+// A model dropped while a restored pane's scrollback is still being read: the read's end finds the
+// model gone and starts nothing.
+TEST_F(StartupTest, AModelDroppedWhileAPaneScrollbackIsReadStartsNothingLater) {
+    writeData("session_layout.json", layoutOfOnePane(kPane));
+    // Every worker waits, so the read queues until the model is gone.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore release;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        pool.start([&release] { release.acquire(); });
+    launch();
+    QPointer<TerminalSession> session = model->terminalSessions().find(kPane);
+    ASSERT_TRUE(session);
+    // The launch begins its read from the event loop.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    model.reset();
+    release.release(pool.maxThreadCount());
+    pool.waitForDone();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(session.isNull());
 }
 
 } // namespace
