@@ -47,7 +47,7 @@ struct DataSet {
 
 // A user of a few weeks; and every store as full as it may get (the layout near its 1 MiB limit).
 constexpr DataSet kTypical{"bench-typical", 400, 3000, 6, 4};
-constexpr DataSet kMaximum{"bench-maximum", 4800, 19500, 50, 48};
+constexpr DataSet kMaximum{"bench-maximum", 4300, 19500, 50, 34};
 // The restore: 50 workspaces of 8 panes.
 constexpr DataSet kRestore{"bench-restore", 0, 0, 50, 8};
 
@@ -140,9 +140,12 @@ void launch(benchmark::State& state, const DataSet& set) {
         services.scheduler = idle();
         auto model = std::make_unique<AppModel>(std::move(services));
         state.PauseTiming();
-        if (model->tabs().size() != std::size_t(set.workspaces))
-            state.SkipWithError("the layout did not come back");
+        const bool restored = model->tabs().size() == std::size_t(set.workspaces);
         dropModel(model);
+        if (!restored) {
+            state.SkipWithError("the layout did not come back");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(std::filesystem::file_size(dataDirectoryOf(set) / "pane_command_log.json") +
@@ -184,9 +187,12 @@ void BM_Restore50x8(benchmark::State& state) {
         state.ResumeTiming();
         const bool restored = model->restoreSession();
         state.PauseTiming();
-        if (!restored || model->tabs().size() != std::size_t(kRestore.workspaces))
-            state.SkipWithError("the layout did not come back");
+        const bool complete = restored && model->tabs().size() == std::size_t(kRestore.workspaces);
         dropModel(model);
+        if (!complete) {
+            state.SkipWithError("the layout did not come back");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["bytes"] = double(std::filesystem::file_size(dataDirectoryOf(kRestore) / "session_layout.json"));

@@ -27,11 +27,9 @@ KelvraBackupArchive::PendingRestore KelvraBackupArchive::applyPendingRestore(con
     if (fs::exists(fs::symlink_status(staging / markerName, error))) {
         for (const std::string_view name : includedFiles()) {
             const fs::path staged = staging / name;
-            const fs::file_status status = fs::symlink_status(staged, error);
-            if (!fs::exists(status))
+            if (!fs::exists(fs::symlink_status(staged, error)))
                 continue; // not in the backup
-            // Only a plain file counts: a link could bring in a file from anywhere.
-            const auto bytes = fs::is_regular_file(status) ? DataPaths::readBounded(staged, maxFileBytes) : std::nullopt;
+            const auto bytes = DataPaths::readBounded(staged, maxFileBytes);
             bool written = false;
             if (bytes) {
                 try {

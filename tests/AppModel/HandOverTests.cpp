@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <QGuiApplication>
+
 #include "AppModel/StartupHandOvers.h"
 #include "Terminal/PseudoTerminal.h"
 #include "support/InstalledBuildTree.h"
@@ -263,6 +265,28 @@ TEST_F(StartupTest, AStagedReleaseOffersARestart) {
     ASSERT_TRUE(notice.action);
     EXPECT_EQ(notice.action->label, "Restart");
     EXPECT_FALSE(notice.action->prominent);
+}
+
+// Coming back to the application counts as seeing the finished turns of the shown pane tab.
+TEST_F(StartupTest, ActivatingTheApplicationMarksTheShownFinishedTurnsSeen) {
+    const Uuid pane = *Uuid::parse("A1B2C3D4-0001-4000-8000-000000000001");
+    writeData("settings.json", "{}");
+    writeData("session_layout.json", layoutOfOnePane(pane));
+    launch();
+    bool active = false;
+    model->setApplicationActiveProvider([&] { return active; });
+    CLIAgentSessionTracker& tracker = *model->agentTrackers().find(pane);
+    tracker.commandSubmitted("codex");
+    for (const auto type : {CLIAgentEventType::promptSubmit, CLIAgentEventType::stop}) {
+        CLIAgentEvent event;
+        event.type = type;
+        event.agent = "codex";
+        tracker.apply(event);
+    }
+    ASSERT_TRUE(tracker.hasUnseenCompletion());
+    active = true;
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(tracker.hasUnseenCompletion());
 }
 
 } // namespace

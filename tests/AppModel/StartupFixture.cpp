@@ -3,12 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QPointer>
 
 #include "AppLock/AppLockStore.h"
 #include "Settings/SettingsStore.h"
 #include "core/StoreFile.h"
+#include "TerminalPaneFixture.h"
 #include "support/QtWait.h"
 
 namespace kelvra::test {
@@ -24,18 +23,7 @@ StartupTest::~StartupTest() {
     if (!model)
         return;
     // Restored panes run real shells; they end with their sessions.
-    std::vector<QPointer<TerminalSession>> sessions;
-    std::vector<Uuid> panes;
-    for (const auto& [pane, session] : model->terminalSessions()) {
-        sessions.emplace_back(session.get());
-        panes.push_back(pane);
-    }
-    for (const Uuid& pane : panes)
-        model->releaseTerminal(pane);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    waitUntil([&] {
-        return std::all_of(sessions.begin(), sessions.end(), [](const auto& session) { return session.isNull(); });
-    });
+    releaseAllTerminals(*model);
     model->waitForLayoutWrites();
     model.reset();
 }
