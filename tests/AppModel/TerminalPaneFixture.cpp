@@ -43,20 +43,24 @@ TerminalPaneTest::TerminalPaneTest() {
     model->setApplicationActiveProvider([this] { return applicationActive; });
 }
 
-TerminalPaneTest::~TerminalPaneTest() {
+void releaseAllTerminals(AppModel& model) {
     std::vector<QPointer<TerminalSession>> sessions;
     std::vector<Uuid> panes;
-    for (const auto& [pane, session] : model->terminalSessions()) {
+    for (const auto& [pane, session] : model.terminalSessions()) {
         sessions.emplace_back(session.get());
         panes.push_back(pane);
     }
     for (const Uuid& pane : panes)
-        model->releaseTerminal(pane);
+        model.releaseTerminal(pane);
     // Released sessions go once control is back in an event loop; a test runs outside one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     waitUntil([&] {
         return std::all_of(sessions.begin(), sessions.end(), [](const auto& session) { return session.isNull(); });
     });
+}
+
+TerminalPaneTest::~TerminalPaneTest() {
+    releaseAllTerminals(*model);
 }
 
 Uuid TerminalPaneTest::openPane(PaneOptions options) {

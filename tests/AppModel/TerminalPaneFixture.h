@@ -10,6 +10,9 @@
 
 namespace kelvra::test {
 
+// Releases every terminal pane of the model and waits until their sessions are gone.
+void releaseAllTerminals(AppModel& model);
+
 // How a test pane is registered.
 struct PaneOptions {
     std::optional<Uuid> pane; // a new id when none
