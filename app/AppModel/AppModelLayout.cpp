@@ -75,8 +75,8 @@ PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
         record.fields["workingDirectory"] = session->workingDirectory();
     else if (const GitReviewModel* review = m_gitReviewModels.find(leaf.id))
         record.fields["workingDirectory"] = review->repoPath();
-    else if (const BrowserPaneModel* browser = m_browserModels.find(leaf.id); browser && browser->currentURLString())
-        record.fields["url"] = *browser->currentURLString();
+    else if (const BrowserPaneModel* browser = m_browserModels.find(leaf.id); browser && browser->addressToRestore())
+        record.fields["url"] = *browser->addressToRestore();
     return record;
 }
 

@@ -99,12 +99,12 @@ void AppModel::launchPreset(const PresetLaunchPlan& plan) {
     tabs.push_back(workspace);
     setTabs(std::move(tabs));
     setActiveTabIndex(int(m_tabs.size()) - 1);
-    observeTab(*workspace);
-
     if (m_presetWizardTargetGroupID && group(*m_presetWizardTargetGroupID))
         assign(workspaceID, *m_presetWizardTargetGroupID);
     else
         autoGroupIfNeeded(*workspace);
+    // Watched once filed: the filing belongs to the launch's one save, not to a change burst.
+    observeTab(*workspace);
     setPresetWizardTargetGroupID(std::nullopt);
     setActiveModal(std::nullopt);
     persistSessionSoon();

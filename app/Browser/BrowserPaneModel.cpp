@@ -48,7 +48,12 @@ void BrowserPaneModel::navigate(const std::string& text) {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
     if (!url.isValid())
         return;
+    m_requestedURLString = url.toString(QUrl::FullyEncoded).toStdString();
     m_page->load(url);
+}
+
+std::optional<std::string> BrowserPaneModel::addressToRestore() const {
+    return m_currentURLString ? m_currentURLString : m_requestedURLString;
 }
 
 void BrowserPaneModel::syncNavigationState() {

@@ -27,6 +27,9 @@ public:
     const std::optional<std::string>& currentURLString() const { return m_currentURLString; }
     // The page's own title; none while the page names none.
     const std::optional<std::string>& pageTitle() const { return m_pageTitle; }
+    // What the pane reopens on: the page's address, else the address still being opened (a page
+    // that has not committed yet, or failed to, is not forgotten by a save).
+    std::optional<std::string> addressToRestore() const;
     // Called after pageTitle changed.
     std::function<void()> onPageTitleChange;
 
@@ -46,6 +49,7 @@ private:
 
     std::unique_ptr<QWebEnginePage> m_page;
     std::optional<std::string> m_currentURLString;
+    std::optional<std::string> m_requestedURLString;
     std::optional<std::string> m_pageTitle;
 };
 
