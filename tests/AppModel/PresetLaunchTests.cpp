@@ -96,10 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Grids, PresetGridShape,
                                          GridRow{"OnePaneIsTheTree", 1, 3, "1"}),
                          [](const auto& row) { return test::rowName(row); });
 
-TEST_F(PresetLaunchTest, OpensAShownWorkspaceClosesTheWizardAndSavesOnce) {
+TEST_F(PresetLaunchTest, OpensAShownWorkspaceAndClosesTheWizard) {
     model->addWorkspace(test::workspaceWithPanes({1}));
-    test::LayoutFileProbe probe(*model, *scheduler);
-    probe.settle();
     model->setActiveModal(AppModal::PresetWizard{});
     PresetLaunchPlan plan = leafOnlyPlan(2, 2, workFolder().string());
     plan.crewExempt = true;
@@ -114,6 +112,11 @@ TEST_F(PresetLaunchTest, OpensAShownWorkspaceClosesTheWizardAndSavesOnce) {
     EXPECT_EQ(workspace->isolationContainer(), std::nullopt);
     EXPECT_EQ(workspace->paneTabs().size(), 1u);
     EXPECT_EQ(model->activeModal(), std::nullopt);
+}
+
+TEST_F(PresetLaunchTest, SavesTheLayoutOnce) {
+    test::LayoutFileProbe probe(*model, *scheduler);
+    model->launchPreset(leafOnlyPlan(3, 2, workFolder().string()));
     EXPECT_TRUE(probe.savedByTheOperation());
     std::filesystem::remove(SessionSnapshot::filePath());
     EXPECT_FALSE(probe.writtenWithin(10s)) << "one save";
