@@ -179,8 +179,11 @@ void BM_LaunchPreset12(benchmark::State& state) {
 BENCHMARK(BM_LaunchPreset12)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
     ->ReportAggregatesOnly();
 
+// A tmux server of its own: a server that is still going away keeps its socket for a moment.
 struct Tmux {
-    explicit Tmux(const std::string& name) : socket((setting().work.path() / (name + ".sock")).string()) {}
+    explicit Tmux(const std::string& name)
+        : socket((setting().work.path() / (name + std::to_string(++servers) + ".sock")).string()) {}
+    static inline int servers = 0;
     ~Tmux() { run({"kill-server"}); }
     int run(std::vector<std::string> arguments) const {
         arguments.insert(arguments.begin(), {"tmux", "-S", socket});
