@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache mold pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qtkeychain-qt6-dev libqt6opengl6-dev libgl-dev qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qtkeychain-qt6-dev libqt6opengl6-dev libgl-dev qcoro-qt6-dev qt6-webengine-dev
   nlohmann-json3-dev libssl-dev libvterm-dev libicu-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb1-dev xkb-data
   clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

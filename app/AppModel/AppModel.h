@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QObject>
 #include <QSizeF>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -41,12 +42,17 @@
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
 #include "Bundle/ApplicationBundle.h"
+#include "Browser/BrowserPaneModel.h"
+#include "Crew/CrewLaunchOptions.h"
+#include "Presets/PresetLaunchPlan.h"
+#include "Presets/PresetStore.h"
 #include "Panes/PaneDropZone.h"
 #include "Workspaces/WorkspaceGroupingLogic.h"
 
 #include "AgentAccounts/AgentAccountsModel.h"
 #include "AgentAccounts/PaneAccountSpawn.h"
 #include "AgentAccounts/PaneAgentAccount.h"
+#include "Agents/CLIAgent.h"
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
@@ -541,6 +547,52 @@ public:
     // when first needed.
     AgentNotificationCenter& notificationCenter();
 
+    // --- Preset launch, saved presets, browser panes and terminal links ---
+
+    // What the crew is asked for one agent pane of a launch.
+    struct CrewLaunchRequest {
+        Uuid pane;
+        CLIAgent agent;
+        Uuid workspace;          // the new workspace's id
+        bool isEligible = false; // the launch may join the crew
+        std::string sourceDirectory;
+        CrewLaunchOptions options;
+    };
+    // The pane's step before its shell starts (a worker's worktree, say), or none.
+    using CrewLaunchPlanner = std::function<TerminalPrelaunch(const CrewLaunchRequest&)>;
+    // Set while the crew is present; without it agent panes launch without the crew.
+    void setCrewLaunchPlanner(CrewLaunchPlanner planner) { m_crewLaunchPlanner = std::move(planner); }
+
+    // Opens the plan as a new shown workspace of one pane tab, its panes in a column-major grid,
+    // then closes the modal and saves. Nothing without panes; an isolated plan whose folder is
+    // not a directory only gets an error toast.
+    void launchPreset(const PresetLaunchPlan& plan);
+    const PresetStore& presetStore() const { return m_presetStore; }
+    const std::vector<SavedPreset>& savedPresets() const { return m_savedPresets; }
+    // Puts the preset first, dropping any saved one whose lower-cased name is its trimmed,
+    // lower-cased name, keeps the first 50 and writes the list.
+    void savePreset(const SavedPreset& preset);
+    // An index outside the list does nothing and writes nothing.
+    void deletePreset(int index);
+    // The panes dealt into `columns` columns (at least 1) row by row, each column top to bottom,
+    // every pane the same share.
+    static PaneNode columnMajorTree(const std::vector<PaneLeaf>& leaves, int columns);
+
+    PaneModelMap<BrowserPaneModel>& browserModels() { return m_browserModels; }
+    const PaneModelMap<BrowserPaneModel>& browserModels() const { return m_browserModels; }
+    // Gives the pane a new browser model on `url` (a blank page for none), replacing any it had;
+    // its page title changes raise paneTitleGeneration.
+    void registerBrowser(const Uuid& pane, const std::optional<std::string>& url);
+
+    // A link clicked in a pane's output. Nothing while the app lock or the account gate covers the
+    // window. A web link opens where the policy and Shift say, or waits in pendingLinkOpen for the
+    // user; any other link always waits there.
+    void openTerminalLink(const QUrl& url, const Uuid& fromPane, Qt::KeyboardModifiers modifiers);
+    // The open-link dialog's choice; `remember` makes it the policy. Nothing without a request.
+    void confirmPendingLinkOpen(TerminalLinkTarget target, bool remember);
+    // Puts the waiting link on the clipboard instead of opening it.
+    void copyPendingLink();
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -572,6 +624,8 @@ signals:
     void paneArrivalsChanged();
     // Prompt delivery.
     void assignmentBeamsChanged();
+    // Saved presets.
+    void savedPresetsChanged();
 
 private:
     void observeTab(WorkspaceTab& workspace);
@@ -723,6 +777,17 @@ private:
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
 
+    // --- Preset launch, saved presets, browser panes and terminal links ---
+    // Opens one link: the system's handler, or a new pane tab of one browser pane in the source
+    // pane's workspace (else the active one, else the system's handler).
+    void openLink(const QUrl& url, TerminalLinkTarget target, const Uuid& fromPane);
+    void publishSavedPresets(std::vector<SavedPreset> presets);
+
+    PresetStore m_presetStore = PresetStore::standard();
+    std::vector<SavedPreset> m_savedPresets;
+    CrewLaunchPlanner m_crewLaunchPlanner;
+    PaneModelMap<BrowserPaneModel> m_browserModels;
+
     // --- Start-up: construction order and hand-overs ---
     friend class StartupHandOvers;
     struct StartupStep final {
@@ -738,6 +803,7 @@ private:
     void loadSettings(StartupRun& run);
     void takeAssistantBarState(StartupRun& run);
     void takeTheme(StartupRun& run);
+    void loadSavedPresets(StartupRun& run);
     void createLockAndAccount(StartupRun& run);
     void createFeatureModels(StartupRun& run);
     void wireAgentAccounts(StartupRun& run);

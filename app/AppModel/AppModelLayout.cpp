@@ -65,7 +65,7 @@ SessionSnapshot AppModel::sessionSnapshot() const {
     return snapshot;
 }
 
-// What a pane needs to come back, from the session or model registered for it. The browser,
+// What a pane needs to come back, from the session or model registered for it. The
 // pull-request, file-viewer and account-pin fields join with their models.
 PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
     const TerminalSession* session = m_terminalSessions.find(leaf.id);
@@ -75,6 +75,8 @@ PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
         record.fields["workingDirectory"] = session->workingDirectory();
     else if (const GitReviewModel* review = m_gitReviewModels.find(leaf.id))
         record.fields["workingDirectory"] = review->repoPath();
+    else if (const BrowserPaneModel* browser = m_browserModels.find(leaf.id); browser && browser->addressToRestore())
+        record.fields["url"] = *browser->addressToRestore();
     return record;
 }
 

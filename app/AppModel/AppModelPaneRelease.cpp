@@ -186,6 +186,9 @@ void AppModel::releasePane(const Uuid& pane) {
     // The tracker, the login records, a pending scrollback save, the scrollback file and an
     // arrival glow.
     releaseTerminal(pane);
+    // A page may be inside one of its own calls.
+    if (auto browser = m_browserModels.take(pane))
+        browser.release()->deleteLater();
     m_gitReviewModels.take(pane);
     notificationCenter().clearDelivered(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);

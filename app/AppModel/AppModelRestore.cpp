@@ -107,7 +107,7 @@ bool AppModel::restoreSession() {
     return true;
 }
 
-// Live parts of panes whose models do not exist yet (browser, pull request, file viewer) join with
+// Live parts of panes whose models do not exist yet (pull request, file viewer) join with
 // them; until then such a pane comes back as its leaf alone.
 void AppModel::restorePane(const PaneLeaf& leaf, const PaneSnapshot& record,
                            const std::optional<IsolationSpec>& isolation) {
@@ -118,6 +118,8 @@ void AppModel::restorePane(const PaneLeaf& leaf, const PaneSnapshot& record,
                          AgentAccountSelection::pins(storedPins(record.fields)));
     else if (leaf.kind == PaneKind::gitReview && directory)
         m_gitReviewModels.insert(leaf.id, std::make_unique<GitReviewModel>(*directory));
+    else if (leaf.kind == PaneKind::browser)
+        registerBrowser(leaf.id, storedString(record.fields, "url"));
 }
 
 void AppModel::restoreGroups(const std::vector<WorkspaceGroup>& groups) {

@@ -47,6 +47,7 @@ const std::vector<AppModel::StartupStep>& AppModel::startupSteps() {
         {"loadSettings", &AppModel::loadSettings},
         {"takeAssistantBarState", &AppModel::takeAssistantBarState},
         {"takeTheme", &AppModel::takeTheme},
+        {"loadSavedPresets", &AppModel::loadSavedPresets},
         {"createLockAndAccount", &AppModel::createLockAndAccount},
         {"createFeatureModels", &AppModel::createFeatureModels},
         {"wireAgentAccounts", &AppModel::wireAgentAccounts},
@@ -103,7 +104,8 @@ void AppModel::createLocalStores(StartupRun&) {
     m_paneCommandLog = std::make_unique<PaneCommandLog>(DataPaths::configDirectory() / "pane_command_log.json",
                                                         PaneCommandLog::defaultMaxFileBytes, m_scheduler,
                                                         [this] { return now(); });
-    // The scrollback store and the preset store join here; the former is built with the model.
+    m_presetStore = PresetStore::standard();
+    // The scrollback store is built with the model.
 }
 
 void AppModel::createUpdaters(StartupRun& run) {
@@ -144,6 +146,10 @@ void AppModel::takeAssistantBarState(StartupRun& run) {
 
 void AppModel::takeTheme(StartupRun& run) {
     m_theme = Theme::named(run.loadedSettings.themeName);
+}
+
+void AppModel::loadSavedPresets(StartupRun&) {
+    m_savedPresets = m_presetStore.load();
 }
 
 // The feature stores (review comments, issue work, drafts, connectors, slash commands, skills)

@@ -32,6 +32,8 @@ std::optional<std::string> AppModel::paneDisplayTitle(const Uuid& pane, const Wo
     case PaneKind::terminal:
         return terminalPaneTitle(pane);
     case PaneKind::browser:
+        if (const BrowserPaneModel* browser = m_browserModels.find(pane); browser && hasText(browser->pageTitle()))
+            return browser->pageTitle();
         return "Browser";
     case PaneKind::gitReview:
         if (const GitReviewModel* model = m_gitReviewModels.find(pane))

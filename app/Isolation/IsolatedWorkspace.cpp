@@ -2,12 +2,15 @@
 
 #include "core/DataPaths.h"
 #include "core/ProcessEnvironment.h"
+#include "core/Uuid.h"
 
 #include <QChar>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
@@ -85,6 +88,15 @@ std::optional<std::string> IsolatedWorkspace::hostPath(std::string_view containe
     if (!resolvedFolder || !resolvedCandidate || !isLexicalSubpath(*resolvedCandidate, *resolvedFolder))
         return std::nullopt;
     return resolvedCandidate;
+}
+
+std::string IsolatedWorkspace::newContainerName() {
+    std::string digits = Uuid::random().toString();
+    std::erase(digits, '-');
+    digits.resize(12);
+    std::transform(digits.begin(), digits.end(), digits.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return std::string(containerNamePrefix) + digits;
 }
 
 bool IsolatedWorkspace::isValidContainerName(std::string_view name) {

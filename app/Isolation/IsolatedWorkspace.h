@@ -33,6 +33,8 @@ public:
     static std::optional<std::string> hostPath(std::string_view containerPath, std::string_view hostFolder);
 
     static bool isValidContainerName(std::string_view name);
+    // A fresh container name: the prefix and the first 12 hex digits of a random UUID, lower-case.
+    static std::string newContainerName();
     // Lower-cased letters, marks and digits; blanks, "-" and "_" become "-"; everything else is
     // dropped; no leading or trailing "-"; "business" when nothing is left; at most 32 characters.
     static std::string sanitizedProfile(std::string_view profile);

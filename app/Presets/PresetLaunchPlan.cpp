@@ -28,4 +28,12 @@ GridDims PresetLaunchPlan::gridDims(int paneCount) {
     return {(paneCount + rows - 1) / rows, rows};
 }
 
+std::map<AgentAccountKind, AgentAccountSelection>
+PresetLaunchPlan::accountPinsFrom(const std::map<std::string, AgentAccountSelection>& selections) {
+    std::map<std::string, std::string> stored;
+    for (const auto& [kind, selection] : selections)
+        stored.emplace(kind, selection.storedValue());
+    return AgentAccountSelection::pins(stored);
+}
+
 } // namespace kelvra

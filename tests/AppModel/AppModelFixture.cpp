@@ -5,10 +5,13 @@
 #include "Settings/SettingsStore.h"
 #include "core/StoreFile.h"
 #include "support/QtWait.h"
+#include "WebEngineAsRoot.h"
 
 namespace kelvra::test {
 
 AppModelTest::AppModelTest() {
+    // Browser panes make web pages; CI runs as root.
+    allowWebEngineAsRoot();
     model = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), scheduler);
 }
 

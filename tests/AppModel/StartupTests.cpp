@@ -44,13 +44,25 @@ TEST_F(StartupTest, StepsRunInTheirOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "createLocalStores", "createUpdaters", "applyStagedRestore", "loadLocalEnvironment",
                          "noteFreshInstall", "loadSettings", "takeAssistantBarState", "takeTheme",
-                         "createLockAndAccount", "createFeatureModels", "wireAgentAccounts",
+                         "loadSavedPresets", "createLockAndAccount", "createFeatureModels", "wireAgentAccounts",
                          "scheduleAccountReprovision", "wireAppLock", "deferLockSetupOnFreshInstall",
                          "activateAccount", "subscribeToAccount", "decideLayoutRestore", "announceStagedRestore",
                          "restoreLayoutOrOpenWizard", "installNotificationDelegate", "subscribeToActivation",
                          "startReleaseUpdater", "pruneScrollback"}));
     const auto names = AppModel::startupStepNames();
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), steps);
+}
+
+TEST_F(StartupTest, LoadsTheSavedPresetsOnce) {
+    SavedPreset saved;
+    saved.name = "Pair";
+    saved.cwd = "/tmp";
+    saved.panes = {PresetPaneType::codex, PresetPaneType::claude};
+    PresetStore::standard().save({saved});
+    AppModel& model = launch();
+    EXPECT_EQ(model.savedPresets(), std::vector<SavedPreset>{saved});
+    std::filesystem::remove(PresetStore::standard().fileURL());
+    EXPECT_EQ(model.savedPresets().size(), 1u);
 }
 
 // What a step finds is what the steps before it left: the restored files are in place before the
@@ -193,14 +205,14 @@ TEST_F(StartupTest, AStagingWithoutItsMarkerIsDiscardedUnapplied) {
 // notice names what did not come back; what could be applied is.
 TEST_F(StartupTest, AStagedFileThatCannotBeAppliedKeepsTheStagingAndSaysWhich) {
     setLockPassword("hunter22");
-    stage({{"session_layout.json", layoutOfOnePane(kPane)}, {"presets.json", "{}"}});
+    stage({{"session_layout.json", layoutOfOnePane(kPane)}, {"presets.json", R"({"presets":[],"version":1})"}});
     std::filesystem::create_directory(dataDirectory() / "restore-pending" / "settings.json");
     writeData("settings.json", R"({"themeName": "Dracula"})");
     launch();
     settle();
 
     EXPECT_EQ(model->theme().name, "Dracula"); // the live settings stayed
-    EXPECT_EQ(readFile(dataDirectory() / "presets.json"), "{}");
+    EXPECT_EQ(readFile(dataDirectory() / "presets.json"), R"({"presets":[],"version":1})");
     EXPECT_EQ(model->tabs().size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(dataDirectory() / "restore-pending"));
     std::vector<std::filesystem::path> kept;
@@ -210,7 +222,7 @@ TEST_F(StartupTest, AStagedFileThatCannotBeAppliedKeepsTheStagingAndSaysWhich) {
     }
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(kept[0] / "settings.json"));
-    EXPECT_EQ(readFile(kept[0] / "presets.json"), "{}");
+    EXPECT_EQ(readFile(kept[0] / "presets.json"), R"({"presets":[],"version":1})");
 
     ASSERT_EQ(model->toasts().size(), 1u);
     const Toast& notice = model->toasts()[0];
