@@ -70,6 +70,9 @@ const QHash<QString, QString>& symbolMap() {
         {"lock.shield.fill", "shield"},
         {"checkmark.shield", "shield-check"},
         {"arrow.right", "arrow-right"},
+        {"chevron.up.chevron.down", "chevrons-up-down"},
+        {"person.crop.circle", "circle-user"},
+        {"rectangle.portrait.and.arrow.right", "log-out"},
     };
     return map;
 }

@@ -315,6 +315,11 @@ std::vector<pid_t> descendantPIDs(pid_t root) {
     return result;
 }
 
+std::uint64_t physicalMemoryBytes() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    return pages > 0 ? std::uint64_t(pages) * pageBytes() : 0;
+}
+
 std::optional<TreeSample> treeSample(Footprint footprint) {
     return treeSample(::getpid(), footprint);
 }

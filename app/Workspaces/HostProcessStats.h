@@ -47,6 +47,8 @@ std::vector<pid_t> descendantPIDs(pid_t root);
 // The application and all its descendants; none when the application's own figures cannot be
 // read. A descendant whose figures cannot be read (it just exited) is left out of the sums.
 std::optional<TreeSample> treeSample(Footprint footprint = Footprint::proportional);
+// The machine's physical memory (sysconf); 0 when unknown.
+std::uint64_t physicalMemoryBytes();
 // The same for the tree below `root` (the benchmark's own tree).
 std::optional<TreeSample> treeSample(pid_t root, Footprint footprint = Footprint::proportional);
 
