@@ -31,7 +31,7 @@ constexpr double kCornerRadius = 10;
 SidebarAccountChip::SidebarAccountChip(AppModel& app, KelvraAccountController& account, QWidget* parent)
     : QAbstractButton(parent), m_app(app), m_account(account), m_hover(DS::hover(), 0, this),
       m_open(DS::hover(), 0, this) {
-    setFixedHeight(int(height));
+    setFixedHeight(int(chipHeight));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(QStringLiteral("Kelvra account"));
     connect(&m_hover, &SpringValue::changed, this, qOverload<>(&QWidget::update));
@@ -79,7 +79,7 @@ double SidebarAccountChip::chevronOpacity(bool hovering, bool menuOpen) {
 }
 
 QSize SidebarAccountChip::sizeHint() const {
-    return {220, int(height)};
+    return {220, int(chipHeight)};
 }
 
 void SidebarAccountChip::refresh() {
@@ -101,7 +101,7 @@ void SidebarAccountChip::refresh() {
     if (!m_avatar || m_avatarUser != snapshot.user || m_avatarOrganization != organization) {
         delete m_avatar;
         m_avatar = new SidebarAccountBadgedAvatar(*snapshot.user, organization, avatarSize, m_app.theme(), this);
-        m_avatar->move(int(kLeadingPadding), int((height - avatarSize) / 2));
+        m_avatar->move(int(kLeadingPadding), int((chipHeight - avatarSize) / 2));
         m_avatar->show();
         m_avatarUser = snapshot.user;
         m_avatarOrganization = organization;
@@ -133,7 +133,7 @@ void SidebarAccountChip::setMenuOpen(bool open) {
     m_menu->setAttribute(Qt::WA_NoMouseReplay);
     m_menu->installEventFilter(this);
     m_menu->adjustSize();
-    QPoint at = mapToGlobal(QPoint(0, int(height) + 4));
+    QPoint at = mapToGlobal(QPoint(0, int(chipHeight) + 4));
     if (const QScreen* screen = this->screen()) {
         const QRect room = screen->availableGeometry();
         if (at.y() + m_menu->height() > room.bottom())

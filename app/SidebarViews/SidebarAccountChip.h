@@ -25,7 +25,7 @@ public:
     SidebarAccountChip(AppModel& app, KelvraAccountController& account, QWidget* parent = nullptr);
     ~SidebarAccountChip() override;
 
-    static constexpr double height = 40;
+    static constexpr double chipHeight = 40;
     static constexpr double avatarSize = 26;
 
     // Signed in with a user.

@@ -110,7 +110,7 @@ public:
     const QString& message() const { return m_message; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(std::ceil(textRect(width).height() + below)); }
-    QSize sizeHint() const override { return {int(SidebarAccountMenu::width), heightForWidth(int(SidebarAccountMenu::width))}; }
+    QSize sizeHint() const override { return {int(SidebarAccountMenu::menuWidth), heightForWidth(int(SidebarAccountMenu::menuWidth))}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -166,7 +166,7 @@ SidebarAccountMenu::SidebarAccountMenu(AppModel& app, KelvraAccountController& a
     : QWidget(parent), m_app(app), m_account(account), m_user(std::move(user)), m_theme(std::move(theme)),
       m_close(std::move(close)), m_switcher(new AccountMenuSwitcher(account, m_close, this)),
       m_stack(new QVBoxLayout(this)) {
-    setFixedWidth(int(width));
+    setFixedWidth(int(menuWidth));
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->setSpacing(0);
     m_stack->setSizeConstraint(QLayout::SetFixedSize);
@@ -276,6 +276,11 @@ void SidebarAccountMenu::rebuild() {
     m_rows.push_back(signOut);
     m_stack->addWidget(signOutBox);
     refreshRows();
+    // Shown at once rather than on the layout's next turn, so the menu never draws empty.
+    for (int i = 0; i < m_stack->count(); ++i)
+        if (QWidget* widget = m_stack->itemAt(i)->widget())
+            widget->setVisible(true);
+    m_stack->activate();
 }
 
 void SidebarAccountMenu::refreshRows() {

@@ -28,7 +28,7 @@ public:
     SidebarAccountMenu(AppModel& app, KelvraAccountController& account, KelvraUser user, Theme theme,
                        std::function<void()> close, QWidget* parent = nullptr);
 
-    static constexpr double width = 272;
+    static constexpr double menuWidth = 272;
     // The theme's background mixed perceptually with white by 7 % (dark) or black by 3 % (light).
     static Color background(const Theme& theme);
     // The e-mail line under the name: only when there is an address that differs from the name.
