@@ -76,6 +76,7 @@ std::optional<std::string_view> statField(std::string_view stat, std::size_t ind
 constexpr std::size_t kParentField = 1; // field 4
 constexpr std::size_t kUserTimeField = 11; // field 14
 constexpr std::size_t kSystemTimeField = 12; // field 15
+constexpr std::size_t kThreadCountField = 17; // field 20
 
 double secondsPerTick() {
     static const double value = [] {
@@ -93,18 +94,27 @@ std::uint64_t pageBytes() {
     return value;
 }
 
-std::optional<double> cpuSecondsFromStat(const char* path) {
+struct StatFigures {
+    double cpuSeconds = 0;
+    long threads = 0;
+};
+
+std::optional<StatFigures> readStat(const char* path) {
     std::array<char, kReadLimit> buffer;
     const auto stat = readProcFile(path, buffer);
     if (!stat)
         return std::nullopt;
     const auto user = statField(*stat, kUserTimeField);
     const auto system = statField(*stat, kSystemTimeField);
+    const auto threads = statField(*stat, kThreadCountField);
     unsigned long long userTicks = 0;
     unsigned long long systemTicks = 0;
-    if (!user || !system || !parseNumber(*user, userTicks) || !parseNumber(*system, systemTicks))
+    StatFigures figures;
+    if (!user || !system || !threads || !parseNumber(*user, userTicks) || !parseNumber(*system, systemTicks) ||
+        !parseNumber(*threads, figures.threads))
         return std::nullopt;
-    return double(userTicks + systemTicks) * secondsPerTick();
+    figures.cpuSeconds = double(userTicks + systemTicks) * secondsPerTick();
+    return figures;
 }
 
 // The kB value of the "Pss:" line.
@@ -161,13 +171,13 @@ std::optional<std::uint64_t> footprintBytes(std::string_view dir, Footprint foot
 
 std::optional<ProcessSample> sampleOf(std::string_view dir, Footprint footprint) {
     std::array<char, 64> path;
-    const auto cpu = cpuSecondsFromStat(procPath(path, dir, "stat"));
-    if (!cpu)
+    const auto stat = readStat(procPath(path, dir, "stat"));
+    if (!stat)
         return std::nullopt;
     const auto bytes = footprintBytes(dir, footprint);
     if (!bytes)
         return std::nullopt;
-    return ProcessSample{*cpu, *bytes};
+    return ProcessSample{stat->cpuSeconds, *bytes};
 }
 
 bool parsePid(std::string_view text, pid_t& pid) {
@@ -201,6 +211,29 @@ bool kernelListsChildren() {
     return value;
 }
 
+// Appends the children one task forked; false when its list cannot be read. A long list (a
+// parent of hundreds) is read in further chunks.
+bool appendTaskChildren(pid_t pid, pid_t tid, std::vector<pid_t>& children) {
+    std::array<char, 96> path;
+    std::snprintf(path.data(), path.size(), "/proc/%d/task/%d/children", int(pid), int(tid));
+    const int fd = ::open(path.data(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::string list;
+    std::array<char, kReadLimit> chunk;
+    while (true) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        list.append(chunk.data(), std::size_t(got));
+    }
+    ::close(fd);
+    appendPids(list, children);
+    return true;
+}
+
 // Each task of a process lists the children it forked; a multi-threaded parent (the application
 // starts processes from worker threads) needs every task read.
 std::vector<pid_t> childrenFromTasks(pid_t pid) {
@@ -210,32 +243,24 @@ std::vector<pid_t> childrenFromTasks(pid_t pid) {
     DIR* tasks = ::opendir(taskDir.data());
     if (!tasks)
         return children;
-    // A list longer than one buffer is read in further chunks.
-    std::string list;
     while (const dirent* entry = ::readdir(tasks)) {
         pid_t tid = 0;
-        if (!parsePid(entry->d_name, tid))
-            continue;
-        std::array<char, 96> path;
-        std::snprintf(path.data(), path.size(), "/proc/%d/task/%d/children", int(pid), int(tid));
-        const int fd = ::open(path.data(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        list.clear();
-        std::array<char, kReadLimit> chunk;
-        while (true) {
-            const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            list.append(chunk.data(), std::size_t(got));
-        }
-        ::close(fd);
-        appendPids(list, children);
+        if (parsePid(entry->d_name, tid))
+            appendTaskChildren(pid, tid, children);
     }
     ::closedir(tasks);
     return children;
+}
+
+// The same for a process whose thread count is known: a single-threaded one (every shell, most
+// agents) has only its main task to read, which spares listing the task folder.
+std::vector<pid_t> childrenOf(pid_t pid, long threads) {
+    if (threads == 1) {
+        std::vector<pid_t> children;
+        if (appendTaskChildren(pid, pid, children))
+            return children;
+    }
+    return childrenFromTasks(pid);
 }
 
 // Parent of every process, from one pass over /proc/*/stat.
@@ -324,23 +349,55 @@ std::optional<TreeSample> treeSample(Footprint footprint) {
     return treeSample(::getpid(), footprint);
 }
 
+// One walk that reads each process's stat once, for its CPU time and for how to list its children:
+// the sample runs on the main thread for every process of the tree, so each /proc read counts.
 std::optional<TreeSample> treeSample(pid_t root, Footprint footprint) {
-    std::optional<ProcessSample> own = processSample(root, footprint);
-    if (!own && root == ::getpid()) {
+    std::array<char, 16> rootDir;
+    std::snprintf(rootDir.data(), rootDir.size(), "%d", int(root));
+    std::array<char, 64> path;
+    std::optional<StatFigures> rootStat = readStat(procPath(path, rootDir.data(), "stat"));
+    std::optional<std::uint64_t> rootBytes = rootStat ? footprintBytes(rootDir.data(), footprint) : std::nullopt;
+    if ((!rootStat || !rootBytes) && root == ::getpid()) {
         const auto cpu = cpuTimeSeconds();
-        const auto bytes = footprintBytes("self", footprint);
-        if (cpu && bytes)
-            own = ProcessSample{*cpu, *bytes};
+        rootBytes = footprintBytes("self", footprint);
+        if (cpu)
+            rootStat = StatFigures{*cpu, 0};
+        else
+            rootStat.reset();
     }
-    if (!own)
+    if (!rootStat || !rootBytes)
         return std::nullopt;
-    TreeSample tree{own->cpuSeconds, own->footprintBytes, 1};
-    for (pid_t pid : descendantPIDs(root)) {
-        const auto sample = processSample(pid, footprint);
-        if (!sample)
+    TreeSample tree{rootStat->cpuSeconds, *rootBytes, 1};
+
+    const bool listsChildren = kernelListsChildren();
+    std::optional<std::unordered_multimap<pid_t, pid_t>> scanned;
+    if (!listsChildren)
+        scanned = parentMap();
+    const auto children = [&](pid_t pid, long threads) {
+        return scanned ? childrenIn(*scanned, pid) : childrenOf(pid, threads);
+    };
+
+    std::unordered_set<pid_t> visited{root};
+    std::vector<pid_t> stack = children(root, rootStat->threads);
+    while (!stack.empty()) {
+        const pid_t pid = stack.back();
+        stack.pop_back();
+        if (!visited.insert(pid).second)
             continue;
-        tree.cpuSeconds += sample->cpuSeconds;
-        tree.footprintBytes += sample->footprintBytes;
+        std::array<char, 16> dir;
+        std::snprintf(dir.data(), dir.size(), "%d", int(pid));
+        // A process that is gone took its place in the tree with it: its children now belong to
+        // whoever adopted them.
+        const auto stat = readStat(procPath(path, dir.data(), "stat"));
+        if (!stat)
+            continue;
+        for (pid_t child : children(pid, stat->threads))
+            stack.push_back(child);
+        const auto bytes = footprintBytes(dir.data(), footprint);
+        if (!bytes)
+            continue;
+        tree.cpuSeconds += stat->cpuSeconds;
+        tree.footprintBytes += *bytes;
         ++tree.processCount;
     }
     return tree;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "support/QtWait.h"
 #include "support/SpawnedProcesses.h"
@@ -97,6 +98,19 @@ TEST(HostProcessStats, FindsGrandchildrenAndTheirCpuTime) {
     ASSERT_TRUE(sample);
     EXPECT_NEAR(sample->cpuSeconds, SpawnedProcesses::cpuSeconds(busy), 0.5);
     EXPECT_GT(sample->footprintBytes, 0u);
+}
+
+// The application starts processes from worker threads; the kernel lists such a child under the
+// task that forked it.
+TEST(HostProcessStats, FindsAChildStartedFromAnotherThread) {
+    SpawnedProcesses children;
+    pid_t fromThread = -1;
+    std::thread starter([&] { fromThread = children.spawn({"/bin/sleep", "30"}); });
+    starter.join();
+    EXPECT_TRUE(asSet(HostProcessStats::descendantPIDs(::getpid())).count(fromThread));
+    const auto tree = HostProcessStats::treeSample();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->processCount, 2);
 }
 
 TEST(HostProcessStats, AChildWithoutChildrenAndAGoneProcessReadAsNothing) {
