@@ -33,7 +33,8 @@ KelvraAccountAvatar::KelvraAccountAvatar(std::optional<QUrl> imageURL, QString i
     : QWidget(parent), m_initials(std::move(initials)), m_shape(shape), m_size(size), m_theme(std::move(theme)) {
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (imageURL && imageURL->isValid())
+    // Only pictures from the network: the network manager would also read local files.
+    if (imageURL && imageURL->isValid() && (imageURL->scheme() == u"https" || imageURL->scheme() == u"http"))
         load(*imageURL);
 }
 

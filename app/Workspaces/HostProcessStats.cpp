@@ -18,8 +18,8 @@
 namespace kelvra::HostProcessStats {
 namespace {
 
-// /proc files are generated on read and may be longer than one buffer; `stat` and `statm` never
-// are, and smaps_rollup's Pss line comes within its first few hundred bytes.
+// /proc files are generated on read and may be longer than one buffer; `stat` never is, and
+// smaps_rollup's Pss line comes within its first few hundred bytes.
 constexpr std::size_t kReadLimit = 4096;
 
 // The start of a /proc file, read with plain system calls: this runs for every process of the
@@ -77,6 +77,7 @@ constexpr std::size_t kParentField = 1; // field 4
 constexpr std::size_t kUserTimeField = 11; // field 14
 constexpr std::size_t kSystemTimeField = 12; // field 15
 constexpr std::size_t kThreadCountField = 17; // field 20
+constexpr std::size_t kResidentPagesField = 21; // field 24, the resident size statm reports too
 
 double secondsPerTick() {
     static const double value = [] {
@@ -97,6 +98,7 @@ std::uint64_t pageBytes() {
 struct StatFigures {
     double cpuSeconds = 0;
     long threads = 0;
+    std::uint64_t residentBytes = 0;
 };
 
 std::optional<StatFigures> readStat(const char* path) {
@@ -107,13 +109,17 @@ std::optional<StatFigures> readStat(const char* path) {
     const auto user = statField(*stat, kUserTimeField);
     const auto system = statField(*stat, kSystemTimeField);
     const auto threads = statField(*stat, kThreadCountField);
+    const auto resident = statField(*stat, kResidentPagesField);
     unsigned long long userTicks = 0;
     unsigned long long systemTicks = 0;
+    std::uint64_t residentPages = 0;
     StatFigures figures;
-    if (!user || !system || !threads || !parseNumber(*user, userTicks) || !parseNumber(*system, systemTicks) ||
-        !parseNumber(*threads, figures.threads))
+    if (!user || !system || !threads || !resident || !parseNumber(*user, userTicks) ||
+        !parseNumber(*system, systemTicks) || !parseNumber(*threads, figures.threads) ||
+        !parseNumber(*resident, residentPages))
         return std::nullopt;
     figures.cpuSeconds = double(userTicks + systemTicks) * secondsPerTick();
+    figures.residentBytes = residentPages * pageBytes();
     return figures;
 }
 
@@ -138,35 +144,21 @@ std::optional<std::uint64_t> proportionalBytes(const char* path) {
     return kilobytes * 1024;
 }
 
-// The second field of statm, resident pages.
-std::optional<std::uint64_t> residentBytes(const char* path) {
-    std::array<char, kReadLimit> buffer;
-    const auto statm = readProcFile(path, buffer);
-    if (!statm)
-        return std::nullopt;
-    const auto first = statm->find(' ');
-    if (first == std::string_view::npos)
-        return std::nullopt;
-    const std::string_view rest = statm->substr(first + 1);
-    std::uint64_t pages = 0;
-    if (!parseNumber(rest.substr(0, rest.find(' ')), pages))
-        return std::nullopt;
-    return pages * pageBytes();
-}
-
 // `/proc/<dir>/<file>` into `out`.
 const char* procPath(std::array<char, 64>& out, std::string_view dir, const char* file) {
     std::snprintf(out.data(), out.size(), "/proc/%.*s/%s", int(dir.size()), dir.data(), file);
     return out.data();
 }
 
-std::optional<std::uint64_t> footprintBytes(std::string_view dir, Footprint footprint) {
-    std::array<char, 64> path;
+// The resident size comes with the stat already read; smaps_rollup costs one more read (and the
+// kernel's walk of the page tables).
+std::uint64_t footprintBytes(std::string_view dir, const StatFigures& stat, Footprint footprint) {
     if (footprint == Footprint::proportional) {
+        std::array<char, 64> path;
         if (auto bytes = proportionalBytes(procPath(path, dir, "smaps_rollup")))
-            return bytes;
+            return *bytes;
     }
-    return residentBytes(procPath(path, dir, "statm"));
+    return stat.residentBytes;
 }
 
 std::optional<ProcessSample> sampleOf(std::string_view dir, Footprint footprint) {
@@ -174,10 +166,7 @@ std::optional<ProcessSample> sampleOf(std::string_view dir, Footprint footprint)
     const auto stat = readStat(procPath(path, dir, "stat"));
     if (!stat)
         return std::nullopt;
-    const auto bytes = footprintBytes(dir, footprint);
-    if (!bytes)
-        return std::nullopt;
-    return ProcessSample{stat->cpuSeconds, *bytes};
+    return ProcessSample{stat->cpuSeconds, footprintBytes(dir, *stat, footprint)};
 }
 
 bool parsePid(std::string_view text, pid_t& pid) {
@@ -356,14 +345,17 @@ std::optional<TreeSample> treeSample(pid_t root, Footprint footprint) {
     std::snprintf(rootDir.data(), rootDir.size(), "%d", int(root));
     std::array<char, 64> path;
     std::optional<StatFigures> rootStat = readStat(procPath(path, rootDir.data(), "stat"));
-    std::optional<std::uint64_t> rootBytes = rootStat ? footprintBytes(rootDir.data(), footprint) : std::nullopt;
-    if ((!rootStat || !rootBytes) && root == ::getpid()) {
+    std::optional<std::uint64_t> rootBytes;
+    if (rootStat)
+        rootBytes = footprintBytes(rootDir.data(), *rootStat, footprint);
+    if (!rootStat && root == ::getpid()) {
+        // A /proc of another pid namespace: getrusage and /proc/self still speak of this process.
         const auto cpu = cpuTimeSeconds();
-        rootBytes = footprintBytes("self", footprint);
-        if (cpu)
-            rootStat = StatFigures{*cpu, 0};
-        else
-            rootStat.reset();
+        const auto self = readStat("/proc/self/stat");
+        if (cpu && self) {
+            rootStat = StatFigures{*cpu, self->threads, self->residentBytes};
+            rootBytes = footprintBytes("self", *self, footprint);
+        }
     }
     if (!rootStat || !rootBytes)
         return std::nullopt;
@@ -393,11 +385,8 @@ std::optional<TreeSample> treeSample(pid_t root, Footprint footprint) {
             continue;
         for (pid_t child : children(pid, stat->threads))
             stack.push_back(child);
-        const auto bytes = footprintBytes(dir.data(), footprint);
-        if (!bytes)
-            continue;
         tree.cpuSeconds += stat->cpuSeconds;
-        tree.footprintBytes += *bytes;
+        tree.footprintBytes += footprintBytes(dir.data(), *stat, footprint);
         ++tree.processCount;
     }
     return tree;

@@ -16,8 +16,8 @@ namespace kelvra {
 //   parent ids in /proc/*/stat;
 // - CPU seconds: utime + stime of /proc/<pid>/stat over the clock tick (sysconf(_SC_CLK_TCK));
 // - footprint: the proportional set size (Pss of /proc/<pid>/smaps_rollup), so pages the tree
-//   shares (libraries, forked copies) are not counted once per process; the resident size of
-//   /proc/<pid>/statm where smaps_rollup cannot be read;
+//   shares (libraries, forked copies) are not counted once per process; the resident size (the
+//   rss field of /proc/<pid>/stat, the figure statm gives too) where smaps_rollup cannot be read;
 // - the application itself, when /proc/<getpid()> cannot be read (a /proc of another pid
 //   namespace): getrusage for its CPU time and /proc/self for its footprint.
 namespace HostProcessStats {

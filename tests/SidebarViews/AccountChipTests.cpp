@@ -312,6 +312,13 @@ TEST_F(AccountAvatar, APictureThatDoesNotLoadKeepsTheInitials) {
     EXPECT_FALSE(avatar.hasPicture());
 }
 
+TEST_F(AccountAvatar, ALocalFileIsNeverRead) {
+    KelvraAccountAvatar avatar(QUrl::fromLocalFile("/etc/hostname"), "AB", KelvraAccountAvatar::Shape::person, 36,
+                               Theme::named("Dark"));
+    EXPECT_FALSE(avatar.isLoading());
+    EXPECT_FALSE(avatar.hasPicture());
+}
+
 TEST_F(AccountAvatar, ALoadedPictureCoversTheInitialsInsideItsShape) {
     server.enqueue({200, {{"Content-Type", "image/png"}}, png(QColor(255, 0, 0))});
     KelvraAccountAvatar avatar(QUrl(QString::fromStdString(server.baseURL() + "/anna.png")), "AB",

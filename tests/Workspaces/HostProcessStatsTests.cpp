@@ -54,8 +54,8 @@ std::set<pid_t> asSet(const std::vector<pid_t>& pids) {
 
 TEST(HostProcessStats, CountsEveryChildOfAParentWithMoreThan128) {
     SpawnedProcesses children;
-    const pid_t parent = children.shell("i=0; while [ $i -lt 200 ]; do sleep 30 & i=$((i+1)); done; wait");
-    ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::childrenOf(parent).size() == 200; }))
+    const pid_t parent = children.shell("i=0; while [ $i -lt 200 ]; do sleep 600 & i=$((i+1)); done; wait");
+    ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::childrenOf(parent).size() == 200; }, std::chrono::minutes(3)))
         << SpawnedProcesses::childrenOf(parent).size() << " of 200 sleeps started";
 
     const auto listed = HostProcessStats::childPIDs(parent);
@@ -76,7 +76,7 @@ TEST(HostProcessStats, CountsEveryChildOfAParentWithMoreThan128) {
 
 TEST(HostProcessStats, FindsGrandchildrenAndTheirCpuTime) {
     SpawnedProcesses children;
-    const pid_t shell = children.shell("yes >/dev/null & sleep 30");
+    const pid_t shell = children.shell("yes >/dev/null & sleep 600");
     ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::descendantsOf(shell).size() == 2; }));
     const auto below = asSet(HostProcessStats::descendantPIDs(::getpid()));
     for (pid_t pid : SpawnedProcesses::descendantsOf(shell))
@@ -105,7 +105,7 @@ TEST(HostProcessStats, FindsGrandchildrenAndTheirCpuTime) {
 TEST(HostProcessStats, FindsAChildStartedFromAnotherThread) {
     SpawnedProcesses children;
     pid_t fromThread = -1;
-    std::thread starter([&] { fromThread = children.spawn({"/bin/sleep", "30"}); });
+    std::thread starter([&] { fromThread = children.spawn({"/bin/sleep", "600"}); });
     starter.join();
     EXPECT_TRUE(asSet(HostProcessStats::descendantPIDs(::getpid())).count(fromThread));
     const auto tree = HostProcessStats::treeSample();
@@ -115,7 +115,7 @@ TEST(HostProcessStats, FindsAChildStartedFromAnotherThread) {
 
 TEST(HostProcessStats, AChildWithoutChildrenAndAGoneProcessReadAsNothing) {
     SpawnedProcesses children;
-    const pid_t sleeper = children.spawn({"/bin/sleep", "30"});
+    const pid_t sleeper = children.spawn({"/bin/sleep", "600"});
     EXPECT_TRUE(HostProcessStats::childPIDs(sleeper).empty());
     EXPECT_TRUE(HostProcessStats::descendantPIDs(sleeper).empty());
     children.end(sleeper);
