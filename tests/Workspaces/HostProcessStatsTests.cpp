@@ -42,9 +42,13 @@ std::set<pid_t> descendantsByPs(pid_t root) {
 }
 
 std::string commandOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
-    std::getline(in, name);
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::getline(in, name);
+    } catch (const std::exception&) {
+        return {}; // gone while read
+    }
     return name;
 }
 

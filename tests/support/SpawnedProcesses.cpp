@@ -19,9 +19,16 @@ namespace kelvra::test {
 namespace {
 
 // The fields after the command name of /proc/<pid>/stat, field 3 first.
+// Empty for a process that is gone, even one that goes while its file is read (the read fails
+// with ESRCH, which the stream reports by throwing).
 std::vector<std::string> statFields(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string stat;
+    try {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
     const auto close = stat.rfind(')');
     if (close == std::string::npos)
         return {};
