@@ -211,6 +211,11 @@ public:
     // copilot bar stay.
     void dismissFloatingUI();
 
+    // --- Opening the settings (menu command, account menu) ---
+    // Closes the floating UI and shows the settings on `category`; without one on the page shown,
+    // else the last one shown. A page the account state does not offer gives the appearance page.
+    void openSettings(std::optional<SettingsCategory> category);
+
     // Presentation state.
     bool isCommandPaletteOpen() const { return m_isCommandPaletteOpen; }
     void setCommandPaletteOpen(bool open);

@@ -104,6 +104,8 @@ const QHash<QString, QString>& symbolMap() {
         {"flag.checkered", "flag"},
         {"bubble.left.and.text.bubble.right", "messages-square"},
         {"person.crop.circle", "circle-user"},
+        {"chevron.up.chevron.down", "chevrons-up-down"},
+        {"rectangle.portrait.and.arrow.right", "log-out"},
     };
     return map;
 }

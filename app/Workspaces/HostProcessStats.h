@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kelvra {
+
+// Reads the CPU time and memory of the application's process tree from /proc: the host statistics
+// monitor's only source. Plain functions without state beyond what the kernel offers once.
+//
+// What stands for what:
+// - children: /proc/<pid>/task/*/children; where the kernel has no such files, a scan of the
+//   parent ids in /proc/*/stat;
+// - CPU seconds: utime + stime of /proc/<pid>/stat over the clock tick (sysconf(_SC_CLK_TCK));
+// - footprint: the proportional set size (Pss of /proc/<pid>/smaps_rollup), so pages the tree
+//   shares (libraries, forked copies) are not counted once per process; the resident size (the
+//   rss field of /proc/<pid>/stat, the figure statm gives too) where smaps_rollup cannot be read;
+// - the application itself, when /proc/<getpid()> cannot be read (a /proc of another pid
+//   namespace): getrusage for its CPU time and /proc/self for its footprint.
+namespace HostProcessStats {
+
+struct ProcessSample final {
+    double cpuSeconds = 0;
+    std::uint64_t footprintBytes = 0;
+};
+
+struct TreeSample final {
+    double cpuSeconds = 0;
+    std::uint64_t footprintBytes = 0;
+    int processCount = 0;
+};
+
+// How a process's footprint is measured; proportional unless a caller (the benchmark) compares.
+enum class Footprint { proportional, resident };
+
+// The figures of one process; none when it is gone or its accounting cannot be read.
+std::optional<ProcessSample> processSample(pid_t pid, Footprint footprint = Footprint::proportional);
+// The application's own CPU seconds (live and finished threads) from getrusage.
+std::optional<double> cpuTimeSeconds();
+// The direct children of a process; empty when there are none or they cannot be listed.
+std::vector<pid_t> childPIDs(pid_t pid);
+// Every descendant at any depth, without the process itself, each once.
+std::vector<pid_t> descendantPIDs(pid_t root);
+// The application and all its descendants; none when the application's own figures cannot be
+// read. A descendant whose figures cannot be read (it just exited) is left out of the sums.
+std::optional<TreeSample> treeSample(Footprint footprint = Footprint::proportional);
+// The machine's physical memory (sysconf); 0 when unknown.
+std::uint64_t physicalMemoryBytes();
+// The same for the tree below `root` (the benchmark's own tree).
+std::optional<TreeSample> treeSample(pid_t root, Footprint footprint = Footprint::proportional);
+
+} // namespace HostProcessStats
+} // namespace kelvra
