@@ -95,9 +95,8 @@ QMenu* PaneAccountChip::makeMenu() {
                         [this, selection] { m_app.continueAgent(m_paneID, selection, QSizeF(0, 0)); });
     }
     menu->addSeparator();
-    // The accounts page of the settings, which the model shows as a full-window page.
     menu->addAction(QStringLiteral("Manage accounts\u2026"), this,
-                    [this] { m_app.setSettingsCategory(SettingsCategory::accounts); });
+                    [this] { m_app.openSettings(SettingsCategory::accounts); });
     return menu;
 }
 
