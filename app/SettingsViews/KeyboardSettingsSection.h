@@ -43,6 +43,8 @@ public:
     QWidget* groupSection(ShortcutGroup group) const;
     // The row of an action, or of the Kesta bar with none.
     ShortcutRow* row(std::optional<ShortcutAction> action) const;
+    // Jumps every transition on the page to where it is heading (pictures, tests).
+    void finishAnimations();
     // The view that carries a settings-search anchor, or null.
     QWidget* anchorView(const QString& anchor) const;
 
