@@ -9,15 +9,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "AppModel/AppModel.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/IconButtonStyle.h"
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/Presence.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Input/ReservedShortcuts.h"
 #include "SettingsViews/SettingsSearchHost.h"
@@ -216,6 +219,8 @@ void KeyboardSettingsSection::buildToolbar(QWidget* toolbar) {
     resetAll->setToolTip(QStringLiteral("Restore every shortcut to Kelvra's default"));
     connect(resetAll, &QAbstractButton::clicked, &m_model, &KeyboardSettingsModel::pressResetAll);
     m_resetAll = resetAll;
+    m_armed = new SpringValue(DS::hover(), 0, this);
+    connect(m_armed, &SpringValue::changed, this, &KeyboardSettingsSection::styleResetAll);
     line->addWidget(m_resetAll, 0, Qt::AlignVCenter);
 
     m_hint = new QLabel(
@@ -366,6 +371,7 @@ void KeyboardSettingsSection::finishAnimations() {
         presence->finish();
     for (ShortcutRow* row : findChildren<ShortcutRow*>())
         row->finishAnimations();
+    m_armed->snapTo(m_armed->target());
 }
 
 void KeyboardSettingsSection::refresh() {
@@ -410,10 +416,11 @@ void KeyboardSettingsSection::refresh() {
     // A leaving button keeps its last label rather than shrinking to "Reset all" as it fades.
     if (count >= 1)
         m_resetAll->setText(m_model.resetAllLabel());
-    GhostButtonStyle resetStyle{theme};
-    if (m_model.confirmingResetAll())
-        resetStyle.tint = theme.ansiNormal[3];
-    static_cast<GhostButtonBody*>(m_resetAll)->setStyle(resetStyle);
+    if (isVisible())
+        m_armed->setTarget(m_model.confirmingResetAll() ? 1 : 0, spring);
+    else
+        m_armed->snapTo(m_model.confirmingResetAll() ? 1 : 0);
+    styleResetAll();
     static_cast<IconButtonBody*>(m_clearFilter)->setStyle(IconButtonStyle{theme, 20});
     m_clearFilter->setVisible(!m_model.filter().isEmpty());
 
@@ -451,6 +458,21 @@ void KeyboardSettingsSection::refresh() {
         showFiltered(slot.section, shown, spring);
     }
     update();
+}
+
+GhostButtonStyle KeyboardSettingsSection::resetAllStyle() const {
+    const Theme& theme = m_app.theme();
+    GhostButtonStyle style{theme};
+    if (const double armed = std::clamp(m_armed->value(), 0.0, 1.0); armed > 0) {
+        // The quiet label is the foreground at 0.55 over the page; the tint is opaque, so start from that mix.
+        const Color quiet = theme.foreground.mixed(theme.background, 0.45);
+        style.tint = quiet.mixed(theme.ansiNormal[3], armed);
+    }
+    return style;
+}
+
+void KeyboardSettingsSection::styleResetAll() {
+    static_cast<GhostButtonBody*>(m_resetAll)->setStyle(resetAllStyle());
 }
 
 void KeyboardSettingsSection::revealTarget(const QString& anchor) {

@@ -266,6 +266,24 @@ TEST_F(KeyboardMotionTest, BadgeAndResetAllGrowFromNinetyPercentAsTheyFadeInAndO
     expectAtRest();
     EXPECT_TRUE(section->countBadge()->isVisible());
 
+    // Arming turns the label to the warning colour on the hover spring, and back when disarmed.
+    const auto tint = [&] { return section->resetAllStyle().tint; };
+    EXPECT_FALSE(tint());
+    const Color warning = app->theme().ansiNormal[3];
+    section->resetAllButton()->click();
+    clock.advance(40);
+    ASSERT_TRUE(tint());
+    EXPECT_NE(*tint(), warning);
+    clock.advance(hoverMs());
+    ASSERT_TRUE(tint());
+    EXPECT_NEAR(tint()->red, warning.red, 1e-6);
+    EXPECT_NEAR(tint()->green, warning.green, 1e-6);
+    EXPECT_NEAR(tint()->blue, warning.blue, 1e-6);
+    scheduler->advance(3500ms);
+    clock.advance(hoverMs());
+    EXPECT_FALSE(tint());
+    EXPECT_EQ(section->resetAllButton()->text(), "Reset all");
+
     // Leaving, the button still shows its text and no longer takes clicks.
     section->model().reset(ShortcutAction::newTab);
     clock.advance(40);
