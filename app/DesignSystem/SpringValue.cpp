@@ -10,13 +10,27 @@ SpringValue::SpringValue(Spring spring, double initial, QObject* parent)
         m_value = value.toDouble();
         emit changed();
     });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        // Rounding in the last step must not leave the value a hair off its target.
+        if (m_value != m_target) {
+            m_value = m_target;
+            emit changed();
+        }
+        emit settled();
+    });
 }
 
 void SpringValue::setTarget(double target) {
+    setTarget(target, m_spring);
+}
+
+void SpringValue::setTarget(double target, const Spring& spring) {
     if (target == m_target)
         return;
     m_target = target;
     m_animation.stop();
+    m_animation.setEasingCurve(spring.easingCurve());
+    m_animation.setDuration(spring.durationMs());
     m_animation.setStartValue(m_value);
     m_animation.setEndValue(target);
     m_animation.start();
@@ -29,6 +43,7 @@ void SpringValue::snapTo(double value) {
         m_value = value;
         emit changed();
     }
+    emit settled();
 }
 
 } // namespace kelvra

@@ -18,12 +18,17 @@ public:
     double value() const { return m_value; }
     double target() const { return m_target; }
     void setTarget(double target);
+    // The same, following `spring` for this move (a structural change rather than a hover).
+    void setTarget(double target, const Spring& spring);
+    bool isMoving() const { return m_animation.state() == QAbstractAnimation::Running; }
     // Jumps to the value with no motion (first show, tests, reduced motion).
     void snapTo(double value);
 
 signals:
     // The value moved.
     void changed();
+    // The value came to rest on its target.
+    void settled();
 
 private:
     Spring m_spring;

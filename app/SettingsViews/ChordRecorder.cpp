@@ -14,6 +14,7 @@
 
 #include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/Presence.h"
 #include "DesignSystem/SpringValue.h"
 #include "SettingsViews/ChordCaps.h"
 #include "SettingsViews/PulseModifier.h"
@@ -178,6 +179,8 @@ ChordRecorder::ChordRecorder(SettingsSearchHost* host, std::shared_ptr<Scheduler
     m_rejection->setTextFormat(Qt::PlainText);
     m_rejection->setWordWrap(false);
     m_rejection->hide();
+    // The refusal fades in from the trailing edge and goes back the same way.
+    new Presence(m_rejection, 1.0, 1.0);
     m_button->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_button, &QAbstractButton::clicked, &m_model, &ChordRecorderModel::toggleRecording);
     connect(m_button, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -219,6 +222,7 @@ std::unique_ptr<QMenu> ChordRecorder::contextMenu() {
 
 void ChordRecorder::finishAnimations() {
     static_cast<RecorderButton*>(m_button)->finishAnimations();
+    Presence::of(m_rejection)->finish();
 }
 
 void ChordRecorder::hideEvent(QHideEvent* event) {
@@ -235,8 +239,10 @@ void ChordRecorder::refresh() {
     QPalette palette = m_rejection->palette();
     palette.setColor(QPalette::WindowText, withOpacity(m_theme.ansiNormal[3], 1.0));
     m_rejection->setPalette(palette);
-    m_rejection->setText(m_model.rejection().value_or(QString()));
-    m_rejection->setVisible(m_model.rejection().has_value());
+    // A leaving refusal keeps its text until it has gone.
+    if (const auto& rejection = m_model.rejection())
+        m_rejection->setText(*rejection);
+    Presence::of(m_rejection)->setShown(m_model.rejection().has_value(), DS::hover());
     static_cast<RecorderButton*>(m_button)->sync();
 }
 

@@ -4,6 +4,7 @@
 
 #include "AppModel/AppModel.h"
 #include "Assistant/AssistantShortcut.h"
+#include "DesignSystem/DS.h"
 
 namespace kelvra {
 
@@ -31,7 +32,7 @@ const QString restoredToast = QStringLiteral("Keyboard shortcuts restored to Kel
 } // namespace
 
 KeyboardSettingsModel::KeyboardSettingsModel(AppModel& app, std::shared_ptr<Scheduler> scheduler, QObject* parent)
-    : QObject(parent), m_app(app), m_resetArmTask(std::move(scheduler)) {
+    : QObject(parent), m_app(app), m_resetArmTask(std::move(scheduler)), m_transition(&DS::hover()) {
     connect(&app, &AppModel::settingsChanged, this, &KeyboardSettingsModel::changed);
     connect(&app, &AppModel::themeChanged, this, &KeyboardSettingsModel::changed);
 }
@@ -218,6 +219,12 @@ void KeyboardSettingsModel::pressResetAll() {
     }
     m_resetArmTask.cancel();
     setConfirmingResetAll(false);
+    // The rows and the toolbar settle with the structural spring while the defaults return.
+    struct Structural {
+        const Spring*& transition;
+        explicit Structural(const Spring*& t) : transition(t) { transition = &DS::structural(); }
+        ~Structural() { transition = &DS::hover(); }
+    } structural(m_transition);
     AppSettings settings = m_app.settings();
     settings.shortcutOverrides.clear();
     m_app.setSettings(settings);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "DesignSystem/Spring.h"
 #include "Input/KeyChord.h"
 #include "Input/ShortcutAction.h"
 #include "Input/ShortcutGroup.h"
@@ -93,6 +94,10 @@ public:
     // The reset-all button's label for the current state.
     QString resetAllLabel() const;
 
+    // The spring the views follow for the change being published: the structural one while
+    // reset-all restores the defaults, the hover one otherwise.
+    const Spring& transition() const { return *m_transition; }
+
     // The settings window's search became active (true) or not; activity clears the filter.
     void setSettingsSearchActive(bool active);
 
@@ -109,6 +114,7 @@ private:
     QString m_filter;
     bool m_confirmingResetAll = false;
     ScheduledTask m_resetArmTask;
+    const Spring* m_transition;
 };
 
 } // namespace kelvra

@@ -9,14 +9,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "AppModel/AppModel.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/IconButtonStyle.h"
 #include "DesignSystem/KeyCap.h"
+#include "DesignSystem/Presence.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Input/ReservedShortcuts.h"
 #include "SettingsViews/SettingsSearchHost.h"
@@ -29,6 +33,22 @@ using namespace DesignPaint;
 namespace {
 
 const char* const anchorProperty = "settingsSearchAnchor";
+// Marks the views that come and go with the filter.
+const char* const enteringProperty = "kelvraFilterEntering";
+
+void markEntering(QWidget* view) {
+    view->setProperty(enteringProperty, true);
+}
+
+// Shows a filtered view: it fades in with `spring` when it appears and leaves at once.
+void showFiltered(QWidget* view, bool shown, const Spring& spring) {
+    if (Presence* presence = Presence::of(view); presence && shown)
+        presence->setShown(true, spring);
+    else if (presence)
+        presence->setShownNow(false);
+    else
+        view->setVisible(shown);
+}
 
 void setAnchor(QWidget* view, const QString& anchor) {
     view->setProperty(anchorProperty, anchor);
@@ -88,17 +108,27 @@ KeyboardSettingsSection::KeyboardSettingsSection(AppModel& app, SettingsSearchHo
     m_emptyText->setFont(DesignPaint::font(11.5, QFont::Normal, true));
     emptyLayout->addWidget(keyboard);
     emptyLayout->addWidget(m_emptyText, 1);
+    markEntering(m_empty);
     layout->addWidget(m_empty);
 
     for (ShortcutGroup group : allShortcutGroups())
         layout->addWidget(buildGroup(group));
     m_reserved = buildReserved();
+    markEntering(m_reserved);
     layout->addWidget(m_reserved);
     layout->addStretch(1);
     // Extra height goes below the page, never into its cards.
     for (int i = 0; i < layout->count(); ++i)
         if (QWidget* item = layout->itemAt(i)->widget())
             item->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // Filtered views fade in where they appear and leave at once, so a hidden row never keeps
+    // its recorder listening; the badge and reset-all grow from 0.9 as they fade both ways.
+    for (QWidget* view : findChildren<QWidget*>())
+        if (view->property(enteringProperty).toBool())
+            new Presence(view, 1.0);
+    new Presence(m_badge, 0.9);
+    new Presence(m_resetAll, 0.9);
 
     connect(&m_model, &KeyboardSettingsModel::changed, this, &KeyboardSettingsSection::refresh);
     connect(m_filter, &QLineEdit::textChanged, &m_model, &KeyboardSettingsModel::setFilter);
@@ -189,6 +219,8 @@ void KeyboardSettingsSection::buildToolbar(QWidget* toolbar) {
     resetAll->setToolTip(QStringLiteral("Restore every shortcut to Kelvra's default"));
     connect(resetAll, &QAbstractButton::clicked, &m_model, &KeyboardSettingsModel::pressResetAll);
     m_resetAll = resetAll;
+    m_armed = new SpringValue(DS::hover(), 0, this);
+    connect(m_armed, &SpringValue::changed, this, &KeyboardSettingsSection::styleResetAll);
     line->addWidget(m_resetAll, 0, Qt::AlignVCenter);
 
     m_hint = new QLabel(
@@ -224,6 +256,7 @@ static QWidget* promptLabel(const QString& title, const QString& comment, QWidge
 
 QWidget* KeyboardSettingsSection::cardSection(const QString& title, const QString& comment, QWidget*& card) {
     auto* section = new QWidget(this);
+    markEntering(section);
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -262,9 +295,11 @@ QWidget* KeyboardSettingsSection::buildGroup(ShortcutGroup group) {
                 },
                 card);
             divider->setFixedHeight(1);
+            markEntering(divider);
             rows->addWidget(divider);
         }
         auto* row = new ShortcutRow(m_host, m_scheduler, card);
+        markEntering(row);
         if (key)
             setAnchor(row, QStringLiteral("shortcut-") + QString::fromLatin1(rawValue(*key)));
         rows->addWidget(row);
@@ -331,6 +366,14 @@ QWidget* KeyboardSettingsSection::anchorView(const QString& anchor) const {
     return nullptr;
 }
 
+void KeyboardSettingsSection::finishAnimations() {
+    for (Presence* presence : findChildren<Presence*>())
+        presence->finish();
+    for (ShortcutRow* row : findChildren<ShortcutRow*>())
+        row->finishAnimations();
+    m_armed->snapTo(m_armed->target());
+}
+
 void KeyboardSettingsSection::refresh() {
     const Theme& theme = m_app.theme();
     // The page lies on the theme's background, whatever window hosts it.
@@ -362,29 +405,32 @@ void KeyboardSettingsSection::refresh() {
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_filter->setPalette(fieldPalette);
 
+    const Spring& spring = m_model.transition();
     const int count = m_model.customizedCount();
-    m_badge->setVisible(count >= 1);
+    Presence::of(m_badge)->setShown(count >= 1, spring);
     m_badge->setFixedSize(
         int(std::ceil(QFontMetricsF(DesignPaint::font(10.5, QFont::DemiBold, true))
                           .horizontalAdvance(QStringLiteral("%1 customized").arg(count)))) + 20,
         22);
-    m_resetAll->setVisible(count >= 1);
-    m_resetAll->setText(m_model.resetAllLabel());
-    GhostButtonStyle resetStyle{theme};
-    if (m_model.confirmingResetAll())
-        resetStyle.tint = theme.ansiNormal[3];
-    static_cast<GhostButtonBody*>(m_resetAll)->setStyle(resetStyle);
+    Presence::of(m_resetAll)->setShown(count >= 1, spring);
+    // A leaving button keeps its last label rather than shrinking to "Reset all" as it fades.
+    if (count >= 1)
+        m_resetAll->setText(m_model.resetAllLabel());
+    if (isVisible())
+        m_armed->setTarget(m_model.confirmingResetAll() ? 1 : 0, spring);
+    else
+        m_armed->snapTo(m_model.confirmingResetAll() ? 1 : 0);
+    styleResetAll();
     static_cast<IconButtonBody*>(m_clearFilter)->setStyle(IconButtonStyle{theme, 20});
     m_clearFilter->setVisible(!m_model.filter().isEmpty());
 
     const auto visible = m_model.visibleGroups();
-    m_empty->setVisible(visible.empty());
+    showFiltered(m_empty, visible.empty(), spring);
     m_emptyText->setText(QStringLiteral("// no shortcut matches “") + m_model.trimmedFilter() + QStringLiteral("”"));
-    m_reserved->setVisible(m_model.showsReserved());
+    showFiltered(m_reserved, m_model.showsReserved(), spring);
 
     for (GroupSlot& slot : m_groups) {
         const bool shown = std::find(visible.begin(), visible.end(), slot.group) != visible.end();
-        slot.section->setVisible(shown);
         const auto actions = m_model.actions(slot.group);
         bool anyBefore = false;
         for (RowSlot& rowSlot : slot.rows) {
@@ -394,22 +440,39 @@ void KeyboardSettingsSection::refresh() {
                 rowSlot.row->setContent(
                     m_model.assistantRow(), theme,
                     [this](const std::optional<KeyChord>& chord) { return m_model.recordAssistant(chord); },
-                    [this] { m_model.resetAssistant(); });
+                    [this] { m_model.resetAssistant(); }, spring);
             } else {
                 const ShortcutAction action = *rowSlot.action;
                 rowShown = std::find(actions.begin(), actions.end(), action) != actions.end();
                 rowSlot.row->setContent(
                     m_model.actionRow(action), theme,
                     [this, action](const std::optional<KeyChord>& chord) { return m_model.record(chord, action); },
-                    [this, action] { m_model.reset(action); });
+                    [this, action] { m_model.reset(action); }, spring);
             }
-            rowSlot.row->setVisible(rowShown);
+            showFiltered(rowSlot.row, rowShown, spring);
             if (rowSlot.dividerBefore)
-                rowSlot.dividerBefore->setVisible(rowShown && anyBefore);
+                showFiltered(rowSlot.dividerBefore, rowShown && anyBefore, spring);
             anyBefore = anyBefore || rowShown;
         }
+        // After its rows, so that rows coming with their card arrive inside its fade.
+        showFiltered(slot.section, shown, spring);
     }
     update();
+}
+
+GhostButtonStyle KeyboardSettingsSection::resetAllStyle() const {
+    const Theme& theme = m_app.theme();
+    GhostButtonStyle style{theme};
+    if (const double armed = std::clamp(m_armed->value(), 0.0, 1.0); armed > 0) {
+        // The quiet label is the foreground at 0.55 over the page; the tint is opaque, so start from that mix.
+        const Color quiet = theme.foreground.mixed(theme.background, 0.45);
+        style.tint = quiet.mixed(theme.ansiNormal[3], armed);
+    }
+    return style;
+}
+
+void KeyboardSettingsSection::styleResetAll() {
+    static_cast<GhostButtonBody*>(m_resetAll)->setStyle(resetAllStyle());
 }
 
 void KeyboardSettingsSection::revealTarget(const QString& anchor) {

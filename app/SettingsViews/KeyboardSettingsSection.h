@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "DesignSystem/GhostButtonStyle.h"
 #include "Input/ShortcutAction.h"
 #include "Input/ShortcutGroup.h"
 #include "Scheduler/Scheduler.h"
@@ -20,6 +21,7 @@ namespace kelvra {
 class AppModel;
 class SettingsSearchHost;
 class ShortcutRow;
+class SpringValue;
 
 // The keyboard page of the settings window: the filter and reset-all toolbar, one card of
 // shortcut rows per visible group (the Kesta bar's row first in "app") and the fixed system
@@ -37,12 +39,16 @@ public:
     QLineEdit* filterField() const { return m_filter; }
     QAbstractButton* resetAllButton() const { return m_resetAll; }
     QWidget* countBadge() const { return m_badge; }
+    // Reset-all's style now: its label on the way to the warning colour while armed.
+    GhostButtonStyle resetAllStyle() const;
     QWidget* emptyState() const { return m_empty; }
     QWidget* reservedSection() const { return m_reserved; }
     // The card of a group, hidden while the group is not visible.
     QWidget* groupSection(ShortcutGroup group) const;
     // The row of an action, or of the Kesta bar with none.
     ShortcutRow* row(std::optional<ShortcutAction> action) const;
+    // Jumps every transition on the page to where it is heading (pictures, tests).
+    void finishAnimations();
     // The view that carries a settings-search anchor, or null.
     QWidget* anchorView(const QString& anchor) const;
 
@@ -67,6 +73,7 @@ private:
     QWidget* buildGroup(ShortcutGroup group);
     QWidget* buildReserved();
     void refresh();
+    void styleResetAll();
     void revealTarget(const QString& anchor);
 
     AppModel& m_app;
@@ -78,6 +85,7 @@ private:
     QAbstractButton* m_clearFilter = nullptr;
     QWidget* m_badge = nullptr;
     QAbstractButton* m_resetAll = nullptr;
+    SpringValue* m_armed = nullptr; // how far reset-all has turned to its armed colour
     QLabel* m_hint = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyText = nullptr;

@@ -70,8 +70,9 @@ ShortcutRow::ShortcutRow(SettingsSearchHost* host, std::shared_ptr<Scheduler> sc
     });
 }
 
-void ShortcutRow::setContent(const ShortcutRowSpec& spec, const Theme& theme, ChordRecorderModel::Record record,
-                             std::function<void()> reset) {
+void ShortcutRow::setContent(const ShortcutRowSpec& spec, const Theme& theme,
+                             ChordRecorderModel::Record record, std::function<void()> reset,
+                             const Spring& transition) {
     m_spec = spec;
     m_theme = theme;
     m_resetAction = std::move(reset);
@@ -87,7 +88,7 @@ void ShortcutRow::setContent(const ShortcutRowSpec& spec, const Theme& theme, Ch
     m_reset->setEnabled(spec.isCustomized);
     // A row that is not on screen yet starts where it belongs; a shown one eases there.
     if (isVisible())
-        m_customized->setTarget(spec.isCustomized ? 1 : 0);
+        m_customized->setTarget(spec.isCustomized ? 1 : 0, transition);
     else
         m_customized->snapTo(spec.isCustomized ? 1 : 0);
     update();

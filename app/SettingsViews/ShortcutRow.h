@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "DesignSystem/Spring.h"
 #include "SettingsViews/ChordRecorderModel.h"
 #include "SettingsViews/KeyboardSettingsModel.h"
 #include "Theme/Theme.h"
@@ -26,8 +27,9 @@ class ShortcutRow final : public QWidget {
 public:
     ShortcutRow(SettingsSearchHost* host, std::shared_ptr<Scheduler> scheduler, QWidget* parent = nullptr);
 
+    // A change of customisation moves with `transition` (the page's hover or structural spring).
     void setContent(const ShortcutRowSpec& spec, const Theme& theme, ChordRecorderModel::Record record,
-                    std::function<void()> reset);
+                    std::function<void()> reset, const Spring& transition);
 
     // "Reset to Ctrl+T", or the removal of a custom chord when there is no default.
     static QString resetToolTip(const std::optional<KeyChord>& defaultChord);
