@@ -61,6 +61,10 @@ AppModel::AppModel(AppSettings settings, std::unique_ptr<SettingsStore> settings
       m_settings(std::move(settings)),
       m_theme(Theme::named(m_settings.themeName)),
       m_persistWork(m_scheduler) {
+    flushLayoutOnQuit();
+}
+
+void AppModel::flushLayoutOnQuit() {
     if (auto* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::flushPendingLayoutSave);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "AppModel/ReviewPromptTargetResolution.h"
 #include "AppModel/ScrollbackWriter.h"
 #include "AppModel/SessionSnapshot.h"
+#include "AppModel/StartupServices.h"
 #include "AppModel/TerminalPrelaunchOutcome.h"
 #include "AppModel/Toast.h"
 #include "AppModel/WorkspaceTab.h"
@@ -70,6 +72,8 @@
 namespace kelvra {
 
 class SettingsStore;
+class StartupHandOvers;
+struct StartupRun;
 
 // The one application model of the process: the workspaces and their panes, the settings and
 // theme, each pane's session and models, and what the window shows over them (toasts, pages,
@@ -103,6 +107,16 @@ public:
     // through `settingsStore`.
     AppModel(AppSettings settings, std::unique_ptr<SettingsStore> settingsStore,
              std::shared_ptr<Scheduler> scheduler = Scheduler::eventLoop(), QObject* parent = nullptr);
+    // --- Start-up: construction order and hand-overs ---
+    // The application's model, built from the data directory: applies a staged configuration
+    // restore, loads the environment file and the settings, builds the stores and controllers,
+    // hands them their callbacks, then restores the layout or opens a launch wizard. Runs the
+    // steps of startupStepNames() in that order; never fails.
+    explicit AppModel(StartupServices services, QObject* parent = nullptr);
+    static std::vector<std::string_view> startupStepNames();
+    // A program other than the pane's shell holds its terminal's foreground. A pane without a
+    // session is not busy; one whose terminal cannot tell is.
+    bool isTerminalBusy(const Uuid& pane) const;
     ~AppModel() override;
 
     // Workspaces and layout.
@@ -379,7 +393,7 @@ public:
     void activateAccountUnlessLocked();
     // Locking clears the floating interface and the settings page; unlocking activates the
     // account, then opens the launch wizard when nothing covers the window; a working agent holds
-    // the idle lock off.
+    // the idle lock off; the biometrics switch and the time-out come from the current settings.
     void installAppLockCallbacks();
     // From now on: the gate coming up clears the floating interface and the settings page; the
     // gate going down opens the launch wizard when nothing covers the window. The value at
@@ -708,6 +722,45 @@ private:
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;
+
+    // --- Start-up: construction order and hand-overs ---
+    friend class StartupHandOvers;
+    struct StartupStep final {
+        const char* name;
+        void (AppModel::*run)(StartupRun&);
+    };
+    static const std::vector<StartupStep>& startupSteps();
+    void createLocalStores(StartupRun& run);
+    void createUpdaters(StartupRun& run);
+    void applyStagedRestore(StartupRun& run);
+    void loadLocalEnvironment(StartupRun& run);
+    void noteFreshInstall(StartupRun& run);
+    void loadSettings(StartupRun& run);
+    void takeAssistantBarState(StartupRun& run);
+    void takeTheme(StartupRun& run);
+    void createLockAndAccount(StartupRun& run);
+    void createFeatureModels(StartupRun& run);
+    void wireAgentAccounts(StartupRun& run);
+    void scheduleAccountReprovision(StartupRun& run);
+    void wireAppLock(StartupRun& run);
+    void deferLockSetupOnFreshInstall(StartupRun& run);
+    void activateAccount(StartupRun& run);
+    void subscribeToAccount(StartupRun& run);
+    void decideLayoutRestore(StartupRun& run);
+    void announceStagedRestore(StartupRun& run);
+    void restoreLayoutOrOpenWizard(StartupRun& run);
+    void installNotificationDelegate(StartupRun& run);
+    void subscribeToActivation(StartupRun& run);
+    void startReleaseUpdater(StartupRun& run);
+    void pruneScrollback(StartupRun& run);
+    void reopenRememberedSidebarTool(const AppSettings& loaded);
+    void agentAccountsStateChanged();
+    QCoro::Task<void> reprovisionAgentAccounts();
+    void flushLayoutOnQuit();
+
+    // The accounts state last announced; repeats announce nothing.
+    AgentAccountsState m_announcedAgentAccounts;
+    ScheduledTask m_accountReprovision{m_scheduler};
 
     // --- Start-up: restoring the layout ---
     void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);

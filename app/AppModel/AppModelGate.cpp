@@ -1,6 +1,6 @@
 #include "AppModel/AppModel.h"
 
-#include <QPointer>
+#include "AppModel/StartupHandOvers.h"
 
 namespace kelvra {
 
@@ -32,17 +32,13 @@ void AppModel::activateAccountUnlessLocked() {
 }
 
 void AppModel::installAppLockCallbacks() {
-    const QPointer<AppModel> self(this);
-    m_appLock->setOnLock([self] {
-        if (self)
-            self->onAppLocked();
-    });
-    m_appLock->setOnUnlock([self] {
-        if (self)
-            self->onAppUnlocked();
-    });
+    StartupHandOvers::AppLock handOver = StartupHandOvers::appLock(this);
+    m_appLock->setBiometricsEnabledProvider(std::move(handOver.biometricsEnabled));
+    m_appLock->setTimeoutMinutesProvider(std::move(handOver.timeoutMinutes));
+    m_appLock->setOnLock(std::move(handOver.onLock));
+    m_appLock->setOnUnlock(std::move(handOver.onUnlock));
     // A working agent keeps the idle lock off.
-    m_appLock->setAgentsWorkingProvider([self] { return self && self->hasWorkingAgent(self->now()); });
+    m_appLock->setAgentsWorkingProvider(std::move(handOver.agentsWorking));
 }
 
 void AppModel::onAppLocked() {

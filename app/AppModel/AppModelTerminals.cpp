@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "AppModel/Publish.h"
@@ -55,10 +56,19 @@ void launchTerminal(TerminalLaunch launch) {
         continueLaunch(std::move(launch), {});
         return;
     }
-    AppModel* context = launch.model;
-    QtConcurrent::run([store = launch.store, pane = launch.pane] { return store.load(pane); })
-        .then(context, [launch = std::move(launch)](std::vector<Block> restored) mutable {
-            continueLaunch(std::move(launch), std::move(restored));
+    // The read may end after the model is gone, so its result is not handed to the model as a
+    // context object (a continuation on a destroyed context crashes); the launch goes on from the
+    // application's thread and checks the model there.
+    auto pending = std::make_shared<TerminalLaunch>(std::move(launch));
+    QtConcurrent::run([store = pending->store, pane = pending->pane] { return store.load(pane); })
+        .then([pending](std::vector<Block> restored) {
+            if (auto* application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application,
+                    [pending, restored = std::move(restored)]() mutable {
+                        continueLaunch(std::move(*pending), std::move(restored));
+                    },
+                    Qt::QueuedConnection);
         });
 }
 
