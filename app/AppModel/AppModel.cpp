@@ -167,9 +167,12 @@ void AppModel::setSettings(AppSettings settings) {
     const AppSettings previous = m_settings;
     publish(*this, m_settings, std::move(settings), &AppModel::settingsChanged);
     QCoro::connect(m_settingsStore->save(m_settings), this, [](bool) {});
-    // The crew, slash-command, usage and memory reactions join with those models.
+    // The crew, usage and memory reactions join with those models.
     if (languageModelSettingsDiffer(previous, m_settings))
         applyOpenAIEnvironment(m_settings, previous);
+    if (previous.importClaudeSlashCommands != m_settings.importClaudeSlashCommands ||
+        previous.syncSlashCommandsToAgents != m_settings.syncSlashCommandsToAgents)
+        refreshSlashCommandsSoon();
 }
 
 void AppModel::setTheme(const Theme& theme) {

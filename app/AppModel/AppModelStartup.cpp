@@ -11,6 +11,7 @@
 
 #include "AppModel/StartupHandOvers.h"
 #include "AppModel/StartupRun.h"
+#include "Security/SecretStore.h"
 #include "Settings/SettingsStore.h"
 #include "Sidebar/SidebarTool.h"
 
@@ -88,6 +89,8 @@ AppModel::AppModel(StartupServices services, QObject* parent)
       m_agentAccounts(nullptr),
       m_history(nullptr),
       m_paneCommandLog(nullptr),
+      m_skills(nullptr),
+      m_slashCommands(nullptr),
       m_persistWork(m_scheduler) {
     flushLayoutOnQuit();
     StartupRun run;
@@ -152,12 +155,17 @@ void AppModel::loadSavedPresets(StartupRun&) {
     m_savedPresets = m_presetStore.load();
 }
 
-// The feature stores (review comments, issue work, drafts, connectors, slash commands, skills)
-// and the backup controller join here.
+// The feature stores (review comments, issue work, drafts) and the backup controller join here.
 void AppModel::createLockAndAccount(StartupRun& run) {
     m_appLock = std::make_unique<AppLockController>(
         AppLockStore(AppLockStore::defaultFile(), AppLockStore::defaultIterations), true);
     m_account = run.services.makeAccount ? run.services.makeAccount() : std::make_unique<DisabledAccountController>();
+    // The connectors' keys must be in this process's environment before the first pane's shell
+    // starts, so their opening is waited for like the settings'.
+    m_mcpConnections =
+        QCoro::waitFor(MCPConnectionsModel::open(MCPConnectionsModel::defaultStoreFile(), SecretStore::system()));
+    m_slashCommands = std::make_unique<SlashCommandStore>(DataPaths::configDirectory() / "slash_command_exports.json");
+    m_skills = std::make_unique<SkillStore>(DataPaths::configDirectory() / "skill_installs.json");
 }
 
 // Automations, swarms, races, chats, memory, crew, checkpoints and usage join here.
@@ -287,15 +295,18 @@ void AppModel::startReleaseUpdater(StartupRun&) {
 // Scrollback of panes that did not come back is dropped. A layout file that was set aside may be
 // repaired and put back, so its panes' scrollback stays. The slash-command and skill refreshes and
 // the simulator check follow this step as they join.
+// Ends with the first scan of the open repositories' commands and skills.
 void AppModel::pruneScrollback(StartupRun&) {
-    if (m_layoutSetAside)
-        return;
-    std::set<Uuid> keeping;
-    for (const auto& workspace : m_tabs) {
-        for (const Uuid& pane : workspace->allLeafIDs())
-            keeping.insert(pane);
+    if (!m_layoutSetAside) {
+        std::set<Uuid> keeping;
+        for (const auto& workspace : m_tabs) {
+            for (const Uuid& pane : workspace->allLeafIDs())
+                keeping.insert(pane);
+        }
+        m_blockStore.pruneOrphans(keeping);
     }
-    m_blockStore.pruneOrphans(keeping);
+    refreshSlashCommandsSoon();
+    refreshSkillsSoon();
 }
 
 bool AppModel::isTerminalBusy(const Uuid& pane) const {

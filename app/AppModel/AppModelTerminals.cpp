@@ -104,6 +104,9 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
     TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
                           launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
     QTimer::singleShot(0, this, [launch = std::move(launch)]() mutable { launchTerminal(std::move(launch)); });
+    syncMCPConnectionsSoon();
+    refreshSlashCommandsSoon();
+    refreshSkillsSoon();
 }
 
 // Only an integrated zsh or bash re-reads the shell-state file before each command, and so follows
