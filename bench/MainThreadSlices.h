@@ -49,6 +49,13 @@ public:
     void setThreshold(Clock::duration threshold) { m_threshold = threshold; }
     std::int64_t takeSlicesOverThreshold() { return std::exchange(m_slicesOverThreshold, 0); }
 
+    // The calling thread's processor time so far.
+    static Clock::duration threadCpuTime() {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    }
+
     // The one instance of a benchmark program, made on first use.
     static SliceTimingApplication& instance(const char* programName) {
         static std::string name = programName;
@@ -59,11 +66,6 @@ public:
     }
 
 private:
-    static Clock::duration threadCpuTime() {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    }
 
     int m_depth = 0;
     Clock::duration m_longestCpu = Clock::duration::zero();

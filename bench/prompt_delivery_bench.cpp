@@ -90,22 +90,32 @@ void BM_InjectMegabyte(benchmark::State& state) {
         return;
     }
     const std::string text = megabyteOfText();
-    double longest = 0;
-    std::vector<double> handOver;
+    double longest = 0, longestCpu = 0;
+    std::vector<double> handOver, handOverCpu;
+    const auto milliseconds = [](auto duration) { return std::chrono::duration<double, std::milli>(duration).count(); };
     for (auto _ : state) {
         app.takeLongest();
+        app.takeLongestCpu();
         const auto start = Clock::now();
+        const auto cpuStart = bench::SliceTimingApplication::threadCpuTime();
         model->injectPrompt(pane, text);
+        const auto cpuTook = bench::SliceTimingApplication::threadCpuTime() - cpuStart;
         const auto took = Clock::now() - start;
         app.record(took);
-        handOver.push_back(std::chrono::duration<double, std::milli>(took).count());
+        handOver.push_back(milliseconds(took));
+        handOverCpu.push_back(milliseconds(cpuTook));
         state.PauseTiming();
         spinUntil([&] { return session.pty().pendingWriteSize() == 0; });
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(app.takeLongest()).count());
+        longest = std::max(longest, milliseconds(app.takeLongest()));
+        longestCpu = std::max({longestCpu, milliseconds(app.takeLongestCpu()), milliseconds(cpuTook)});
         state.ResumeTiming();
     }
+    // Wall times include waiting for a processor on a loaded machine; the processor times of the
+    // main thread do not.
     state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = longestCpu;
     state.counters["hand_over_median_ms"] = bench::percentile(handOver, 50);
+    state.counters["hand_over_cpu_median_ms"] = bench::percentile(handOverCpu, 50);
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_InjectMegabyte)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();

@@ -153,6 +153,10 @@ std::vector<Placeholder> placeholders(std::string_view text) { return placeholde
 std::int64_t lineBreaks(std::string_view text) { return lineBreakCount(scalars(text)); }
 
 bool isWorthWatching(std::string_view text) {
+    // Every scalar counts at least one per three bytes (a CR LF pair one per two, a byte that is
+    // not UTF-8 one): a text this long is over the limit without being decoded.
+    if (std::int64_t(text.size()) > 3 * maximumNormalizedLength)
+        return false;
     const std::u32string decoded = scalars(text);
     const std::int64_t length = normalizedLength(decoded);
     if (length > maximumNormalizedLength)

@@ -671,6 +671,8 @@ private:
     void observeTab(WorkspaceTab& workspace);
     void flushPendingLayoutSave();
     std::string terminalPaneTitle(const Uuid& pane) const;
+    // Prompt targets: the title of a leaf already found, without looking it up again.
+    std::optional<std::string> leafDisplayTitle(const PaneLeaf& leaf) const;
     PaneSnapshot paneSnapshot(const PaneLeaf& leaf) const;
     void scheduleToastExpiry(const Uuid& id, bool persistent, bool hasAction);
     void dropToasts(const std::function<bool(const Toast&)>& matches);

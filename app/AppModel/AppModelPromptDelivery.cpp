@@ -54,8 +54,11 @@ void AppModel::pasteIntoProgram(const std::string& text, const Uuid& pane, Termi
                                 bool expandIfCollapsed) {
     const std::string plain = ProgramPaste::plainText(text);
     CLIAgentSessionTracker* tracker = m_agentTrackers.find(pane);
+    // Only an agent's tracker keeps the text (as the composer draft); the others just note the
+    // keystroke, so a megabyte is not converted for nothing.
     if (tracker)
-        tracker->keystroke(PromptKeystroke::typed(QString::fromStdString(plain)), true);
+        tracker->keystroke(PromptKeystroke::typed(tracker->agent() ? QString::fromStdString(plain) : QString()),
+                           true);
     if (session.bracketedPasteEnabled()) {
         session.sendBracketedPaste(plain, expandIfCollapsed);
         return;

@@ -13,11 +13,18 @@ constexpr const char* untitledPane = "Terminal";
 std::vector<PromptTarget> AppModel::terminalPromptTargets() const {
     std::vector<PromptTarget> agents;
     std::vector<PromptTarget> others;
+    static constexpr std::string_view separator = " \u00b7 ";
     for (const auto& workspace : m_tabs) {
+        std::vector<PromptTargetChoice> choices = promptTargetChoices(*workspace);
+        if (choices.empty())
+            continue;
         const std::string workspaceTitle = displayTitle(*workspace);
-        for (const PromptTargetChoice& choice : promptTargetChoices(*workspace)) {
-            PromptTarget target{choice.paneID, workspaceTitle + " \u00b7 " + choice.paneTitle, choice.agent.has_value()};
-            (target.isAgent ? agents : others).push_back(std::move(target));
+        for (PromptTargetChoice& choice : choices) {
+            std::string label;
+            label.reserve(workspaceTitle.size() + separator.size() + choice.paneTitle.size());
+            label.append(workspaceTitle).append(separator).append(choice.paneTitle);
+            const bool isAgent = choice.agent.has_value();
+            (isAgent ? agents : others).push_back({choice.paneID, std::move(label), isAgent});
         }
     }
     agents.insert(agents.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
@@ -38,14 +45,17 @@ std::vector<PromptTargetGroup> AppModel::promptTargetGroups() const {
 
 std::vector<PromptTargetChoice> AppModel::promptTargetChoices(const WorkspaceTab& workspace) const {
     std::vector<PromptTargetChoice> choices;
-    for (const PaneLeaf& leaf : workspace.allLeaves()) {
+    // Walked in place: these lists are rebuilt whenever a picker shows, over every pane open.
+    const auto add = [&](const PaneLeaf& leaf) {
         if (leaf.kind != PaneKind::terminal || !m_terminalSessions.contains(leaf.id))
-            continue;
-        const auto title = paneDisplayTitle(leaf.id, workspace);
+            return;
+        std::optional<std::string> title = leafDisplayTitle(leaf);
         const CLIAgentSessionTracker* tracker = m_agentTrackers.find(leaf.id);
-        choices.push_back({leaf.id, title && !title->empty() ? *title : untitledPane,
+        choices.push_back({leaf.id, title && !title->empty() ? std::move(*title) : std::string(untitledPane),
                            tracker ? tracker->agent() : std::nullopt});
-    }
+    };
+    for (const WorkspaceTab::PaneTab& tab : workspace.paneTabs())
+        tab.paneTree.forEachLeaf(add);
     return choices;
 }
 

@@ -26,17 +26,21 @@ std::optional<std::string> AppModel::paneDisplayTitle(const Uuid& pane, const Wo
     const std::optional<PaneLeaf> leaf = workspace.leaf(pane);
     if (!leaf)
         return std::nullopt;
-    if (hasText(leaf->customTitle))
-        return leaf->customTitle;
-    switch (leaf->kind) {
+    return leafDisplayTitle(*leaf);
+}
+
+std::optional<std::string> AppModel::leafDisplayTitle(const PaneLeaf& leaf) const {
+    if (hasText(leaf.customTitle))
+        return leaf.customTitle;
+    switch (leaf.kind) {
     case PaneKind::terminal:
-        return terminalPaneTitle(pane);
+        return terminalPaneTitle(leaf.id);
     case PaneKind::browser:
         if (const BrowserPaneModel* browser = m_browserModels.find(pane); browser && hasText(browser->pageTitle()))
             return browser->pageTitle();
         return "Browser";
     case PaneKind::gitReview:
-        if (const GitReviewModel* model = m_gitReviewModels.find(pane))
+        if (const GitReviewModel* model = m_gitReviewModels.find(leaf.id))
             return "Git \u2014 " + lastPathComponent(model->repoPath());
         return "Git";
     case PaneKind::pullRequest:

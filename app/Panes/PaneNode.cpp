@@ -21,32 +21,52 @@ const Uuid& PaneNode::id() const {
     return asBranch()->id;
 }
 
+namespace {
+
+// Calls `visit` with each leaf in order; stops at, and returns, the first one it accepts.
+template <class Visit> const PaneLeaf* walkLeaves(const PaneNode& node, Visit& visit) {
+    if (const PaneLeaf* leaf = node.asLeaf())
+        return visit(*leaf) ? leaf : nullptr;
+    for (const PaneBranch::Child& child : node.asBranch()->children)
+        if (const PaneLeaf* found = walkLeaves(child.node, visit))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 std::vector<PaneLeaf> PaneNode::leaves() const {
     std::vector<PaneLeaf> result;
-    std::function<void(const PaneNode&)> collect = [&](const PaneNode& node) {
-        if (const PaneLeaf* leaf = node.asLeaf()) {
-            result.push_back(*leaf);
-            return;
-        }
-        for (const PaneBranch::Child& child : node.asBranch()->children)
-            collect(child.node);
+    auto collect = [&](const PaneLeaf& leaf) {
+        result.push_back(leaf);
+        return false;
     };
-    collect(*this);
+    walkLeaves(*this, collect);
     return result;
 }
 
 std::vector<Uuid> PaneNode::leafIds() const {
     std::vector<Uuid> ids;
-    for (const PaneLeaf& leaf : leaves())
+    auto collect = [&](const PaneLeaf& leaf) {
         ids.push_back(leaf.id);
+        return false;
+    };
+    walkLeaves(*this, collect);
     return ids;
 }
 
+void PaneNode::forEachLeaf(const std::function<void(const PaneLeaf&)>& visit) const {
+    auto each = [&](const PaneLeaf& leaf) {
+        visit(leaf);
+        return false;
+    };
+    walkLeaves(*this, each);
+}
+
 std::optional<PaneLeaf> PaneNode::leaf(const Uuid& id) const {
-    for (const PaneLeaf& leaf : leaves()) {
-        if (leaf.id == id)
-            return leaf;
-    }
+    auto matches = [&](const PaneLeaf& leaf) { return leaf.id == id; };
+    if (const PaneLeaf* found = walkLeaves(*this, matches))
+        return *found;
     return std::nullopt;
 }
 

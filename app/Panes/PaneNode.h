@@ -56,6 +56,8 @@ public:
     std::vector<Uuid> leafIds() const;
     std::vector<PaneLeaf> leaves() const;
     std::optional<PaneLeaf> leaf(const Uuid& id) const;
+    // Each leaf in order, without copying any.
+    void forEachLeaf(const std::function<void(const PaneLeaf&)>& visit) const;
     // The arrangement without weights or branch ids, e.g. "horizontal(<A>,vertical(<B>,<C>))".
     std::string layoutSignature() const;
 

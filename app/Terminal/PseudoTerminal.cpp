@@ -276,18 +276,18 @@ bool PseudoTerminal::deliver(const QByteArray& chunk) {
     return !self.isNull();
 }
 
-void PseudoTerminal::write(std::string_view text) {
-    write(QByteArray(text.data(), qsizetype(text.size())));
+void PseudoTerminal::write(const QByteArray& bytes) {
+    write(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-void PseudoTerminal::write(const QByteArray& bytes) {
-    if (m_masterFD < 0 || bytes.isEmpty())
+void PseudoTerminal::write(std::string_view bytes) {
+    if (m_masterFD < 0 || bytes.empty())
         return;
     if (m_pendingOffset > 0 && m_pendingOffset >= m_pending.size() / 2) {
         m_pending.remove(0, m_pendingOffset);
         m_pendingOffset = 0;
     }
-    m_pending.append(bytes);
+    m_pending.append(bytes.data(), qsizetype(bytes.size()));
     // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
     if (!m_writeNotifier || !m_writeNotifier->isEnabled())
         flushPending();

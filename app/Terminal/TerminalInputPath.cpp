@@ -122,25 +122,43 @@ std::string TerminalInputPath::withoutEscapes(std::string_view text) {
     return clean;
 }
 
-std::string TerminalInputPath::withoutPasteMarkers(std::string_view text) {
-    std::string clean(text);
-    // Removing one marker can join the pieces of another around it: repeat until none is left.
-    bool removed = true;
-    while (removed) {
-        removed = false;
-        for (std::string_view marker : {pasteOpener, pasteCloser}) {
-            for (std::size_t at = clean.find(marker); at != std::string::npos; at = clean.find(marker, at)) {
-                clean.erase(at, marker.size());
-                removed = true;
-            }
-        }
+namespace {
+
+// Appends `text` without paste markers. A marker is complete only at its closing "~", so the
+// text is copied in runs that end there, and a marker that a run completes at the end of `out`
+// is taken off again. This also removes markers that removing another one joins, with the same
+// result as removing them over and over until none is left: the markers cannot overlap.
+void appendWithoutPasteMarkers(std::string& out, std::string_view text) {
+    static_assert(TerminalInputPath::pasteOpener.size() == TerminalInputPath::pasteCloser.size());
+    constexpr std::size_t markerSize = TerminalInputPath::pasteOpener.size();
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t tilde = text.find('~', from);
+        const std::size_t end = tilde == std::string_view::npos ? text.size() : tilde + 1;
+        out.append(text.substr(from, end - from));
+        from = end;
+        if (tilde == std::string_view::npos || out.size() < markerSize)
+            continue;
+        const std::string_view tail(out.data() + out.size() - markerSize, markerSize);
+        if (tail == TerminalInputPath::pasteOpener || tail == TerminalInputPath::pasteCloser)
+            out.resize(out.size() - markerSize);
     }
+}
+
+} // namespace
+
+std::string TerminalInputPath::withoutPasteMarkers(std::string_view text) {
+    std::string clean;
+    clean.reserve(text.size());
+    appendWithoutPasteMarkers(clean, text);
     return clean;
 }
 
 std::string TerminalInputPath::bracketedPaste(std::string_view text) {
-    std::string out(pasteOpener);
-    out += withoutPasteMarkers(text);
+    std::string out;
+    out.reserve(pasteOpener.size() + text.size() + pasteCloser.size());
+    out += pasteOpener;
+    appendWithoutPasteMarkers(out, text);
     out += pasteCloser;
     return out;
 }

@@ -1,5 +1,6 @@
 #include "TerminalPaneFixture.h"
 
+#include "AppModel/ProgramPaste.h"
 #include "Git/CommitPromptComposer.h"
 #include "Workspaces/RowName.h"
 #include "support/QtWait.h"
@@ -77,6 +78,35 @@ struct DeliveryRow {
 };
 
 class PromptBytes : public RecordingPaneTest, public testing::WithParamInterface<DeliveryRow> {};
+
+// The cleaning reads eight bytes at a time; every byte value at every place of a word, and a
+// CR LF across the edge of one, must come out as a byte-by-byte reading gives it.
+TEST(ProgramPasteText, WordAtATimeCleaningMatchesAByteByByteReading) {
+    const auto byteByByte = [](std::string_view text) {
+        std::string plain;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c == '\r') {
+                plain += '\n';
+                if (i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else if (c == '\n' || c == '\t' || c >= 0x20) {
+                plain += char(c);
+            }
+        }
+        return plain;
+    };
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string text(19, 'x');
+            text[at] = char(value);
+            ASSERT_EQ(ProgramPaste::plainText(text), byteByByte(text)) << "byte " << value << " at " << at;
+        }
+    }
+    for (const std::string& text : {std::string("1234567\r\nabc"), std::string("\r\r\n\n\x1b\x7f\xe2\x80\xa8\t\r"),
+                                   std::string(40, '\r'), std::string("abcdefgh\x1f\x20\x80\xff\x00z", 14)})
+        EXPECT_EQ(ProgramPaste::plainText(text), byteByByte(text)) << testing::PrintToString(text);
+}
 
 TEST_P(PromptBytes, ReachTheProgramInTheFormItExpects) {
     const DeliveryRow& row = GetParam();

@@ -193,6 +193,39 @@ TEST_F(TerminalInputPathTest, ExpandedPromptIsBracketedOnlyWhenMultiLineAndEnabl
 
 // --- Pastes ---------------------------------------------------------------------------------
 
+// The markers are taken out in one pass; it must leave what removing them again and again until
+// none is left leaves, including markers that only form once another is gone.
+TEST(TerminalInputPathMarkers, OnePassLeavesWhatRepeatedRemovalLeaves) {
+    const auto repeated = [](std::string text) {
+        for (bool removed = true; removed;) {
+            removed = false;
+            for (std::string_view marker : {TerminalInputPath::pasteOpener, TerminalInputPath::pasteCloser})
+                for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at), removed = true)
+                    text.erase(at, marker.size());
+        }
+        return text;
+    };
+    const std::vector<std::string> cases = {
+        "",
+        "~",
+        "~~~",
+        "plain text ~ with tildes ~",
+        "\x1b[200~",
+        "\x1b[201~\x1b[200~",
+        "a\x1b[20\x1b[201~0~b",
+        "\x1b[2\x1b[20\x1b[200~0~0~",
+        "\x1b\x1b[201~[201~\x1b[200~~",
+        "\x1b[\x1b[200~20\x1b[201~1~x",
+        "end \x1b[201",
+        "\x1b[200~\x1b[200~\x1b[200",
+    };
+    for (const std::string& text : cases) {
+        EXPECT_EQ(TerminalInputPath::withoutPasteMarkers(text), repeated(text)) << testing::PrintToString(text);
+        EXPECT_EQ(TerminalInputPath::bracketedPaste(text),
+                  std::string(TerminalInputPath::pasteOpener) + repeated(text) + std::string(TerminalInputPath::pasteCloser));
+    }
+}
+
 TEST_F(TerminalInputPathTest, PastesAreAlwaysBracketedAndCannotEndEarly) {
     std::vector<std::string> rawHook;
     input.onRawInput = [&](const std::string& text) { rawHook.push_back(text); };
