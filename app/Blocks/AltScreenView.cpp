@@ -13,6 +13,7 @@
 #include "Blocks/GridCanvas.h"
 #include "Blocks/GridKeyHandler.h"
 #include "Blocks/GridSelectionOverlay.h"
+#include "Blocks/ImagePasteboard.h"
 #include "Blocks/RawKeyCapture.h"
 #include "Terminal/GridSelectionSpans.h"
 #include "Terminal/TerminalSession.h"
@@ -27,6 +28,7 @@ AltScreenView::AltScreenView(TerminalSession& session, const Theme& theme, doubl
         QGuiApplication::clipboard()->setText(text);
     };
     clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
+    imagePaste = [](const QMimeData& data) { return ImagePasteboard::pathPaste(data); };
 
     m_keys = new RawKeyCapture({}, this);
     m_canvas = new GridCanvas(std::move(scheduler), this);
@@ -232,6 +234,7 @@ bool AltScreenView::handleKey(QKeyEvent* event) {
     context.onTypedInput = m_callbacks.onTypedInput;
     context.onKeystroke = m_callbacks.onKeystroke;
     context.clipboard = clipboard;
+    context.imagePaste = imagePaste;
     context.copyText = copyText;
     return GridKeyHandler::handleKey(*event, context);
 }

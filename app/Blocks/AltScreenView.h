@@ -76,6 +76,8 @@ public:
     // Where copies go and pastes come from; the system clipboard unless replaced.
     std::function<void(const QString&)> copyText;
     std::function<const QMimeData*()> clipboard;
+    // The text of an image paste; ImagePasteboard's unless replaced.
+    std::function<std::optional<QString>(const QMimeData&)> imagePaste;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

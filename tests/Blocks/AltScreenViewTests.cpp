@@ -120,6 +120,17 @@ TEST_F(RecordingGrid, PasteGoesThroughBracketedPaste) {
     EXPECT_FALSE(key(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier, "T")) << "left to the application";
 }
 
+TEST_F(RecordingGrid, AnImageFilePastesItsEscapedPathWithoutExpansion) {
+    open("raw alt paste");
+    ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled(); }));
+    const auto shot = dir.write("My Shot (1).png", "\x89PNG\r\n\x1a\n");
+    clipboard.setUrls({QUrl::fromLocalFile(QString::fromStdString(shot.string()))});
+    clipboard.setText("My Shot (1).png");
+    EXPECT_TRUE(key(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, "V"));
+    const std::string path = dir.path().string() + "/My\\ Shot\\ \\(1\\).png";
+    ASSERT_TRUE(recorded("\x1b[200~" + path + "\x1b[201~")) << fileText(record);
+}
+
 TEST_F(RecordingGrid, DroppedTextIsBracketedWithItsMarkersRemoved) {
     open("raw alt paste");
     ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled(); }));
