@@ -1,6 +1,7 @@
 #include "Blocks/AltScreenView.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -12,17 +13,21 @@
 
 #include "Blocks/GridCanvas.h"
 #include "Blocks/GridKeyHandler.h"
+#include "Blocks/FileDropCatcher.h"
 #include "Blocks/GridSelectionOverlay.h"
 #include "Blocks/ImagePasteboard.h"
 #include "Blocks/RawKeyCapture.h"
 #include "Terminal/GridSelectionSpans.h"
+#include "Completion/CompletionEngine.h"
+#include "Skills/Skill.h"
 #include "Terminal/TerminalSession.h"
+#include "core/ShellQuote.h"
 
 namespace kelvra {
 
 AltScreenView::AltScreenView(TerminalSession& session, const Theme& theme, double fontSize, Callbacks callbacks,
                              std::shared_ptr<Scheduler> scheduler, QWidget* parent)
-    : QWidget(parent), m_session(session), m_theme(theme), m_fontSize(fontSize), m_callbacks(std::move(callbacks)) {
+    : QWidget(parent), m_session(session), m_theme(std::make_shared<const Theme>(theme)), m_fontSize(fontSize), m_callbacks(std::move(callbacks)) {
     copyText = [](const QString& text) {
         QGuiApplication::clipboard()->clear();
         QGuiApplication::clipboard()->setText(text);
@@ -38,6 +43,8 @@ AltScreenView::AltScreenView(TerminalSession& session, const Theme& theme, doubl
     m_jump->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_jump->hide();
     connect(m_jump, &QToolButton::clicked, this, [this] { m_session.scrollGridToBottom(); });
+    auto* drops = new FileDropCatcher(this);
+    drops->onFileURLs = [this](const QList<QUrl>& urls) { insertDroppedPaths(urls); };
     connect(&m_session, &TerminalSession::gridGenerationChanged, this, &AltScreenView::refresh);
     connect(&m_session, &TerminalSession::screenModeChanged, this, &AltScreenView::applyOverlay);
     applyKeyCapture();
@@ -56,7 +63,7 @@ std::pair<int, int> AltScreenView::gridSize(QSizeF area, TerminalCellMetrics::Ce
 TerminalCellMetrics::CellSize AltScreenView::cellSize() const { return TerminalCellMetrics::cellSize(m_fontSize); }
 
 void AltScreenView::setTheme(const Theme& theme) {
-    m_theme = theme;
+    m_theme = std::make_shared<const Theme>(theme);
     update();
     refresh();
 }
@@ -96,7 +103,7 @@ void AltScreenView::resizeEvent(QResizeEvent*) {
 
 void AltScreenView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), m_theme.background.toQColor());
+    painter.fillRect(rect(), m_theme->background.toQColor());
 }
 
 void AltScreenView::refresh() {
@@ -105,7 +112,7 @@ void AltScreenView::refresh() {
     std::vector<GridRowView> rows;
     rows.reserve(frame.lines.size());
     for (std::size_t i = 0; i < frame.lines.size(); ++i) {
-        GridRowView row{frame.lines[i], std::nullopt, {}, cell, &m_theme, m_fontSize};
+        GridRowView row{frame.lines[i], std::nullopt, {}, cell, m_theme, m_fontSize};
         if (m_selection)
             if (const auto span = columnSpan(*m_selection, std::int64_t(i) + frame.viewportTop, frame.columns))
                 row.selectionSpan = span;
@@ -114,23 +121,23 @@ void AltScreenView::refresh() {
         rows.push_back(std::move(row));
     }
     m_canvas->setRows(std::move(rows));
-    m_canvas->setCursor(frame.cursor, m_paneFocused, m_theme.accent);
+    m_canvas->setCursor(frame.cursor, m_paneFocused, m_theme->accent);
     std::vector<GridCanvas::LinkSegment> links;
     if (m_hoveredLink)
         for (const auto& s : m_hoveredLink->segments)
             links.push_back({s.row, s.firstColumn, s.lastColumn});
-    m_canvas->setLinkSegments(std::move(links), m_theme.accent);
+    m_canvas->setLinkSegments(std::move(links), m_theme->accent);
 
     const std::int64_t below = m_session.grid().scrollbackRowsBelowViewport();
     m_jump->setVisible(below >= 1);
     if (below >= 1) {
         m_jump->setText(QString::fromUtf8("↓ %1 lines").arg(below));
-        const QColor text = m_theme.foreground.withOpacity(0.55).toQColor();
-        const QColor wash = (m_theme.isDark ? Color::white() : Color::black()).withOpacity(0.04 * 0.9).toQColor();
+        const QColor text = m_theme->foreground.withOpacity(0.55).toQColor();
+        const QColor wash = (m_theme->isDark ? Color::white() : Color::black()).withOpacity(0.04 * 0.9).toQColor();
         m_jump->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:1px solid %3;border-radius:%4px;"
                                              "padding:5px 9px;font-family:monospace;font-size:%5pt;}")
                                   .arg(text.name(QColor::HexArgb), wash.name(QColor::HexArgb),
-                                       m_theme.foreground.withOpacity(0.12).toQColor().name(QColor::HexArgb))
+                                       m_theme->foreground.withOpacity(0.12).toQColor().name(QColor::HexArgb))
                                   .arg(12)
                                   .arg(std::max(m_fontSize - 4, 9.0)));
         m_jump->adjustSize();
@@ -209,6 +216,22 @@ void AltScreenView::deliverTypedText(const std::string& text) {
         m_session.sendBracketedPaste(text, false);
     else
         m_session.sendRaw(text);
+}
+
+void AltScreenView::insertDroppedPaths(const QList<QUrl>& urls) {
+    if (urls.isEmpty())
+        return;
+    std::string text;
+    for (const QUrl& url : urls) {
+        const std::string path = QDir::cleanPath(url.toLocalFile()).toStdString();
+        const std::string relative = Skill::relativePath(m_session.workingDirectory(), path);
+        std::string candidate = relative.starts_with("..") || relative.starts_with("/") ? path : relative;
+        if (CompletionEngine::needsQuoting(candidate))
+            candidate = ShellQuote::doubleQuoted(candidate);
+        text += candidate + " ";
+    }
+    m_skillMention.reset();
+    deliverTypedText(text);
 }
 
 PassthroughSkillMention::Handlers AltScreenView::mentionHandlers() {

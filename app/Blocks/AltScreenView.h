@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include <QList>
+#include <QUrl>
 #include <QWidget>
 
 #include "Agents/PromptKeystroke.h"
@@ -64,6 +66,10 @@ public:
     // Inserts text as if typed: reported to the agent tracker, bracketed when the program asked.
     void deliverTypedText(const std::string& text);
 
+    // Types the paths of dropped files: relative inside the working directory, absolute outside,
+    // quoted when needed, separated and followed by one space.
+    void insertDroppedPaths(const QList<QUrl>& urls);
+
     // The key handler the key capture calls; public for the pane's own routing.
     bool handleKey(QKeyEvent* event);
 
@@ -91,7 +97,7 @@ private:
     TerminalCellMetrics::CellSize cellSize() const;
 
     TerminalSession& m_session;
-    Theme m_theme;
+    std::shared_ptr<const Theme> m_theme;
     double m_fontSize;
     Callbacks m_callbacks;
     bool m_paneFocused = false;

@@ -71,7 +71,7 @@ std::vector<GridRowView::BackgroundSpan> GridRowView::backgroundSpans() const {
 }
 
 bool GridRowView::operator==(const GridRowView& other) const {
-    const auto themeName = [](const Theme* t) { return t ? t->name : std::string(); };
+    const auto themeName = [](const std::shared_ptr<const Theme>& t) { return t ? t->name : std::string(); };
     return line.runs == other.line.runs && selectionSpan == other.selectionSpan && findSpans == other.findSpans &&
            cellSize == other.cellSize && themeName(theme) == themeName(other.theme) && fontSize == other.fontSize;
 }

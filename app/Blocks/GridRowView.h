@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,8 +18,8 @@ namespace kelvra {
 
 // One row of the live grid as the grid view draws it: backgrounds, local selection, find matches
 // and text on a fixed cell raster. A value compared by what it draws, so that the grid view
-// repaints, and lays out again, only rows that changed. The theme is referenced, not copied: the
-// grid view that builds rows owns it and outlives them.
+// repaints, and lays out again, only rows that changed. The theme is shared, not copied per row;
+// a new theme is a new object, never the old one changed in place.
 struct GridRowView final {
     struct AnchoredRun final {
         std::int64_t startColumn = 0;
@@ -36,7 +37,7 @@ struct GridRowView final {
     std::optional<GridColumnRange> selectionSpan;
     std::vector<RowFindSpan> findSpans;
     TerminalCellMetrics::CellSize cellSize;
-    const Theme* theme = nullptr;
+    std::shared_ptr<const Theme> theme;
     double fontSize = 13;
 
     // Runs with something to draw, each at its first column; blank runs without underline or

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -138,6 +140,41 @@ TEST_F(RecordingGrid, DroppedTextIsBracketedWithItsMarkersRemoved) {
     ASSERT_TRUE(recorded("\x1b[200~evilname \x1b[201~")) << fileText(record);
 }
 
+TEST_F(RecordingGrid, DroppedFilesTypeTheirPathsRelativeInsideAndAbsoluteOutside) {
+    open("raw alt paste");
+    ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled(); }));
+    const auto inside = dir.write("docs/my notes.md", "x");
+    test::TempDir outside{"kelvra-outside"};
+    const auto far = outside.write("far.txt", "x");
+    view->insertDroppedPaths({QUrl::fromLocalFile(QString::fromStdString(inside.string())),
+                              QUrl::fromLocalFile(QString::fromStdString(far.string()))});
+    view->insertDroppedPaths({});
+    ASSERT_TRUE(recorded("\x1b[200~\"docs/my notes.md\" " + far.string() + " \x1b[201~")) << fileText(record);
+}
+
+TEST_F(RecordingGrid, AClickIsReportedOnPressAndReleaseUnlessShiftIsHeld) {
+    open("raw alt mouse");
+    ASSERT_TRUE(waitUntil([&] { return session->mouseTrackingMode().has_value(); }));
+    const auto cell = TerminalCellMetrics::cellSize(13);
+    const QPoint point(int(AltScreenView::horizontalInset + cell.width * 4.5), int(cell.height * 2.5));
+    QWidget* target = view->childAt(point);
+    ASSERT_NE(target, nullptr);
+    const QPoint local = target->mapFrom(view.get(), point);
+    const auto click = [&](Qt::KeyboardModifiers modifiers) {
+        QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                          modifiers);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                            modifiers);
+        QApplication::sendEvent(target, &release);
+    };
+    click({});
+    ASSERT_TRUE(recorded("\x1b[<0;5;3M\x1b[<0;5;3m")) << fileText(record);
+    click(Qt::ShiftModifier); // kept local: nothing more reaches the program
+    key(Qt::Key_X, {}, "x");
+    ASSERT_TRUE(recorded("\x1b[<0;5;3M\x1b[<0;5;3mx")) << fileText(record);
+}
+
 // A native pane with scrollback, fed directly.
 class ScrollbackGrid : public ::testing::Test {
 protected:
@@ -192,6 +229,26 @@ TEST_F(ScrollbackGrid, TheCanvasShowsTheFrameRowsAndCursor) {
     ASSERT_EQ(rows.size(), session.gridFrame().lines.size());
     EXPECT_EQ(rows[rows.size() - 2].line.plainText().rfind("line 199", 0), 0u);
     EXPECT_TRUE(view->canvas()->cursorView().identity().has_value());
+}
+
+TEST(AltScreenViewPictures, InTwoThemes) {
+    TerminalSession fed(Uuid::random(), std::nullopt, TerminalEnginePreference::ghostty, true, std::nullopt);
+    AltScreenView view(fed, Theme::named("Dark"), 13, {}, std::make_shared<test::ManualScheduler>());
+    view.resize(700, 400);
+    view.show();
+    fed.consume(std::string_view("\x1b[?1049h\x1b[5 q\x1b[H\x1b[1;32mgreen\x1b[0m plain \x1b[44m blue bg \x1b[0m \x1b[4munder\x1b[0m\r\n"
+                                      "\x1b[7minverse\x1b[0m and \x1b[9mstruck\x1b[0m\r\nfind me here"));
+    fed.publishGridIfChanged();
+    view.setFindSpans({{2, {{{0, 3}, true}, {{8, 11}, false}}}});
+    view.setPaneFocused(true);
+    for (const char* name : {"Dark", "Light"}) {
+        view.setTheme(Theme::named(name));
+        const QImage image = view.grab().toImage();
+        EXPECT_EQ(image.pixelColor(2, image.height() / 2).rgb(), Theme::named(name).background.toQColor().rgb());
+        const QString dirName = QStringLiteral(KELVRA_TEST_ARTIFACTS);
+        QDir().mkpath(dirName);
+        image.save(dirName + "/alt-screen-grid-" + QString::fromUtf8(name) + ".png");
+    }
 }
 
 } // namespace

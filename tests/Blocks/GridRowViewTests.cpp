@@ -25,7 +25,7 @@ TextStyle background(std::int64_t ansi) {
 }
 
 GridRowView row(StyledLine line, const Theme& theme = Theme::named("Dark")) {
-    return GridRowView{std::move(line), std::nullopt, {}, cell, &theme, 13};
+    return GridRowView{std::move(line), std::nullopt, {}, cell, std::make_shared<const Theme>(theme), 13};
 }
 
 TEST(GridRowView, AnchoredRunsSkipBlankRunsUnlessUnderlinedOrStruck) {
