@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace kelvra {
 
@@ -19,6 +21,13 @@ public:
     // folders this program owns outright (the data directory and its subfolders), never for a
     // folder a user chose. A folder of another user is left alone. Throws FileError.
     static void createOwned(const std::filesystem::path& folder);
+
+    // $XDG_RUNTIME_DIR when it is this user's own 0700 directory (not a link); none otherwise.
+    static std::optional<std::filesystem::path> ownRuntimeDirectory();
+    // One level of a private folder chain in a place other users may write to: made 0700 when
+    // missing, then accepted only as this user's real directory (never a link), narrowed to 0700
+    // when wider. Returns the reason when it is not usable.
+    static std::optional<std::string> prepareOwnedLevel(const std::filesystem::path& folder);
 };
 
 } // namespace kelvra

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QKeyEvent;
+
 #include <functional>
 #include <string>
 
@@ -31,6 +33,9 @@ public:
     // Ends a chat that has not ended: marks it ended, cancels its reply and calls exitHook.
     // Does nothing once ended.
     virtual void abandon() = 0;
+
+    // Offered every key while the chat runs on a grid; true when the chat used it.
+    virtual bool handleKey(const QKeyEvent&) { return false; }
 
     std::function<void(const QByteArray&)> writeHook;
     std::function<void()> exitHook;

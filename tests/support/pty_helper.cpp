@@ -7,9 +7,10 @@
 //   flood BYTES       writes BYTES bytes of numbered lines ("%09d\n"), then exits 0
 //   ignore-hup        ignores SIGHUP, forks a child that does the same, prints "READY <pid>"
 //                     and waits for good
-//   record FILE [raw] [paste] [alt]
-//                     switches the terminal to raw mode, asks for bracketed paste and the
-//                     alternate screen, each as named; creates FILE.ready; then appends every
+//   record FILE [raw] [paste] [alt] [mouse] [bar]
+//                     switches the terminal to raw mode, asks for bracketed paste, the
+//                     alternate screen, SGR mouse button reports and a blinking bar cursor,
+//                     each as named; creates FILE.ready; then appends every
 //                     byte it reads to FILE at once, until its input ends
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,6 +119,10 @@ int record(int argc, char** argv) {
         writeAll("\x1b[?2004h");
     if (modes.contains("alt"))
         writeAll("\x1b[?1049h");
+    if (modes.contains("mouse"))
+        writeAll("\x1b[?1000h\x1b[?1006h"); // button reports in the SGR form
+    if (modes.contains("bar"))
+        writeAll("\x1b[5 q"); // a blinking bar cursor
     const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int ready = ::open((file + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (out < 0 || ready < 0)

@@ -1,0 +1,256 @@
+#include "Blocks/GridCanvas.h"
+#include "Blocks/GridRowView.h"
+
+#include "support/ManualScheduler.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelvra {
+namespace {
+
+using Cell = TerminalCellMetrics::CellSize;
+
+const Cell cell{8, 16};
+
+StyledRun run(std::string text, TextStyle style = {}) { return {std::move(text), style}; }
+
+TextStyle background(std::int64_t ansi) {
+    TextStyle s;
+    s.background = TermColor::ansi(ansi);
+    return s;
+}
+
+GridRowView row(StyledLine line, const Theme& theme = Theme::named("Dark")) {
+    return GridRowView{std::move(line), std::nullopt, {}, cell, std::make_shared<const Theme>(theme), 13};
+}
+
+TEST(GridRowView, AnchoredRunsSkipBlankRunsUnlessUnderlinedOrStruck) {
+    TextStyle underlined;
+    underlined.underline = true;
+    TextStyle struck;
+    struck.strikethrough = true;
+    const auto runs = row({run("ab"), run("   "), run(""), run("é"), run("  ", underlined), run(" ", struck), run("x")})
+                          .anchoredRuns();
+    ASSERT_EQ(runs.size(), 5u);
+    EXPECT_EQ(runs[0].startColumn, 0);
+    EXPECT_EQ(runs[1].startColumn, 5); // "é" is one column whatever its byte length
+    EXPECT_EQ(runs[2].startColumn, 6);
+    EXPECT_EQ(runs[3].startColumn, 8);
+    EXPECT_EQ(runs[4].startColumn, 9);
+    EXPECT_EQ(runs[4].run.text, "x");
+}
+
+TEST(GridRowView, BackgroundSpansMergeAdjacentEqualColoursAndSplitOnDefault) {
+    const Theme& theme = Theme::named("Dark");
+    const auto spans = row({run("ab", background(1)), run("c", background(1)), run("d"), run("ef", background(1)),
+                            run("g", background(2))})
+                           .backgroundSpans();
+    const Color red = *background(1).resolvedBackground(theme);
+    const Color green = *background(2).resolvedBackground(theme);
+    const std::vector<GridRowView::BackgroundSpan> expected{{0, 3, red}, {4, 2, red}, {6, 1, green}};
+    EXPECT_EQ(spans, expected);
+}
+
+TEST(GridRowView, InverseVideoGivesABackgroundSpan) {
+    TextStyle inverse;
+    inverse.inverse = true;
+    const auto spans = row({run("  "), run("ab", inverse)}).backgroundSpans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].startColumn, 2);
+    EXPECT_EQ(spans[0].cellCount, 2);
+}
+
+TEST(GridRowView, EqualityIgnoresLineIdentityAndComparesThemeByName) {
+    const StyledLine line{run("hello")};
+    StyledLine sameRunsNewId{run("hello")};
+    ASSERT_NE(line.id, sameRunsNewId.id);
+    EXPECT_EQ(row(line), row(sameRunsNewId));
+
+    Theme renamedCopy = Theme::named("Dark");
+    renamedCopy.accent = Color::fromRgb(0x123456); // same name: no redraw
+    EXPECT_EQ(row(line), row(line, renamedCopy));
+    EXPECT_FALSE(row(line) == row(line, Theme::named("Light")));
+
+    GridRowView selected = row(line);
+    selected.selectionSpan = GridColumnRange{3, 3};
+    EXPECT_FALSE(selected == row(line));
+    GridRowView found = row(line);
+    found.findSpans = {{{1, 2}, false}};
+    GridRowView current = found;
+    current.findSpans[0].isCurrent = true;
+    EXPECT_FALSE(found == current);
+    GridRowView bigger = row(line);
+    bigger.fontSize = 14;
+    EXPECT_FALSE(bigger == row(line));
+}
+
+QImage paint(const GridRowView& value, int columns = 10) {
+    QImage image(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    GridRowLayout(value).paint(painter, value);
+    return image;
+}
+
+QColor blend(const Color& c, double opacity) {
+    // Painted over transparent: premultiplied pixel of the colour at that opacity.
+    return c.withOpacity(opacity).toQColor();
+}
+
+TEST(GridRowView, BlankDefaultRowDrawsNothing) {
+    const QImage image = paint(row({run("          ")}));
+    EXPECT_EQ(image.height(), int(cell.height));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y).alpha(), 0) << x << "," << y;
+}
+
+TEST(GridRowView, UnderlinedSpacesAreDrawn) {
+    TextStyle underlined;
+    underlined.underline = true;
+    GridRowView value = row({run("     ", underlined)});
+    value.cellSize = TerminalCellMetrics::cellSize(value.fontSize); // the underline sits near the cell's bottom
+    const QImage image = paint(value);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixelColor(x, y).alpha() > 0;
+    EXPECT_GT(inked, 10);
+}
+
+TEST(GridRowView, SelectionOneCellWideAndFindMatchesOverIt) {
+    const Theme& theme = Theme::named("Dark");
+    GridRowView value = row({run("")});
+    value.selectionSpan = GridColumnRange{3, 3};
+    value.findSpans = {{{5, 5}, true}, {{7, 7}, false}};
+    const QImage image = paint(value);
+    const int y = 8;
+    EXPECT_EQ(image.pixelColor(2 * 8 + 4, y).alpha(), 0);
+    const QColor selected = image.pixelColor(3 * 8 + 4, y);
+    EXPECT_NEAR(selected.alphaF(), 0.3, 0.01);
+    EXPECT_EQ(image.pixelColor(4 * 8 + 4, y).alpha(), 0);
+    EXPECT_NEAR(image.pixelColor(5 * 8 + 4, y).alphaF(), 0.6, 0.01);
+    EXPECT_NEAR(image.pixelColor(7 * 8 + 4, y).alphaF(), 0.28, 0.01);
+    EXPECT_NEAR(image.pixelColor(5 * 8 + 4, y).redF(), blend(theme.ansiNormal[3], 0.6).redF(), 0.02);
+}
+
+TEST(GridCanvas, RepaintsAndLaysOutOnlyChangedRows) {
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    canvas.resize(80, 48);
+    const Theme& dark = Theme::named("Dark");
+    std::vector<GridRowView> rows{row({run("one")}), row({run("two")}), row({run("three")})};
+    EXPECT_EQ(canvas.setRows(rows).size(), 3u);
+    QImage image(80, 48, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&image);
+        canvas.render(p, image.rect());
+    }
+    EXPECT_EQ(canvas.layoutsBuilt(), 3u);
+
+    // Fresh line ids, one row's text changed: only that row is repainted and laid out again.
+    std::vector<GridRowView> next{row({run("one")}), row({run("TWO")}), row({run("three")})};
+    EXPECT_EQ(canvas.setRows(next), std::vector<std::size_t>{1});
+    {
+        QPainter p(&image);
+        canvas.render(p, image.rect());
+    }
+    EXPECT_EQ(canvas.layoutsBuilt(), 4u);
+
+    std::vector<GridRowView> light{row({run("one")}, Theme::named("Light")), row({run("TWO")}, Theme::named("Light"))};
+    EXPECT_EQ(canvas.setRows(light), (std::vector<std::size_t>{0, 1}));
+    (void)dark;
+}
+
+TEST(TerminalCursorView, MarkByFocusAndShape) {
+    using Shape = TerminalCursorAppearance::Shape;
+    using Mark = TerminalCursorView::Mark;
+    const Color c = Color::fromRgb(0x3366FF);
+    const Color soft = c.withOpacity(0.7);
+    const Cell narrow{1.5, 16};
+    struct Case {
+        Shape shape;
+        bool focused;
+        Cell cell;
+        Mark mark;
+    };
+    const Case cases[] = {
+        {Shape::block, true, cell, {QRectF(0, 0, 8, 16), soft, false}},
+        {Shape::bar, true, cell, {QRectF(0, 0, 2, 16), c, false}},
+        {Shape::bar, true, narrow, {QRectF(0, 0, 1.5, 16), c, false}},
+        {Shape::underline, true, cell, {QRectF(0, 14, 8, 2), c, false}},
+        {Shape::hollow, true, cell, {QRectF(0, 0, 8, 16), soft, true}},
+        {Shape::block, false, cell, {QRectF(0, 0, 8, 16), soft, true}},
+        {Shape::bar, false, cell, {QRectF(0, 0, 8, 16), soft, true}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(TerminalCursorView::cursorMark(k.shape, k.focused, k.cell, c), k.mark)
+            << int(k.shape) << " focused " << k.focused;
+}
+
+TerminalGridFrame::Cursor cursorAt(std::int64_t row, std::int64_t column, TerminalCursorAppearance::Shape shape,
+                                   bool blinking) {
+    return {row, column, {shape, blinking}};
+}
+
+TEST(TerminalCursorView, FocusedBlinkingBarBlinksAndAMoveRestartsVisible) {
+    using namespace std::chrono_literals;
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    TerminalCursorView view(scheduler);
+    int changes = 0;
+    view.onChange = [&] { ++changes; };
+    view.update(cursorAt(2, 3, TerminalCursorAppearance::Shape::bar, true), true);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(499ms);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(1ms);
+    EXPECT_FALSE(view.blinkOn());
+    scheduler->advance(499ms);
+    EXPECT_FALSE(view.blinkOn());
+    scheduler->advance(1ms);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(700ms); // hidden since 1500 ms
+    EXPECT_FALSE(view.blinkOn());
+    view.update(cursorAt(2, 4, TerminalCursorAppearance::Shape::bar, true), true);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(499ms);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(1ms);
+    EXPECT_FALSE(view.blinkOn());
+    EXPECT_GE(changes, 5);
+    // The same cursor again is no restart.
+    view.update(cursorAt(2, 4, TerminalCursorAppearance::Shape::bar, true), true);
+    EXPECT_FALSE(view.blinkOn());
+}
+
+TEST(TerminalCursorView, SteadyWhenUnfocusedOrNotBlinking) {
+    using namespace std::chrono_literals;
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    TerminalCursorView view(scheduler);
+    view.update(cursorAt(0, 0, TerminalCursorAppearance::Shape::bar, true), false);
+    scheduler->advance(5000ms);
+    EXPECT_TRUE(view.blinkOn());
+    EXPECT_EQ(scheduler->pendingCount(), 0u);
+
+    view.update(cursorAt(0, 0, TerminalCursorAppearance::Shape::block, false), true);
+    scheduler->advance(5000ms);
+    EXPECT_TRUE(view.blinkOn());
+
+    // The program turns blinking on: the cycle starts.
+    view.update(cursorAt(0, 0, TerminalCursorAppearance::Shape::block, true), true);
+    scheduler->advance(500ms);
+    EXPECT_FALSE(view.blinkOn());
+    // Losing focus mid-cycle shows it again, steady.
+    view.update(cursorAt(0, 0, TerminalCursorAppearance::Shape::block, true), false);
+    EXPECT_TRUE(view.blinkOn());
+    scheduler->advance(5000ms);
+    EXPECT_TRUE(view.blinkOn());
+}
+
+} // namespace
+} // namespace kelvra
