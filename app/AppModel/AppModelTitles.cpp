@@ -36,7 +36,7 @@ std::optional<std::string> AppModel::leafDisplayTitle(const PaneLeaf& leaf) cons
     case PaneKind::terminal:
         return terminalPaneTitle(leaf.id);
     case PaneKind::browser:
-        if (const BrowserPaneModel* browser = m_browserModels.find(pane); browser && hasText(browser->pageTitle()))
+        if (const BrowserPaneModel* browser = m_browserModels.find(leaf.id); browser && hasText(browser->pageTitle()))
             return browser->pageTitle();
         return "Browser";
     case PaneKind::gitReview:
