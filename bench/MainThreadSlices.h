@@ -74,4 +74,15 @@ private:
     std::int64_t m_slicesOverThreshold = 0;
 };
 
+// Runs the event loop until `done` or 60 s have passed; false on the time-out.
+template <class Done> bool spinUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 } // namespace kelvra::bench

@@ -30,22 +30,13 @@
 namespace {
 
 using namespace kelvra;
+using bench::spinUntil;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPanes = 12;
 
 bench::SliceTimingApplication& application() { return bench::SliceTimingApplication::instance("preset_launch_bench"); }
-
-template <class Done> bool spinUntil(Done done) {
-    const auto deadline = Clock::now() + 60s;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 double millisecondsOf(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 

@@ -26,6 +26,7 @@
 namespace {
 
 using namespace kelvra;
+using bench::spinUntil;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -58,17 +59,6 @@ std::shared_ptr<WorkspaceTab> workspaceOf(const std::vector<PaneLeaf>& leaves) {
 }
 
 bench::SliceTimingApplication& application() { return bench::SliceTimingApplication::instance("prompt_delivery_bench"); }
-
-// Runs the event loop until `done` or 60 s have passed.
-template <class Done> bool spinUntil(Done done) {
-    const auto deadline = Clock::now() + 60s;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 std::unique_ptr<AppModel> makeModel() {
     bench::useScratchHome("prompt-delivery");
