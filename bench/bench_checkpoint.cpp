@@ -1,8 +1,9 @@
 // Checkpoint snapshots and restores on a large repository (100,000 files; 100 files changed and
 // 10 untracked in the work tree): a snapshot that records (`created`) and one that finds the
 // tree unchanged, beside `git stash create` on the same repository in the same run; then a
-// restore that rewrites 1,000 files. Targets: `created` median at most 1.5 times the stash's and
-// under the prompt barrier's 2 s; the restore under 1 s.
+// restore that rewrites 1,000 files; and the recording and the stash paired, for the ratio.
+// Targets: `created` median at most 1.5 times the stash's and under the prompt barrier's 2 s; the
+// restore under 1 s.
 //
 // The repository comes from LargeGitRepository (the review benchmark's generator, with a short
 // history) and is kept under /tmp between runs.
@@ -133,6 +134,27 @@ void BM_Peer_GitStashCreate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Peer_GitStashCreate)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The two side by side: each repetition times a stash and a recording back to back, so both see
+// the same machine load; the median of their ratio is the figure the target speaks of.
+void BM_SnapshotCreatedOverStash(benchmark::State& state) {
+    application();
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::string commit;
+        LargeGitRepository::git(repository(), {"stash", "create"}, &commit);
+        const double stash = seconds(Clock::now() - start);
+        start = Clock::now();
+        const auto made = created();
+        const double snapshot = seconds(Clock::now() - start);
+        state.SetIterationTime(snapshot);
+        state.counters["stash_ms"] = stash * 1000;
+        state.counters["ratio"] = snapshot / stash;
+        benchmark::DoNotOptimize(made);
+    }
+    dropBenchRefs();
+}
+BENCHMARK(BM_SnapshotCreatedOverStash)->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // Restores that rewrite 1,000 files, back and forth between two checkpoints; the work tree ends
 // as it began.

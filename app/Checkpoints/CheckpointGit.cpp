@@ -71,13 +71,16 @@ std::string nulTerminated(const std::vector<std::string>& paths) {
     return input;
 }
 
-// The target side of "diff-tree -r -z" records (":<mode> <mode> <sha> <sha> <status>\0<path>\0")
-// as "update-index -z --index-info" input ("<mode> <sha>\t<path>\0"); none when a record is not
-// in that shape.
-std::optional<std::string> targetIndexInfo(const std::string& rawDiff) {
+enum class DiffSide { source, destination };
+
+// One side of raw "-z" diff records (":<mode> <mode> <sha> <sha> <status>\0<path>\0") as
+// "update-index -z --index-info" input ("<mode> <sha>\t<path>\0"; an all-zero side is mode 0,
+// which removes the path). None when a record is not in that shape or is unmerged.
+std::optional<std::string> indexInfo(const std::string& rawDiff, DiffSide side) {
     const auto pieces = splitAtNul(rawDiff);
     if (pieces.size() % 2 != 0)
         return std::nullopt;
+    const std::size_t mode = side == DiffSide::source ? 0 : 1;
     std::string info;
     for (std::size_t i = 0; i < pieces.size(); i += 2) {
         const std::string& header = pieces[i];
@@ -87,9 +90,9 @@ std::optional<std::string> targetIndexInfo(const std::string& rawDiff) {
             end = std::min(header.find(' ', start), header.size());
             fields.emplace_back(header.data() + start, end - start);
         }
-        if (header.empty() || header[0] != ':' || fields.size() != 5)
+        if (header.empty() || header[0] != ':' || fields.size() != 5 || fields[4] == "U")
             return std::nullopt;
-        info.append(fields[1]).append(" ").append(fields[3]).append("\t").append(pieces[i + 1]);
+        info.append(fields[mode]).append(" ").append(fields[mode + 2]).append("\t").append(pieces[i + 1]);
         info.push_back('\0');
     }
     return info;
@@ -122,11 +125,31 @@ QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) 
     co_return CheckpointGitDefaults::trimmed(head.standardOutput);
 }
 
-// Starts the temporary index from a copy of the user's index with `tree` read over it: entries
-// that match keep their file times, so "add -A" hashes only what changed instead of every file.
-// The entries are
-// those of `tree` read into an empty index, since "--reset" replaces every entry that differs
-// (unmerged ones included) and drops what `tree` lacks. False when that did not work (no index
+// Makes an index (the user's, or the one `environment` names) hold `tree`'s entries. Only the
+// entries that differ are rewritten (usually none): reading a large tree into the index costs
+// more than the rest of a snapshot, and entries that match keep their file times, so the next
+// status or "add -A" hashes only what changed. Unmerged entries need the whole tree read over
+// them. The output is that of the last command run.
+QCoro::Task<GitRunner::Output> resetIndexTo(const std::string& toplevel, const std::string& tree,
+                                            Environment environment = {}) {
+    auto stagedRun = runGit(toplevel, indexTouching({"diff-index", "--cached", "-z", "--no-renames", "--end-of-options", tree}),
+                            environment);
+    auto staged = co_await std::move(stagedRun);
+    if (!staged.succeeded())
+        co_return staged;
+    const auto treeEntries = indexInfo(staged.standardOutput, DiffSide::source);
+    if (!treeEntries) {
+        auto readRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), environment);
+        co_return co_await std::move(readRun);
+    }
+    if (treeEntries->empty())
+        co_return staged;
+    auto fixRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), environment, *treeEntries);
+    co_return co_await std::move(fixRun);
+}
+
+// Starts the temporary index from a copy of the user's index holding `tree`'s entries, so that
+// "add -A" hashes only what changed instead of every file. False when that did not work (no index
 // yet, a copy that failed); the caller then reads `tree` alone.
 QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& tree,
                                     const TemporaryIndex& index) {
@@ -147,9 +170,9 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::stri
     fs::last_write_time(index.path(), fs::last_write_time(userIndex, ec), ec);
     if (ec)
         co_return false;
-    auto mergedRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), index.environment());
-    const auto merged = co_await std::move(mergedRun);
-    co_return merged.succeeded();
+    auto resetRun = resetIndexTo(toplevel, tree, index.environment());
+    const auto reset = co_await std::move(resetRun);
+    co_return reset.succeeded();
 }
 
 } // namespace
@@ -288,7 +311,7 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     for (const auto* comparison : {&changed, &added})
         if (!comparison->succeeded())
             co_return "diff-tree: " + CheckpointGitDefaults::trimmed(comparison->standardError);
-    const auto toWrite = targetIndexInfo(changed.standardOutput);
+    const auto toWrite = indexInfo(changed.standardOutput, DiffSide::destination);
     if (!toWrite)
         co_return "diff-tree: unexpected output";
 
@@ -323,15 +346,16 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
         CheckpointPathRemover::remove(toplevel, path);
 
     const auto head = co_await headCommit(toplevel);
-    // "--reset" keeps the file times of entries that match HEAD: the index holds HEAD's tree
-    // either way, but without them the next status or snapshot hashes every file again.
-    const Arguments resetIndex =
-        indexTouching(head ? Arguments{"read-tree", "--reset", *head} : Arguments{"read-tree", "--empty"});
-    auto resetRun = runGit(toplevel, resetIndex);
+    const auto resetUserIndex = [&]() -> QCoro::Task<GitRunner::Output> {
+        if (head)
+            return resetIndexTo(toplevel, *head);
+        return runGit(toplevel, indexTouching({"read-tree", "--empty"}));
+    };
+    auto resetRun = resetUserIndex();
     auto reset = co_await std::move(resetRun);
     if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {
         co_await QCoro::sleepFor(kIndexLockRetryDelay);
-        auto retryRun = runGit(toplevel, resetIndex);
+        auto retryRun = resetUserIndex();
         reset = co_await std::move(retryRun);
     }
     if (!reset.succeeded())

@@ -220,7 +220,8 @@ TEST(CheckpointGitSnapshot, ExistingRefIsNeverOverwritten) {
 struct SeedRow {
     std::string name;
     std::function<void(const test::GitRepoFixture&)> prepare;
-    bool seeded; // started from the user's index
+    bool seeded;         // started from the user's index
+    bool readsWholeTree; // only unmerged entries, or no index at all, need the tree read in
 };
 
 class CheckpointGitSeededIndex : public testing::TestWithParam<SeedRow> {};
@@ -238,10 +239,11 @@ TEST_P(CheckpointGitSeededIndex, GivesThePlainSequencesTree) {
     const auto created = gitTestCreated(repo, 0);
     EXPECT_EQ(created.treeSha, expected);
     const auto readTrees = trace.commands({"read-tree"});
-    ASSERT_FALSE(readTrees.empty());
-    ASSERT_EQ(readTrees.size(), 1u);
-    EXPECT_EQ(std::find(readTrees[0].begin(), readTrees[0].end(), "--reset") != readTrees[0].end(),
-              GetParam().seeded);
+    ASSERT_EQ(readTrees.size(), GetParam().readsWholeTree ? 1u : 0u);
+    if (!readTrees.empty()) {
+        EXPECT_EQ(std::find(readTrees[0].begin(), readTrees[0].end(), "--reset") != readTrees[0].end(),
+                  GetParam().seeded);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,13 +257,35 @@ INSTANTIATE_TEST_SUITE_P(
                     repo.write("a.txt", "then changed\n");
                     repo.git({"rm", "-q", "--cached", "b.txt"});
                 },
-                true},
+                true, false},
         SeedRow{"ForceAddedIgnoredFile",
                 [](const test::GitRepoFixture& repo) {
                     repo.write("build/out.log", "forced\n");
                     repo.git({"add", "-f", "build/out.log"});
                 },
-                true},
+                true, false},
+        SeedRow{"IntentToAdd",
+                [](const test::GitRepoFixture& repo) {
+                    repo.write("later.txt", "not yet\n");
+                    repo.git({"add", "-N", "later.txt"});
+                    repo.write("ignored.log", "intent\n");
+                    repo.git({"add", "-N", "-f", "ignored.log"});
+                },
+                true, false},
+        SeedRow{"TrackedIgnoredFileDroppedFromTheIndex",
+                [](const test::GitRepoFixture& repo) {
+                    repo.write("kept.log", "tracked\n");
+                    repo.git({"add", "-f", "kept.log"});
+                    repo.commitAll("track a log");
+                    repo.git({"rm", "-q", "--cached", "kept.log"});
+                },
+                true, false},
+        SeedRow{"StagedModeChange",
+                [](const test::GitRepoFixture& repo) {
+                    repo.git({"update-index", "--chmod=+x", "a.txt"});
+                    fs::permissions(repo.path() / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
+                },
+                true, false},
         SeedRow{"UnmergedEntries",
                 [](const test::GitRepoFixture& repo) {
                     repo.git({"checkout", "-q", "-b", "other"});
@@ -270,9 +294,9 @@ INSTANTIATE_TEST_SUITE_P(
                     repo.commitFile("a.txt", "main side\n", "main");
                     EXPECT_NE(repo.tryGit({"merge", "-q", "other"}).status, 0);
                 },
-                true},
+                true, true},
         SeedRow{"NoUserIndex", [](const test::GitRepoFixture& repo) { fs::remove(repo.path() / ".git/index"); },
-                false}),
+                false, true}),
     [](const auto& row) { return test::rowName(row); });
 
 struct ShortstatRow {
@@ -393,11 +417,9 @@ TEST(CheckpointGitRestore, NothingToWriteRunsNeitherCheckoutNorIgnoreCheck) {
     repo.git({"add", "-A"});
     GitCommandTrace trace;
     EXPECT_EQ(gitTestRestore(repo, scene.target, scene.target), std::nullopt);
-    EXPECT_TRUE(trace.commands({"update-index", "checkout-index", "check-ignore"}).empty());
-    const auto resets = trace.commands({"read-tree"});
-    ASSERT_EQ(resets.size(), 1u);
-    EXPECT_EQ(resets[0], (std::vector<std::string>{"-c", "core.fsmonitor=false", "read-tree", "--reset",
-                                                   gitLine(repo, {"rev-parse", "HEAD"})}));
+    EXPECT_TRUE(trace.commands({"checkout-index", "check-ignore", "read-tree"}).empty());
+    // The one index update is the user's index set back to HEAD (the staged entries only).
+    EXPECT_EQ(trace.commands({"update-index"}).size(), 1u);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
 }
 
@@ -479,8 +501,9 @@ TEST(CheckpointGitRestore, StoppedRebaseIsRefused) {
               "a merge, rebase, cherry-pick, revert, or bisect is in progress — finish or abort it first");
 }
 
-// The user's index is locked by another git while the restore resets it: released after the
-// first attempt failed, the one retry succeeds; held on, the restore reports a partial rewind.
+// The user's index (which holds a staged file) is locked by another git while the restore resets
+// it: released after the first attempt failed, the one retry succeeds; held on, the restore
+// reports a partial rewind.
 class CheckpointGitIndexLock : public testing::TestWithParam<bool> {};
 
 TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
@@ -488,8 +511,8 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     RestoreScene scene;
     const auto& repo = scene.repo;
     const std::string safety = scene.safety();
-    const std::vector<std::string> reset{"-c", "core.fsmonitor=false", "read-tree", "--reset",
-                                         gitLine(repo, {"rev-parse", "HEAD"})};
+    // The first index update fills the restore's own index; the second is the reset's first attempt.
+    const std::vector<std::string> update{"-c", "core.fsmonitor=false", "update-index", "-z", "--index-info"};
     const fs::path lock = repo.path() / ".git/index.lock";
     std::ofstream(lock) << "";
 
@@ -497,7 +520,7 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     std::atomic<bool> done = false;
     std::thread holder([&] {
         while (!done && releasedAfterFirstAttempt) {
-            if (trace.hasExited(reset)) {
+            if (trace.exitAt(update, 1)) {
                 fs::remove(lock);
                 return;
             }
@@ -508,7 +531,7 @@ TEST_P(CheckpointGitIndexLock, RetriesOnceAfterAHeldLock) {
     done = true;
     holder.join();
 
-    EXPECT_EQ(trace.commands({"read-tree"}).size(), 2u); // the reset, twice
+    EXPECT_EQ(trace.commands({"update-index"}).size(), 3u); // the fill, then the reset twice
     EXPECT_EQ(gitTestFile(repo, "m.txt"), "target\n");
     if (releasedAfterFirstAttempt) {
         EXPECT_EQ(result, std::nullopt);
