@@ -47,6 +47,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         paintHeadGlow(painter, width(), m_theme.accent, 0.12, 240, 200);
+        // The selected card's shadow reaches past the card, so it is drawn here, under it.
+        for (auto* card : findChildren<OpenLinkDialogView::DestinationCard*>(Qt::FindDirectChildrenOnly)) {
+            const double amount = card->selectionAmount();
+            if (amount <= 0)
+                continue;
+            const QRectF frame = OpenLinkDialogView::DestinationCard::shape(QRectF(card->geometry()), amount);
+            ShadowCache::instance().drawRoundedRect(painter, frame, 16,
+                                                    {withOpacity(m_theme.accent, 0.28 * amount), 14, {0, 4}});
+        }
     }
 
 private:
@@ -178,7 +187,21 @@ OpenLinkDialogView::DestinationCard::DestinationCard(QIcon icon, QString fallbac
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(&m_selection, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_selection, &SpringValue::changed, this, [this] {
+        update();
+        // The shadow lies on the dialog's body.
+        if (parentWidget())
+            parentWidget()->update(geometry().adjusted(-32, -32, 32, 36));
+    });
+}
+
+double OpenLinkDialogView::DestinationCard::selectionAmount() const { return std::clamp(m_selection.value(), 0.0, 1.0); }
+
+QRectF OpenLinkDialogView::DestinationCard::shape(const QRectF& bounds, double selectionAmount) {
+    const QRectF frame = bounds.adjusted(1, 1, -1, -1);
+    const double scale = lerp(0.985, 1.0, selectionAmount);
+    const QSizeF size = frame.size() * scale;
+    return QRectF(frame.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
 void OpenLinkDialogView::DestinationCard::setSelected(bool selected, bool animated) {
@@ -213,13 +236,9 @@ void OpenLinkDialogView::DestinationCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double amount = std::clamp(m_selection.value(), 0.0, 1.0);
+    const double amount = selectionAmount();
     const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
     scaleAbout(painter, frame, lerp(0.985, 1.0, amount));
-
-    if (amount > 0)
-        ShadowCache::instance().drawRoundedRect(painter, frame, 16,
-                                                {withOpacity(m_theme.accent, 0.28 * amount), 14, {0, 4}});
     painter.setPen(Qt::NoPen);
     painter.setBrush(DesignPaint::lerp(neutral(m_theme, 0.04 * 0.6), withOpacity(m_theme.accent, 0.12), amount));
     painter.drawRoundedRect(frame, 16, 16);

@@ -42,6 +42,10 @@ public:
 
         void setSelected(bool selected, bool animated);
         bool isSelected() const { return m_selected; }
+        // How far the selected look is drawn now: 0 not selected, 1 selected.
+        double selectionAmount() const;
+        // The card's rounded rectangle in `bounds` at that amount (unselected cards sit a little smaller).
+        static QRectF shape(const QRectF& bounds, double selectionAmount);
         QString title() const { return text(); }
         QSize sizeHint() const override;
         // Jumps the selection look to where it is heading.

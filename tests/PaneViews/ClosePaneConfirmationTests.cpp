@@ -103,7 +103,7 @@ class CloseConfirmationKeys : public CloseConfirmation, public testing::WithPara
 TEST_P(CloseConfirmationKeys, ConfirmOrCancelWhateverTheModifiers) {
     // A workspace whose one pane the request names: confirming really closes it.
     const Uuid paneID = Uuid::random();
-    auto workspace = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random()});
+    auto workspace = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {}});
     workspace->setPaneTabs({WorkspaceTab::PaneTab::forLeaf(PaneLeaf{paneID, PaneKind::terminal, std::nullopt}),
                             WorkspaceTab::PaneTab::forLeaf(PaneLeaf{Uuid::random(), PaneKind::terminal, std::nullopt})});
     app->addWorkspace(workspace);
