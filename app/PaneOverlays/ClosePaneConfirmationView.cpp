@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
-#include "Blocks/KeyMonitor.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/PrimaryButtonStyle.h"
@@ -220,6 +219,7 @@ ClosePaneConfirmationView::ClosePaneConfirmationView(AppModel& app, PaneCloseReq
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(glassPanel(body, theme, 22, 1.0));
+    m_keys = new ShownKeyMonitor(this, [this](QKeyEvent* key) { return handleKey(key); });
 }
 
 ClosePaneConfirmationView::~ClosePaneConfirmationView() = default;
@@ -238,16 +238,7 @@ void ClosePaneConfirmationView::confirm() {
 
 void ClosePaneConfirmationView::cancel() { m_app.setPendingPaneClose(std::nullopt); }
 
-void ClosePaneConfirmationView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_keyMonitor)
-        m_keyMonitor = std::make_unique<KeyMonitor>([this](QKeyEvent* key) { return handleKey(key); });
-}
-
-void ClosePaneConfirmationView::hideEvent(QHideEvent* event) {
-    m_keyMonitor.reset();
-    QWidget::hideEvent(event);
-}
+bool ClosePaneConfirmationView::hasKeyMonitor() const { return m_keys->isInstalled(); }
 
 bool ClosePaneConfirmationView::handleKey(QKeyEvent* event) {
     switch (event->key()) {

@@ -13,9 +13,9 @@ class QKeyEvent;
 namespace kelvra {
 
 class AppModel;
-class KeyMonitor;
 namespace ModalCardParts {
 class CardCheckbox;
+class ShownKeyMonitor;
 }
 
 // The card that asks before a pane, a pane tab or, with its last one, a workspace closes. It names
@@ -45,7 +45,7 @@ public:
 
     const PaneCloseRequest& request() const { return m_request; }
     bool dontAskAgain() const;
-    bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
+    bool hasKeyMonitor() const;
     // The "Don't ask again" box, the buttons and the chip, for the window's tests.
     ModalCardParts::CardCheckbox* dontAskAgainBox() const { return m_dontAskAgain; }
     QWidget* cancelButton() const { return m_cancel; }
@@ -56,16 +56,12 @@ public:
     void confirm();
     void cancel();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     bool handleKey(QKeyEvent* event);
 
     AppModel& m_app;
     PaneCloseRequest m_request;
-    std::unique_ptr<KeyMonitor> m_keyMonitor;
+    ModalCardParts::ShownKeyMonitor* m_keys = nullptr;
     ModalCardParts::CardCheckbox* m_dontAskAgain = nullptr;
     QWidget* m_cancel = nullptr;
     QWidget* m_confirm = nullptr;

@@ -1,5 +1,6 @@
 #include "PaneOverlays/ModalCardParts.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
@@ -125,6 +126,21 @@ void CardCheckbox::paintEvent(QPaintEvent*) {
     painter.setPen(withOpacity(m_theme.foreground, 0.35));
     painter.drawText(QRectF(boxSide + boxGap, 0, width() - boxSide - boxGap, height()),
                      Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+}
+
+ShownKeyMonitor::ShownKeyMonitor(QWidget* card, KeyMonitor::Handler handler)
+    : QObject(card), m_handler(std::move(handler)) {
+    card->installEventFilter(this);
+    if (card->isVisible())
+        m_monitor = std::make_unique<KeyMonitor>(m_handler);
+}
+
+bool ShownKeyMonitor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && !m_monitor)
+        m_monitor = std::make_unique<KeyMonitor>(m_handler);
+    else if (event->type() == QEvent::Hide)
+        m_monitor.reset();
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {

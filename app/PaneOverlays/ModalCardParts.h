@@ -6,8 +6,10 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <memory>
 #include <type_traits>
 
+#include "Blocks/KeyMonitor.h"
 #include "DesignSystem/ButtonBody.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
@@ -63,6 +65,21 @@ protected:
 
 private:
     Theme m_theme;
+};
+
+// The key monitor of a modal card, installed (with the modal key capture) while the card is shown
+// and removed when it is hidden or goes. A child of the card.
+class ShownKeyMonitor final : public QObject {
+public:
+    ShownKeyMonitor(QWidget* card, KeyMonitor::Handler handler);
+    bool isInstalled() const { return m_monitor != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyMonitor::Handler m_handler;
+    std::unique_ptr<KeyMonitor> m_monitor;
 };
 
 // A text in the design fonts, in a colour of the theme's foreground at an opacity.

@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
-#include "Blocks/KeyMonitor.h"
 #include "DesignSystem/DS.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/KeyCap.h"
@@ -386,6 +385,7 @@ OpenLinkDialogView::OpenLinkDialogView(AppModel& app, TerminalLinkRequest reques
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(glassPanel(body, theme, 22, 1.0));
+    m_keys = new ShownKeyMonitor(this, [this](QKeyEvent* key) { return handleKey(key); });
 }
 
 OpenLinkDialogView::~OpenLinkDialogView() = default;
@@ -459,16 +459,7 @@ void OpenLinkDialogView::copy() { m_app.copyPendingLink(); }
 
 void OpenLinkDialogView::cancel() { m_app.setPendingLinkOpen(std::nullopt); }
 
-void OpenLinkDialogView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_keyMonitor)
-        m_keyMonitor = std::make_unique<KeyMonitor>([this](QKeyEvent* key) { return handleKey(key); });
-}
-
-void OpenLinkDialogView::hideEvent(QHideEvent* event) {
-    m_keyMonitor.reset();
-    QWidget::hideEvent(event);
-}
+bool OpenLinkDialogView::hasKeyMonitor() const { return m_keys->isInstalled(); }
 
 bool OpenLinkDialogView::handleKey(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);

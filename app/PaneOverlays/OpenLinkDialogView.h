@@ -19,9 +19,9 @@ class QKeyEvent;
 namespace kelvra {
 
 class AppModel;
-class KeyMonitor;
 namespace ModalCardParts {
 class CardCheckbox;
+class ShownKeyMonitor;
 }
 
 // The card that asks where a link clicked in a pane opens: in a new tab of the in-app browser in
@@ -88,7 +88,7 @@ public:
     TerminalLinkTarget selection() const { return m_selection; }
     bool remember() const;
     const std::optional<DefaultBrowserApp>& browser() const { return m_browser; }
-    bool hasKeyMonitor() const { return m_keyMonitor != nullptr; }
+    bool hasKeyMonitor() const;
     DestinationCard* card(TerminalLinkTarget target) const;
     ModalCardParts::CardCheckbox* rememberBox() const { return m_remember; }
     QAbstractButton* copyButton() const { return m_copy; }
@@ -100,10 +100,6 @@ public:
     void copy();
     void cancel();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
     void select(TerminalLinkTarget target, bool animated);
     bool handleKey(QKeyEvent* event);
@@ -114,7 +110,7 @@ private:
     TerminalLinkRequest m_request;
     TerminalLinkTarget m_selection;
     std::optional<DefaultBrowserApp> m_browser;
-    std::unique_ptr<KeyMonitor> m_keyMonitor;
+    ModalCardParts::ShownKeyMonitor* m_keys = nullptr;
     DestinationCard* m_inApp = nullptr;
     DestinationCard* m_system = nullptr;
     ModalCardParts::CardCheckbox* m_remember = nullptr;

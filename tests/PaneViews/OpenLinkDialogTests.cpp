@@ -6,6 +6,8 @@
 #include "Blocks/ModalKeyCapture.h"
 #include "PaneOverlayFixture.h"
 #include "PaneOverlays/ModalCardParts.h"
+#include "PaneOverlays/ClosePaneConfirmationView.h"
+#include "PaneOverlays/ModalCardLayer.h"
 #include "PaneOverlays/OpenLinkDialogView.h"
 
 namespace kelvra::test {
@@ -265,6 +267,59 @@ TEST_F(OpenLinkDialog, LooksRightInDarkAndLightThemes) {
         EXPECT_NE(image.pixelColor(image.width() / 2, image.height() / 12), app->theme().background.toQColor()) << name;
         window.reset();
     }
+}
+
+} // namespace
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+class ModalCardHosting : public PaneOverlayTest {
+public:
+    void SetUp() override {
+        auto* content = new QWidget;
+        content->setMinimumSize(900, 700);
+        show(content);
+        linkLayer = new ModalCardLayer(*app, ModalCardLayer::Kind::openLink, window.get());
+        closeLayer = new ModalCardLayer(*app, ModalCardLayer::Kind::closeConfirmation, window.get());
+    }
+
+    void click(QPoint at) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at); }
+
+    ModalCardLayer* linkLayer = nullptr;
+    ModalCardLayer* closeLayer = nullptr;
+};
+
+TEST_F(ModalCardHosting, EachRequestGetsACardOverABackdropWhoseClickCancels) {
+    const int capturedBefore = ModalKeyCapture::activeCount();
+    EXPECT_FALSE(linkLayer->isVisible());
+    app->setPendingLinkOpen(TerminalLinkRequest{Uuid::random(), QUrl("https://example.com"), Uuid::random()});
+    ASSERT_NE(linkLayer->card(), nullptr);
+    EXPECT_TRUE(linkLayer->isVisible());
+    EXPECT_EQ(linkLayer->geometry(), window->rect());
+    linkLayer->backdropFade().setCurrentTime(linkLayer->backdropFade().duration());
+    EXPECT_DOUBLE_EQ(linkLayer->backdropOpacity(), 0.45);
+    QPointer<QWidget> first = linkLayer->card();
+    // A click on the card's own empty area keeps it; one beside it cancels.
+    auto* dialog = qobject_cast<OpenLinkDialogView*>(first.data());
+    ASSERT_NE(dialog, nullptr);
+    click(dialog->mapTo(window.get(), QPoint(dialog->width() / 2, 40)));
+    EXPECT_NE(app->pendingLinkOpen(), std::nullopt);
+    click(QPoint(5, window->height() - 5));
+    EXPECT_EQ(app->pendingLinkOpen(), std::nullopt);
+    EXPECT_TRUE(first.isNull()) << "the card goes with its request";
+    EXPECT_EQ(ModalKeyCapture::activeCount(), capturedBefore);
+
+    app->setPendingPaneClose(PaneCloseRequest{Uuid::random(), PaneCloseRequest::Pane{Uuid::random()}, "zsh", "terminal", 1, {}, false});
+    ASSERT_NE(closeLayer->card(), nullptr);
+    const Uuid second = Uuid::random();
+    app->setPendingPaneClose(PaneCloseRequest{second, PaneCloseRequest::Pane{Uuid::random()}, "zsh", "terminal", 1, {}, false});
+    EXPECT_EQ(qobject_cast<ClosePaneConfirmationView*>(closeLayer->card())->request().id, second) << "a new request, a new card";
+    EXPECT_EQ(ModalKeyCapture::activeCount(), capturedBefore + 1);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(app->pendingPaneClose(), std::nullopt);
+    EXPECT_EQ(closeLayer->card(), nullptr);
 }
 
 } // namespace
