@@ -75,19 +75,20 @@ void PaneArrivalGlow::paintEvent(QPaintEvent*) {
     // The halo: the rim's shape blurred once at the arrival look, then only faded.
     if (now.shadowOpacity > 0) {
         const double dpr = devicePixelRatioF();
-        QImage ring((shape.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        ring.fill(Qt::transparent);
-        ring.setDevicePixelRatio(dpr);
         const QString key = QStringLiteral("arrival-glow:%1x%2@%3").arg(shape.width()).arg(shape.height()).arg(dpr);
-        {
-            QPainter ringPainter(&ring);
+        if (key != m_ringKey) {
+            m_ring = QImage((shape.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            m_ring.fill(Qt::transparent);
+            m_ring.setDevicePixelRatio(dpr);
+            QPainter ringPainter(&m_ring);
             ringPainter.setRenderHint(QPainter::Antialiasing);
             DesignPaint::strokeInside(ringPainter, QRectF(QPointF(), shape.size()), cornerRadius, arrivalLook.lineWidth,
                                       Qt::black);
+            m_ringKey = key;
         }
         painter.save();
         painter.setOpacity(now.shadowOpacity / arrivalLook.shadowOpacity);
-        ShadowCache::instance().drawImageGlow(painter, ring, shape.topLeft(), key,
+        ShadowCache::instance().drawImageGlow(painter, m_ring, shape.topLeft(), key,
                                               {DesignPaint::withOpacity(m_color, arrivalLook.shadowOpacity),
                                                arrivalLook.shadowRadius, {}});
         painter.restore();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -47,6 +48,9 @@ protected:
 private:
     Color m_color;
     QVariantAnimation m_animation;
+    // The rim's shape the halo is blurred from, for the size drawn last.
+    QImage m_ring;
+    QString m_ringKey;
 };
 
 } // namespace kelvra
