@@ -108,6 +108,7 @@ const QHash<QString, QString>& symbolMap() {
         {"rectangle.portrait.and.arrow.right", "log-out"},
         {"arrow.up.right", "arrow-up-right"},
         {"lock.open.fill", "lock-open"},
+        {"terminal.fill", "terminal"},
     };
     return map;
 }

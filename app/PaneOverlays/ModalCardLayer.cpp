@@ -9,13 +9,52 @@
 #include "DesignSystem/Presence.h"
 #include "PaneOverlays/ClosePaneConfirmationView.h"
 #include "PaneOverlays/OpenLinkDialogView.h"
-#include "PaneViews/CardTransition.h"
 
 namespace kelvra {
 
 namespace {
+
 constexpr int fadeMilliseconds = 250;
-}
+constexpr double enteringScale = 0.94;
+constexpr double leavingScale = 0.97;
+
+// A leaving card's picture fading out while it shrinks about its centre; deletes itself when done.
+class LeavingPicture final : public QWidget {
+public:
+    LeavingPicture(QPixmap picture, const QRect& geometry, QWidget* parent)
+        : QWidget(parent), m_picture(std::move(picture)) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(geometry);
+        m_animation.setDuration(fadeMilliseconds);
+        m_animation.setEasingCurve(QEasingCurve::OutCubic);
+        m_animation.setStartValue(0.0);
+        m_animation.setEndValue(1.0);
+        connect(&m_animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(&m_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        show();
+        raise();
+        m_animation.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const double progress = m_animation.currentValue().toDouble();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setOpacity(1 - progress);
+        const double scale = 1 + (leavingScale - 1) * progress;
+        painter.translate(rect().center());
+        painter.scale(scale, scale);
+        painter.translate(-rect().center());
+        painter.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    QVariantAnimation m_animation;
+};
+
+} // namespace
 
 ModalCardLayer::ModalCardLayer(AppModel& app, Kind kind, QWidget* window)
     : QWidget(window), m_app(app), m_kind(kind) {
@@ -72,7 +111,7 @@ void ModalCardLayer::refresh() {
     m_card = makeCard();
     m_card->adjustSize();
     placeCard();
-    auto* presence = new Presence(m_card, CardTransition::enteringScale);
+    auto* presence = new Presence(m_card, enteringScale);
     presence->setShownNow(false);
     m_card->show();
     presence->setShown(true, DS::structural());
@@ -83,8 +122,7 @@ void ModalCardLayer::dropCard() {
         return;
     // The picture leaves; the card, and with it its key monitor, goes now.
     if (isVisible() && m_card->isVisible())
-        new CardTransition(CardTransition::Direction::leaving, CardTransition::pictureOf(m_card), m_card->geometry(),
-                           nullptr, this);
+        new LeavingPicture(m_card->grab(), m_card->geometry(), this);
     delete m_card;
 }
 

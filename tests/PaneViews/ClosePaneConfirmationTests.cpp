@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Blocks/ModalKeyCapture.h"
+#include "DesignSystem/SymbolIcon.h"
 #include "PaneOverlayFixture.h"
 #include "PaneOverlays/ClosePaneConfirmationView.h"
 #include "PaneOverlays/ModalCardParts.h"
@@ -18,7 +19,7 @@ PaneCloseRequest paneRequest(int paneCount = 1, std::vector<std::string> agents 
     PaneCloseRequest request;
     request.target = PaneCloseRequest::Pane{Uuid::random()};
     request.title = "~/src/kelvra";
-    request.icon = "terminal";
+    request.icon = PaneCloseRequest::iconFor(PaneKind::terminal);
     request.paneCount = paneCount;
     request.activeAgents = std::move(agents);
     request.closesWorkspace = closesWorkspace;
@@ -73,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Close this tab?", "Close Tab", "All 3 panes and their sessions end immediately.",
                   "Codex, Gemini, Amp are still working here."}}),
     [](const testing::TestParamInfo<TextCase>& row) { return std::string(row.param.name); });
+
+TEST(CloseConfirmationIcons, EveryPaneKindsSymbolDraws) {
+    for (const PaneKind kind : allPaneKinds)
+        EXPECT_TRUE(SymbolIcon::exists(QString::fromUtf8(PaneCloseRequest::iconFor(kind).data())))
+            << PaneCloseRequest::iconFor(kind);
+}
 
 class CloseConfirmation : public PaneOverlayTest {
 public:

@@ -229,10 +229,12 @@ void installDefaultBrowser(const QString& name) {
     const QString applications = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + "/.local/share") + "/applications";
     QDir().mkpath(config);
     QDir().mkpath(applications);
-    QFile list(config + "/mimeapps.list");
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write("[Default Applications]\nx-scheme-handler/https=kelvra-test-browser.desktop\n");
-    list.close();
+    // Where desktops keep it, and where older xdg-mime versions look.
+    for (const QString& folder : {config, applications}) {
+        QFile list(folder + "/mimeapps.list");
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("[Default Applications]\nx-scheme-handler/https=kelvra-test-browser.desktop\n");
+    }
     QFile entry(applications + "/kelvra-test-browser.desktop");
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write(("[Desktop Entry]\nType=Application\nName=" + name + "\nExec=true %u\nIcon=kelvra-test-browser\n"
