@@ -26,21 +26,6 @@ namespace {
 Color ansiRed(const Theme& theme) { return theme.ansiNormal[1]; }
 Color ansiYellow(const Theme& theme) { return theme.ansiNormal[3]; }
 
-// The card's body: everything inside the glass panel, over the red glow of its head.
-class CloseCardBody final : public QWidget {
-public:
-    explicit CloseCardBody(Theme theme) : m_theme(std::move(theme)) { setFixedWidth(ClosePaneConfirmationView::cardWidth); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintHeadGlow(painter, width(), ansiRed(m_theme), 0.1, 230, 190);
-    }
-
-private:
-    Theme m_theme;
-};
-
 // The capsule naming what closes: its symbol and its title on one line, cut in the middle.
 class Chip final : public QWidget {
 public:
@@ -153,7 +138,7 @@ ClosePaneConfirmationView::ClosePaneConfirmationView(AppModel& app, PaneCloseReq
     const Texts words = texts(m_request);
     const Color red = ansiRed(theme);
 
-    auto* body = new CloseCardBody(theme);
+    auto* body = new CardBody(cardWidth, {red, 0.1, 230, 190});
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

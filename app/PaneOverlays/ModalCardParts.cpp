@@ -73,6 +73,18 @@ void paintHeadGlow(QPainter& painter, double width, const Color& tint, double op
     painter.fillRect(QRectF(0, 0, width, height), gradient);
 }
 
+CardBody::CardBody(int width, HeadGlow glow, std::function<void(QPainter&)> underlay)
+    : m_glow(glow), m_underlay(std::move(underlay)) {
+    setFixedWidth(width);
+}
+
+void CardBody::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintHeadGlow(painter, width(), m_glow.tint, m_glow.opacity, m_glow.radius, m_glow.height);
+    if (m_underlay)
+        m_underlay(painter);
+}
+
 QColor hairline(const Theme& theme) { return theme.isDark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 20); }
 
 FooterBand::FooterBand(Theme theme, QWidget* parent) : QWidget(parent), m_theme(std::move(theme)) {}

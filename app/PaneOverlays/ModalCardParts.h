@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -38,6 +39,26 @@ QWidget* medallion(const Medallion& look, double paddingTop, double paddingBotto
 // The radial glow behind the head of a card: `tint` at `opacity` at the middle of the top edge,
 // fading out at `radius`, within a band `height` high. Drawn under the card's content.
 void paintHeadGlow(QPainter& painter, double width, const Color& tint, double opacity, double radius, double height);
+
+// The body of a card, everything inside its glass panel, `width` wide: it draws the head glow
+// and then `underlay` (what lies under the card's controls) before its children.
+class CardBody final : public QWidget {
+public:
+    struct HeadGlow {
+        Color tint;
+        double opacity;
+        double radius;
+        double height;
+    };
+    CardBody(int width, HeadGlow glow, std::function<void(QPainter&)> underlay = {});
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    HeadGlow m_glow;
+    std::function<void(QPainter&)> m_underlay;
+};
 
 // The hairline above a footer: white 0.07 in a dark theme, black 0.08 in a light one.
 QColor hairline(const Theme& theme);

@@ -38,29 +38,6 @@ TerminalLinkTarget other(TerminalLinkTarget target) {
                                                        : TerminalLinkTarget::kelvraBrowser;
 }
 
-class LinkCardBody final : public QWidget {
-public:
-    explicit LinkCardBody(Theme theme) : m_theme(std::move(theme)) { setFixedWidth(OpenLinkDialogView::cardWidth); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintHeadGlow(painter, width(), m_theme.accent, 0.12, 240, 200);
-        // The selected card's shadow reaches past the card, so it is drawn here, under it.
-        for (auto* card : findChildren<OpenLinkDialogView::DestinationCard*>(Qt::FindDirectChildrenOnly)) {
-            const double amount = card->selectionAmount();
-            if (amount <= 0)
-                continue;
-            const QRectF frame = OpenLinkDialogView::DestinationCard::shape(QRectF(card->geometry()), amount);
-            ShadowCache::instance().drawRoundedRect(painter, frame, 16,
-                                                    {withOpacity(m_theme.accent, 0.28 * amount), 14, {0, 4}});
-        }
-    }
-
-private:
-    Theme m_theme;
-};
-
 // The chip behind the link: a faint rounded rectangle with a faint border.
 class ChipBackground final : public QWidget {
 public:
@@ -351,7 +328,17 @@ OpenLinkDialogView::OpenLinkDialogView(AppModel& app, TerminalLinkRequest reques
     : QWidget(parent), m_app(app), m_request(std::move(request)), m_selection(initialSelection),
       m_browser(DefaultBrowserApp::resolve(m_request.url)) {
     const Theme& theme = m_app.theme();
-    auto* body = new LinkCardBody(theme);
+    // The selected card's shadow reaches past the card, so the body draws it, under the card.
+    auto* body = new CardBody(cardWidth, {theme.accent, 0.12, 240, 200}, [this, theme](QPainter& painter) {
+        for (DestinationCard* card : {m_inApp, m_system}) {
+            const double amount = card ? card->selectionAmount() : 0;
+            if (amount <= 0)
+                continue;
+            const QRectF frame = DestinationCard::shape(QRectF(card->geometry()), amount);
+            ShadowCache::instance().drawRoundedRect(painter, frame, 16,
+                                                    {withOpacity(theme.accent, 0.28 * amount), 14, {0, 4}});
+        }
+    });
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
