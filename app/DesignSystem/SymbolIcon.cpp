@@ -106,6 +106,9 @@ const QHash<QString, QString>& symbolMap() {
         {"person.crop.circle", "circle-user"},
         {"chevron.up.chevron.down", "chevrons-up-down"},
         {"rectangle.portrait.and.arrow.right", "log-out"},
+        {"arrow.up.right", "arrow-up-right"},
+        {"lock.open.fill", "lock-open"},
+        {"terminal.fill", "terminal"},
     };
     return map;
 }
