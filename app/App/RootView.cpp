@@ -59,6 +59,9 @@ RootView::RootView(AppModel& app, QWidget* parent)
     m_workspaceSidebar->layout()->setContentsMargins(0, 8, 0, 0);
     m_workspaceSidebar->layout()->addWidget(m_navMenu);
     static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addSpacing(8);
+    // The workspace cards panel fills the rest of the column.
+    m_workspacePanelSlot = column(m_workspaceSidebar);
+    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addWidget(m_workspacePanelSlot, 1);
 
     m_workspaceDivider = new PaneDividerHandle(
         true, app.theme(), false,
@@ -116,12 +119,7 @@ RootView::RootView(AppModel& app, QWidget* parent)
 
 RootView::~RootView() = default;
 
-void RootView::setWorkspaceSidebarPanel(QWidget* panel) {
-    replaceIn(m_workspaceSidebar, m_workspacePanel, panel);
-    if (!panel)
-        return;
-    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->setStretchFactor(panel, 1);
-}
+void RootView::setWorkspaceSidebarPanel(QWidget* panel) { replaceIn(m_workspacePanelSlot, m_workspacePanel, panel); }
 
 void RootView::setToolSidebarView(QWidget* view) { replaceIn(m_toolSidebar, m_toolView, view); }
 

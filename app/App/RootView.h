@@ -85,6 +85,7 @@ private:
     QWidget* m_split;
     QWidget* m_workspaceSidebar;
     SidebarNavMenu* m_navMenu;
+    QWidget* m_workspacePanelSlot;
     QPointer<QWidget> m_workspacePanel;
     PaneDividerHandle* m_workspaceDivider;
     QWidget* m_centre;

@@ -106,6 +106,13 @@ const QHash<QString, QString>& symbolMap() {
         {"person.crop.circle", "circle-user"},
         {"chevron.up.chevron.down", "chevrons-up-down"},
         {"rectangle.portrait.and.arrow.right", "log-out"},
+        {"square.grid.2x2", "layout-grid"},
+        {"square.grid.2x2.fill", "layout-grid"},
+        {"gauge.with.needle", "gauge"},
+        {"gauge.with.needle.fill", "gauge"},
+        {"puzzlepiece.extension", "puzzle"},
+        {"puzzlepiece.extension.fill", "puzzle"},
+        {"terminal.fill", "terminal"},
     };
     return map;
 }
