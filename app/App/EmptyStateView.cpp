@@ -1,6 +1,10 @@
 #include "App/EmptyStateView.h"
 
-#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -10,12 +14,12 @@
 
 #include "App/ShellText.h"
 #include "AppModel/AppModel.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/MeshBackdrop.h"
 #include "DesignSystem/PrimaryButtonStyle.h"
-#include "DesignSystem/ShadowCache.h"
 #include "DesignSystem/SymbolIcon.h"
 
 namespace kelvra {
@@ -39,15 +43,25 @@ QLabel* centredLabel(const QString& text, double points, QFont::Weight weight, c
     return shown;
 }
 
-// The glow, the disc with its rim and the terminal emblem with its accent shadow.
+constexpr int buttonRise = 10;
+constexpr std::chrono::milliseconds appearDelay{80};
+
+// The glow, the disc with its rim and the terminal emblem with its accent shadow; it grows from
+// 80% and fades in as the view appears.
 class Logo final : public QWidget {
 public:
     explicit Logo(const Theme& theme) : m_theme(theme) { setFixedSize(140, 140); }
+    void setAppear(double progress) {
+        m_progress = progress;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(std::clamp(m_progress, 0.0, 1.0));
+        DesignPaint::scaleAbout(painter, QRectF(rect()), 0.8 + 0.2 * m_progress);
         const QPointF centre = QRectF(rect()).center();
         // Glow: the accent at 10% blurred with radius 18, drawn as a soft radial falloff.
         QRadialGradient glow(centre, 55 + 18);
@@ -74,22 +88,28 @@ protected:
 
 private:
     Theme m_theme;
+    double m_progress = 0;
 };
 
 } // namespace
 
-EmptyStateView::EmptyStateView(AppModel& app, QWidget* parent) : QWidget(parent), m_app(app) {
+EmptyStateView::EmptyStateView(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_appear(DS::structural(), 0, this) {
     const Theme& theme = app.theme();
     auto* stack = new QStackedLayout(this);
     stack->setStackingMode(QStackedLayout::StackAll);
     auto* column = new QWidget;
     stack->addWidget(column);
-    stack->addWidget(new AnimatedMeshBackdrop(theme, 1.0));
+    auto* backdrop = new AnimatedMeshBackdrop(theme, 1.0);
+    m_backdropFade = new QGraphicsOpacityEffect(backdrop);
+    backdrop->setGraphicsEffect(m_backdropFade);
+    stack->addWidget(backdrop);
 
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(0);
     layout->addStretch(1);
-    layout->addWidget(new Logo(theme), 0, Qt::AlignHCenter);
+    m_logo = new Logo(theme);
+    layout->addWidget(m_logo, 0, Qt::AlignHCenter);
     layout->addSpacing(26 - 14); // the logo's frame already leaves room under the disc
     layout->addWidget(centredLabel(QStringLiteral("Kelvra"), 24, QFont::Bold, theme.foreground.toQColor()));
     layout->addSpacing(6);
@@ -97,7 +117,8 @@ EmptyStateView::EmptyStateView(AppModel& app, QWidget* parent) : QWidget(parent)
                             QFont::Normal, DesignPaint::withOpacity(theme.foreground, 0.55)));
     layout->addSpacing(28);
 
-    auto* buttons = new QHBoxLayout;
+    m_buttonRow = new QWidget;
+    auto* buttons = new QHBoxLayout(m_buttonRow);
     buttons->setSpacing(12);
     buttons->addStretch(1);
     auto* newWorkspace = new PrimaryButtonBody(PrimaryButtonStyle{theme, theme.accent}, QStringLiteral("New workspace"));
@@ -107,8 +128,10 @@ EmptyStateView::EmptyStateView(AppModel& app, QWidget* parent) : QWidget(parent)
     buttons->addWidget(newWorkspace);
     buttons->addWidget(plainTerminal);
     buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addSpacing(30);
+    m_buttonFade = new QGraphicsOpacityEffect(m_buttonRow);
+    m_buttonRow->setGraphicsEffect(m_buttonFade);
+    layout->addWidget(m_buttonRow);
+    layout->addSpacing(30 - buttonRise);
     m_newWorkspace = newWorkspace;
     m_plainTerminal = plainTerminal;
     connect(newWorkspace, &QAbstractButton::clicked, this,
@@ -120,10 +143,37 @@ EmptyStateView::EmptyStateView(AppModel& app, QWidget* parent) : QWidget(parent)
     m_hintLayout = new QHBoxLayout(m_hints);
     m_hintLayout->setContentsMargins(0, 0, 0, 0);
     m_hintLayout->setSpacing(16);
+    m_hintFade = new QGraphicsOpacityEffect(m_hints);
+    m_hints->setGraphicsEffect(m_hintFade);
     layout->addWidget(m_hints, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     connect(&m_app, &AppModel::settingsChanged, this, &EmptyStateView::rebuildHints);
     rebuildHints();
+    connect(&m_appear, &SpringValue::changed, this, &EmptyStateView::applyAppear);
+    applyAppear();
+}
+
+// Every new empty state plays the appear animation once, from the hidden values.
+void EmptyStateView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_appeared)
+        return;
+    QTimer::singleShot(appearDelay, this, [this] {
+        m_appeared = true;
+        m_appear.setTarget(1);
+    });
+}
+
+void EmptyStateView::applyAppear() {
+    const double progress = m_appear.value();
+    const double opacity = std::clamp(progress, 0.0, 1.0);
+    m_backdropFade->setOpacity(opacity);
+    static_cast<Logo*>(m_logo)->setAppear(progress);
+    m_buttonFade->setOpacity(opacity);
+    // The row rises into place while its height stays the same.
+    const int below = int(std::lround(buttonRise * (1 - progress)));
+    m_buttonRow->layout()->setContentsMargins(0, below, 0, buttonRise - below);
+    m_hintFade->setOpacity(0.9 * opacity);
 }
 
 std::vector<QString> EmptyStateView::hintLabels() const {
@@ -150,7 +200,7 @@ void EmptyStateView::rebuildHints() {
             continue;
         auto* cap = new KeyCap(*keys, theme, m_hints);
         QLabel* text = centredLabel(QString::fromLatin1(hint.label), 10.5, QFont::Normal,
-                             DesignPaint::withOpacity(theme.foreground, 0.35 * 0.9));
+                                    DesignPaint::withOpacity(theme.foreground, 0.35));
         text->setParent(m_hints);
         auto* pair = new QHBoxLayout;
         pair->setSpacing(6);

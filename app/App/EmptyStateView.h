@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "DesignSystem/SpringValue.h"
+
 class QAbstractButton;
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
 namespace kelvra {
@@ -25,15 +28,30 @@ public:
     // The labels of the hints shown, in order.
     std::vector<QString> hintLabels() const;
     QWidget* hintRow() const { return m_hints; }
+    // Set once, shortly after the view first comes on screen; the appear animation follows it.
+    bool appeared() const { return m_appeared; }
+    // Where the appear animation stands: 0 hidden, 1 shown.
+    double appearProgress() const { return m_appear.value(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildHints();
+    void applyAppear();
 
     AppModel& m_app;
     QAbstractButton* m_newWorkspace;
     QAbstractButton* m_plainTerminal;
     QWidget* m_hints;
     QHBoxLayout* m_hintLayout;
+    QWidget* m_logo;
+    QWidget* m_buttonRow;
+    QGraphicsOpacityEffect* m_backdropFade;
+    QGraphicsOpacityEffect* m_buttonFade;
+    QGraphicsOpacityEffect* m_hintFade;
+    bool m_appeared = false;
+    SpringValue m_appear;
 };
 
 } // namespace kelvra

@@ -281,6 +281,19 @@ TEST_F(RootViewTest, EmptyStateHintsFollowRebindingsAndCloseUp) {
     EXPECT_FALSE(empty->hintRow()->isVisible());
 }
 
+TEST_F(RootViewTest, EveryNewEmptyStateAppearsFromTheHiddenValues) {
+    showWindow();
+    for (int round = 0; round < 2; ++round) {
+        auto* empty = qobject_cast<EmptyStateView*>(root().centreContent());
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->appearProgress(), 0);
+        ASSERT_TRUE(waitUntil([&] { return empty->appeared() && empty->appearProgress() == 1; }));
+        // Leaving for a page and coming back builds a new one.
+        app->openAppPage(AppPage::skills);
+        app->leaveAppPage();
+    }
+}
+
 TEST_F(RootViewTest, NewWorkspaceOpensThePresetWizardAndNothingElse) {
     showWindow();
     auto* empty = qobject_cast<EmptyStateView*>(root().centreContent());
@@ -393,8 +406,11 @@ TEST_F(RootViewTest, PicturesOfTheLockedWindowAndTheEmptyState) {
         SCOPED_TRACE(theme);
         setTheme(theme);
         showWindow({1200, 760});
-        const QImage empty = savePicture("empty-state-" + theme);
-        EXPECT_FALSE(empty.isNull());
+        auto* empty = qobject_cast<EmptyStateView*>(root().centreContent());
+        ASSERT_NE(empty, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return empty->appeared() && empty->appearProgress() == 1; }));
+        const QImage picture = savePicture("empty-state-" + theme);
+        EXPECT_FALSE(picture.isNull());
         EXPECT_EQ(root().lockOverlay()->screen(), nullptr);
         window.reset();
     }
@@ -415,6 +431,47 @@ TEST_F(RootViewTest, PicturesOfTheLockedWindowAndTheEmptyState) {
         ASSERT_FALSE(app->appLock().unlock(QStringLiteral("correct horse")));
         window.reset();
     }
+}
+
+} // namespace kelvra::test
+
+namespace kelvra::test {
+
+// A real shell in a workspace in the background asks for a desktop notification; an empty body
+// asks for nothing.
+TEST_F(RootViewTest, AShellInABackgroundWorkspaceNotifiesThroughAToast) {
+    showWindow();
+    const auto shown = app->addTab(std::nullopt, /*focus=*/true, /*nativeTerminal=*/true);
+    const auto background = app->addTab(std::nullopt, /*focus=*/false, /*nativeTerminal=*/true);
+    ASSERT_EQ(app->activeTab(), shown);
+    TerminalSession* shell = app->terminalSessions().find(background->allLeafIDs().front());
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell->isShellRunning(); }));
+
+    shell->sendRaw("printf '\\033]9;\\007'; printf '\\033]9;hello\\007'\n");
+    ASSERT_TRUE(waitUntil([&] { return !app->toasts().empty(); }));
+    ASSERT_EQ(app->toasts().size(), 1u) << "the empty body shows nothing";
+    EXPECT_EQ(app->toasts().front().text, "hello");
+    EXPECT_EQ(app->toasts().front().kind, ToastKind::success);
+    scheduler->advance(AppModel::toastLifetime);
+    EXPECT_TRUE(app->toasts().empty());
+
+    // The shown workspace: its tab strip in the title bar row, its shell's grid in the pane area.
+    TerminalSession* shownShell = app->terminalSessions().find(shown->allLeafIDs().front());
+    ASSERT_TRUE(waitUntil([&] { return shownShell->isShellRunning(); }));
+    shownShell->sendRaw("echo ready\n");
+    QTest::qWait(300); // only for the picture: the echo reaches the grid
+    savePicture("workspace-Dark");
+
+    window.reset();
+    std::vector<Uuid> panes;
+    for (const auto& workspace : app->tabs())
+        panes.push_back(workspace->allLeafIDs().front());
+    while (!app->tabs().empty())
+        app->closeTab(0);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(panes.begin(), panes.end(), [&](const Uuid& pane) { return !app->terminalSessions().find(pane); });
+    }));
 }
 
 } // namespace kelvra::test
