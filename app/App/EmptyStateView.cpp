@@ -194,11 +194,13 @@ void EmptyStateView::rebuildHints() {
         }
         delete item;
     }
+    m_hintKeys.clear();
     for (const Hint& hint : hints) {
         const std::optional<QString> keys = m_app.shortcutHint(hint.action);
         if (!keys)
             continue;
         auto* cap = new KeyCap(*keys, theme, m_hints);
+        m_hintKeys.push_back(*keys);
         QLabel* text = centredLabel(QString::fromLatin1(hint.label), 10.5, QFont::Normal,
                                     DesignPaint::withOpacity(theme.foreground, 0.35));
         text->setParent(m_hints);

@@ -27,6 +27,8 @@ public:
     QAbstractButton* plainTerminalButton() const { return m_plainTerminal; }
     // The labels of the hints shown, in order.
     std::vector<QString> hintLabels() const;
+    // The key text of each hint shown, in order.
+    const std::vector<QString>& hintKeys() const { return m_hintKeys; }
     QWidget* hintRow() const { return m_hints; }
     // Set once, shortly after the view first comes on screen; the appear animation follows it.
     bool appeared() const { return m_appeared; }
@@ -45,6 +47,7 @@ private:
     QAbstractButton* m_plainTerminal;
     QWidget* m_hints;
     QHBoxLayout* m_hintLayout;
+    std::vector<QString> m_hintKeys;
     QWidget* m_logo;
     QWidget* m_buttonRow;
     QGraphicsOpacityEffect* m_backdropFade;

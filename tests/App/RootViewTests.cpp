@@ -271,6 +271,15 @@ TEST_F(RootViewTest, EmptyStateHintsFollowRebindingsAndCloseUp) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->hintLabels(),
               (std::vector<QString>{QStringLiteral("new workspace"), QStringLiteral("new tab"), QStringLiteral("split pane")}));
+    ASSERT_EQ(empty->hintKeys().size(), 3u);
+    const QString newTabKeys = empty->hintKeys()[1];
+    EXPECT_EQ(newTabKeys, *app->shortcutHint(ShortcutAction::newTab));
+    // A rebinding shows at once.
+    editSettings(*app, [](AppSettings& s) {
+        s.shortcutOverrides[std::string(rawValue(ShortcutAction::newTab))] = KeyChord{"y", ModifierFlag::command | ModifierFlag::shift};
+    });
+    EXPECT_NE(empty->hintKeys()[1], newTabKeys);
+    EXPECT_EQ(empty->hintKeys()[1], *app->shortcutHint(ShortcutAction::newTab));
     editSettings(*app, [](AppSettings& s) { s.shortcutOverrides[std::string(rawValue(ShortcutAction::newTab))] = KeyChord{}; });
     EXPECT_EQ(empty->hintLabels(), (std::vector<QString>{QStringLiteral("new workspace"), QStringLiteral("split pane")}));
     editSettings(*app, [](AppSettings& s) {
