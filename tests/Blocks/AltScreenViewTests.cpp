@@ -12,7 +12,7 @@
 #include <QMouseEvent>
 #include <QImage>
 #include <QMimeData>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,7 +207,7 @@ TEST_F(ScrollbackGrid, ShiftPageUpScrollsOnePageAndTheJumpControlReturns) {
     session.publishGridIfChanged();
     EXPECT_EQ(session.grid().scrollbackRowsBelowViewport(), rows - 1);
     ASSERT_TRUE(view->jumpToBottomButton()->isVisible());
-    EXPECT_EQ(view->jumpToBottomButton()->text(), QString::fromUtf8("↓ %1 lines").arg(rows - 1));
+    EXPECT_EQ(view->jumpToBottomButton()->text(), QString("%1 lines").arg(rows - 1));
     EXPECT_TRUE(key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier));
     session.publishGridIfChanged();
     EXPECT_GT(session.grid().scrollbackRowsBelowViewport(), rows);
