@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,15 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF shape = capsule();
         const double radius = shape.height() / 2;
+        // The capsule is nearly clear: its shadow shows around it, not through it.
+        QPainterPath around;
+        around.addRect(QRectF(rect()));
+        QPainterPath pill;
+        pill.addRoundedRect(shape, radius, radius);
+        painter.save();
+        painter.setClipPath(around.subtracted(pill));
         ShadowCache::instance().drawRoundedRect(painter, shape, radius, {QColor(0, 0, 0, 64), 8, QPointF(0, 2)});
+        painter.restore();
         painter.setPen(Qt::NoPen);
         painter.setBrush(DesignPaint::neutral(theme, 0.04 * 0.9));
         painter.drawRoundedRect(shape, radius, radius);
