@@ -7,6 +7,7 @@
 // server (each when installed), and tmux running it in a detached 250 × 70 window (parsing only,
 // no drawing).
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QTextCharFormat>
@@ -279,7 +280,13 @@ void nativePaneCat(benchmark::State& state) {
         state.ResumeTiming();
 
         session.start("exec cat " + shellSingleQuote(file), {}, {});
-        bench::spinUntil([&] { return !session.isShellRunning(); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (session.isShellRunning() && std::chrono::steady_clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (session.isShellRunning()) {
+            state.SkipWithError("the pane's cat did not end within 10 minutes");
+            break;
+        }
         // The last frame reaches the screen.
         QApplication::processEvents();
         view.repaint();
@@ -338,9 +345,21 @@ void tmuxCat(benchmark::State& state) {
     }
     const fs::path socket = corpus().parent_path() / "tmux.sock";
     const std::string tmux = "tmux -S " + shellSingleQuote(socket.string());
-    const std::string start = tmux + " -f /dev/null new-session -d -s keep -x 250 -y 70 'sleep 100000' \\; set -g "
-                                     "exit-empty off \\; set -g default-size 250x70";
-    if (std::system(start.c_str()) != 0) {
+    // One server for every repetition: a new one started while the last is still going away
+    // would find it and fail.
+    static const bool started = [&] {
+        const std::string start = tmux + " -f /dev/null new-session -d -s keep -x 250 -y 70 'sleep 100000' \\; set -g "
+                                         "exit-empty off \\; set -g default-size 250x70";
+        if (std::system(start.c_str()) != 0)
+            return false;
+        std::atexit([] {
+            const std::string stop = "tmux -S " + shellSingleQuote((corpus().parent_path() / "tmux.sock").string()) +
+                                     " kill-server >/dev/null 2>&1";
+            [[maybe_unused]] const int ended = std::system(stop.c_str());
+        });
+        return true;
+    }();
+    if (!started) {
         state.SkipWithError("tmux could not start its server");
         return;
     }
@@ -352,7 +371,6 @@ void tmuxCat(benchmark::State& state) {
             state.SkipWithError("tmux failed");
             break;
         }
-    [[maybe_unused]] const int ended = std::system((tmux + " kill-server >/dev/null 2>&1").c_str());
 }
 
 // Each measurement beside its peer; medians of the repetitions.
