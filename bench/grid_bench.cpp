@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "BenchProcess.h"
+#include "FloodCorpus.h"
 #include "MainThreadSlices.h"
 
 #include "Blocks/AltScreenView.h"
@@ -232,15 +232,8 @@ const fs::path& corpus() {
         const fs::path dir = fs::temp_directory_path() / ("kelvra-grid-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const fs::path file = dir / "flood.txt";
-        std::ofstream out(file, std::ios::binary);
-        std::size_t written = 0;
-        for (std::size_t i = 0; written < kCatBytes; ++i) {
-            std::string line = logLine(i, 0).substr(0, 100 + i % 80) + "\x1b[0m\r\n";
-            if (written + line.size() > kCatBytes)
-                line.resize(kCatBytes - written);
-            out << line;
-            written += line.size();
-        }
+        bench::writeFloodFile(file, kCatBytes,
+                              [](std::size_t i) { return logLine(i, 0).substr(0, 100 + i % 80) + "\x1b[0m\r\n"; });
         return file;
     }();
     static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);

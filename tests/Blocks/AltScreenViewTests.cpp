@@ -101,6 +101,11 @@ protected:
                                                     true, std::nullopt);
         session->start("exec '" + std::string(KELVRA_PTY_HELPER) + "' record '" + record.string() + "' " + modes, {}, {});
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(record.string() + ".ready"); }));
+        // The shell's own modes (its line editor's bracketed paste) are over once the helper's
+        // alternate screen, written after them, has been read.
+        if (modes.find("alt") != std::string::npos) {
+            ASSERT_TRUE(waitUntil([&] { return session->declaredAlternateScreen(); }));
+        }
         AltScreenView::Callbacks callbacks;
         callbacks.onTypedInput = [this] { ++typedInputs; };
         callbacks.onKeystroke = [this](const PromptKeystroke& k) { keystrokes.push_back(k); };
