@@ -332,10 +332,10 @@ void AltScreenView::setDropTargeted(bool targeted) {
                                            false, 0},
                                           this);
     m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->raise();
+    m_dropOverlay->fadeIn();
+    // The signal lies under the jump control and the skill popup.
     m_jump->raise();
     m_skillPopup->raise();
-    m_dropOverlay->fadeIn();
 }
 
 void AltScreenView::applyOverlay() {

@@ -344,6 +344,8 @@ TEST_F(ScrollbackGrid, AFileDragShowsTheDropSignalUntilItLeaves) {
     ASSERT_NE(view->dropOverlay(), nullptr);
     EXPECT_TRUE(view->dropOverlay()->isVisible());
     EXPECT_EQ(view->dropOverlay()->geometry(), view->rect());
+    const QObjectList& layers = view->children();
+    EXPECT_LT(layers.indexOf(view->dropOverlay()), layers.indexOf(view->skillPopup())) << "the popup stays on top";
     QDragLeaveEvent leave;
     QApplication::sendEvent(view.get(), &leave);
     EXPECT_FALSE(view->isDropTargeted());
