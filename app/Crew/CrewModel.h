@@ -106,6 +106,8 @@ public:
     const CrewStore& store() const { return m_store; }
     const std::string& socketPath() const { return m_socketPath; }
     bool isListening() const { return m_listener != nullptr; }
+    // Members whose kept worktrees wait to be reported together.
+    const std::vector<std::string>& keptBatch() const { return m_keptBatch; }
     bool isPumpRunning() const { return m_pumpTimer.isPending(); }
     Date now() const { return m_clock(); }
     void setClock(Clock clock) { m_clock = std::move(clock); }
