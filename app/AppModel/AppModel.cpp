@@ -168,7 +168,7 @@ void AppModel::setSettings(AppSettings settings) {
     publish(*this, m_settings, std::move(settings), &AppModel::settingsChanged);
     QCoro::connect(m_settingsStore->save(m_settings), this, [](bool) {});
     // The usage and memory reactions join with those models.
-    if (previous.crewEnabled != m_settings.crewEnabled)
+    if (previous.crewEnabled != m_settings.crewEnabled && m_crew)
         m_crew->applyEnabledState();
     if (languageModelSettingsDiffer(previous, m_settings))
         applyOpenAIEnvironment(m_settings, previous);

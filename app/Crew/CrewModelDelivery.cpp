@@ -140,12 +140,7 @@ bool CrewModel::isReadyForInput(const Uuid& pane) const {
     const CLIAgentSessionTracker* tracker = app->agentTracker(pane);
     if (!session || !tracker || !tracker->agent())
         return false;
-    if (session->bracketedPasteEnabled())
-        return true;
-    const bool alternate = session->isNativeTerminal()
-                               ? session->grid().activeScreenIsAlternate() || session->declaredAlternateScreen()
-                               : session->screenMode() == TerminalSession::ScreenMode::alternate;
-    if (alternate)
+    if (session->bracketedPasteEnabled() || SwarmMemberLink::showsFullScreenProgram(*session))
         return true;
     const auto record = m_runtime.find(pane);
     if (record == m_runtime.end() || !record->second.launchedAt)

@@ -24,12 +24,6 @@ std::optional<std::size_t> prefixOfClusters(std::string_view text, std::size_t c
     return position;
 }
 
-bool showsFullScreenProgram(TerminalSession& session) {
-    if (session.isNativeTerminal())
-        return session.grid().activeScreenIsAlternate() || session.declaredAlternateScreen();
-    return session.screenMode() == TerminalSession::ScreenMode::alternate;
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos)
@@ -39,6 +33,12 @@ std::string trimmed(const std::string& text) {
 }
 
 } // namespace
+
+bool SwarmMemberLink::showsFullScreenProgram(TerminalSession& session) {
+    if (session.isNativeTerminal())
+        return session.grid().activeScreenIsAlternate() || session.declaredAlternateScreen();
+    return session.screenMode() == TerminalSession::ScreenMode::alternate;
+}
 
 SwarmMemberLink::SwarmMemberLink(Uuid memberID, Uuid paneID, std::weak_ptr<const SwarmPaneSource> app,
                                  std::shared_ptr<Scheduler> scheduler, Clock clock)

@@ -61,6 +61,9 @@ public:
     // The last `lines` of the pane's screen or output, trimmed, at most the last 10,000 characters.
     std::string captureOutput(int lines) const;
 
+    // Whether the session shows a full-screen program (the alternate screen).
+    static bool showsFullScreenProgram(TerminalSession& session);
+
     // Stops the status watch and the readiness poll, forgets what was not typed and drops both
     // callbacks. deliver() still types into a pane that was ready.
     void teardown();

@@ -1,19 +1,10 @@
 #include "CrewTeamFixture.h"
 
-#include "Agents/CLIAgentEvent.h"
 #include "Crew/CrewPolicy.h"
 
 namespace kelvra::test {
 
 namespace {
-
-CLIAgentEvent event(CLIAgentEventType type, std::optional<std::string> summary = std::nullopt) {
-    CLIAgentEvent result;
-    result.type = type;
-    result.agent = "claude";
-    result.summary = std::move(summary);
-    return result;
-}
 
 CrewMail waiting(const std::string& sender, bool held) {
     return {Uuid::random(), sender, "body", "text of " + sender, "label of " + sender, Date{}, held};
@@ -39,9 +30,9 @@ TEST_F(CrewTeamTest, PresenceFollowsTheSessionTheAgentAndTheReservation) {
 
     launchAgent(bo);
     EXPECT_EQ(crew().presence(bo), CrewPresence::launching()) << "its prompt is not ready for 6 s";
-    trackerOf(ada).apply(event(CLIAgentEventType::permissionRequest, "Allow rm?"));
+    trackerOf(ada).apply(hookEvent(CLIAgentEventType::permissionRequest, "Allow rm?"));
     EXPECT_EQ(crew().presence(ada), CrewPresence::needsInput("Allow rm?"));
-    trackerOf(ada).apply(event(CLIAgentEventType::stop));
+    trackerOf(ada).apply(hookEvent(CLIAgentEventType::stop));
     EXPECT_EQ(crew().presence(ada), CrewPresence::idle());
 }
 
@@ -385,12 +376,12 @@ TEST_F(CrewTeamTest, LaunchReadinessWaitsSixSecondsUnlessBracketedPasteIsOn) {
 
 TEST_F(CrewTeamTest, ABlockedAgentWaitsAndAWorkingOneReceives) {
     seatCrew({"Ada", "Bo"});
-    trackerOf(paneOf("Bo")).apply(event(CLIAgentEventType::permissionRequest, "Allow?"));
+    trackerOf(paneOf("Bo")).apply(hookEvent(CLIAgentEventType::permissionRequest, "Allow?"));
     ASSERT_TRUE(send(std::nullopt, "Bo", "hi").ok);
     advance(std::chrono::seconds(3));
     EXPECT_TRUE(typed.empty());
-    trackerOf(paneOf("Bo")).apply(event(CLIAgentEventType::permissionReplied));
-    trackerOf(paneOf("Bo")).apply(event(CLIAgentEventType::promptSubmit));
+    trackerOf(paneOf("Bo")).apply(hookEvent(CLIAgentEventType::permissionReplied));
+    trackerOf(paneOf("Bo")).apply(hookEvent(CLIAgentEventType::promptSubmit));
     advance(std::chrono::seconds(1));
     EXPECT_EQ(typed[paneOf("Bo")].size(), 1u);
     EXPECT_FALSE(crew().isPumpRunning()) << "nothing pending after the last delivery";

@@ -71,6 +71,14 @@ void CrewModelTest::setCrewSettings(bool enabled, bool autoDelivery) {
     model->setSettings(std::move(settings));
 }
 
+CLIAgentEvent hookEvent(CLIAgentEventType type, std::optional<std::string> summary) {
+    CLIAgentEvent event;
+    event.type = type;
+    event.agent = "claude";
+    event.summary = std::move(summary);
+    return event;
+}
+
 std::string namesOf(const std::vector<CrewMember>& members) {
     std::string names;
     for (const CrewMember& member : members)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Agents/CLIAgentEvent.h"
 #include "AppModel/AppModelFixture.h"
 #include "Crew/CrewModel.h"
 #include "support/TempDir.h"
@@ -39,6 +40,9 @@ private:
     TempDir m_folder{"kelvra-crew"};
     std::vector<std::string> m_seenToasts;
 };
+
+// A hook event of Claude Code's.
+CLIAgentEvent hookEvent(CLIAgentEventType type, std::optional<std::string> summary = std::nullopt);
 
 // The members as "Name/role", comma-separated, in order.
 std::string namesOf(const std::vector<CrewMember>& members);

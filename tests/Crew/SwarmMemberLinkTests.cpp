@@ -1,21 +1,8 @@
 #include "CrewModelFixture.h"
 
-#include "Agents/CLIAgentEvent.h"
 #include "Swarm/SwarmMemberLink.h"
 
 namespace kelvra::test {
-
-namespace {
-
-CLIAgentEvent hookEvent(CLIAgentEventType type, std::optional<std::string> summary = std::nullopt) {
-    CLIAgentEvent result;
-    result.type = type;
-    result.agent = "claude";
-    result.summary = std::move(summary);
-    return result;
-}
-
-} // namespace
 
 // Links over the application model's panes; each pane reports the display text of every prompt
 // a link submits into it.
