@@ -167,7 +167,9 @@ void AppModel::setSettings(AppSettings settings) {
     const AppSettings previous = m_settings;
     publish(*this, m_settings, std::move(settings), &AppModel::settingsChanged);
     QCoro::connect(m_settingsStore->save(m_settings), this, [](bool) {});
-    // The crew, usage and memory reactions join with those models.
+    // The usage and memory reactions join with those models.
+    if (previous.crewEnabled != m_settings.crewEnabled && m_crew)
+        m_crew->applyEnabledState();
     if (languageModelSettingsDiffer(previous, m_settings))
         applyOpenAIEnvironment(m_settings, previous);
     if (previous.importClaudeSlashCommands != m_settings.importClaudeSlashCommands ||

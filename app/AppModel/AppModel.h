@@ -44,6 +44,7 @@
 #include "Bundle/ApplicationBundle.h"
 #include "Browser/BrowserPaneModel.h"
 #include "Crew/CrewLaunchOptions.h"
+#include "Crew/CrewModel.h"
 #include "Presets/PresetLaunchPlan.h"
 #include "Presets/PresetStore.h"
 #include "Panes/PaneDropZone.h"
@@ -639,6 +640,11 @@ public:
     // waits.
     void flushPendingSaves();
 
+    // --- Agent crew ---
+    // The one crew model: created with the model over crew.json, started once the layout is
+    // restored, told of agent launches and exits, closing panes and the crew setting.
+    CrewModel& crew() const { return *m_crew; }
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -886,6 +892,15 @@ private:
     ScheduledTask m_slashCommandRefreshWork{m_scheduler};
     ScheduledTask m_skillRefreshWork{m_scheduler};
     ScheduledTask m_mcpSyncWork{m_scheduler};
+
+    // --- Agent crew ---
+    std::shared_ptr<CrewHost> makeCrewHost();
+    // Opens the socket and provisions the crew tool only for the application's own model.
+    std::unique_ptr<CrewModel> makeCrew(bool hostsServices);
+    void startCrew(StartupRun& run);
+
+    std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();
+    std::unique_ptr<CrewModel> m_crew = makeCrew(false);
 
     // --- Start-up: restoring the layout ---
     void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);

@@ -176,6 +176,9 @@ void AppModel::closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspac
 // Each step acts only on what the model holds for the pane; the order matters to the services
 // that read what an earlier step still leaves in place.
 void AppModel::releasePane(const Uuid& pane) {
+    // The crew forgets the pane while its session still exists (its worktree check reads the
+    // other panes' sessions).
+    m_crew->paneWillClose(pane);
     if (auto session = m_terminalSessions.take(pane)) {
         session->terminate();
         // The release may run inside one of the session's own hooks (its shell exiting).

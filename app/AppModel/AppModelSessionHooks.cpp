@@ -93,9 +93,16 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         }
     };
     tracker.onAgentLaunched = [targets](CLIAgent agent, const std::optional<QString>& command) {
+        AppModel* model = targets.current();
+        if (!model)
+            return;
+        const auto line = command ? std::optional(command->toStdString()) : std::nullopt;
+        model->recordAgentAccount(targets.pane, agent, line);
+        model->crew().agentLaunched(targets.pane, agent, line);
+    };
+    tracker.onAgentExited = [targets] {
         if (AppModel* model = targets.current())
-            model->recordAgentAccount(targets.pane, agent,
-                                      command ? std::optional(command->toStdString()) : std::nullopt);
+            model->crew().agentExited(targets.pane);
     };
     tracker.makePaneName = [targets] {
         std::set<std::string> taken;

@@ -60,6 +60,7 @@ const std::vector<AppModel::StartupStep>& AppModel::startupSteps() {
         {"decideLayoutRestore", &AppModel::decideLayoutRestore},
         {"announceStagedRestore", &AppModel::announceStagedRestore},
         {"restoreLayoutOrOpenWizard", &AppModel::restoreLayoutOrOpenWizard},
+        {"startCrew", &AppModel::startCrew},
         {"installNotificationDelegate", &AppModel::installNotificationDelegate},
         {"subscribeToActivation", &AppModel::subscribeToActivation},
         {"startReleaseUpdater", &AppModel::startReleaseUpdater},
@@ -91,6 +92,7 @@ AppModel::AppModel(StartupServices services, QObject* parent)
       m_paneCommandLog(nullptr),
       m_skills(nullptr),
       m_slashCommands(nullptr),
+      m_crew(nullptr),
       m_persistWork(m_scheduler) {
     flushLayoutOnQuit();
     StartupRun run;
@@ -169,10 +171,11 @@ void AppModel::createLockAndAccount(StartupRun& run) {
 }
 
 // Automations, swarms, races, chats, memory, crew, checkpoints and usage join here.
-void AppModel::createFeatureModels(StartupRun&) {
+void AppModel::createFeatureModels(StartupRun& run) {
     m_agentAccounts = std::make_unique<AgentAccountsModel>(AgentAccountStore::standard(),
                                                            DataPaths::configDirectory() / "agent-accounts",
                                                            DataPaths::homeDirectory(), AgentAccountProber::live());
+    m_crew = makeCrew(run.services.crewHostsServices);
 }
 
 void AppModel::wireAgentAccounts(StartupRun&) {
@@ -269,7 +272,6 @@ void AppModel::reopenRememberedSidebarTool(const AppSettings& loaded) {
     setSettings(std::move(settings));
 }
 
-// The crew starts before this step as it joins.
 void AppModel::installNotificationDelegate(StartupRun&) {
     notificationCenter().setOnActivatePane(StartupHandOvers::notificationClick(this));
 }

@@ -42,8 +42,9 @@ QCoro::Task<> finishLaunch(TerminalLaunch launch, std::vector<Block> restored) {
     if (outcome.workingDirectory)
         session.relocateBeforeStart(*outcome.workingDirectory);
     session.seedRestoredBlocks(std::move(restored));
-    // The crew's variables join here for panes that are not isolated.
-    session.start(launch.command, launch.accountEnvironment, {});
+    // Every shell outside a container gets the crew's variables, whether or not the crew is on.
+    session.start(launch.command, launch.accountEnvironment,
+                  launch.isolated ? std::map<std::string, std::string>{} : launch.model->crew().environment(launch.pane));
 }
 
 void continueLaunch(TerminalLaunch launch, std::vector<Block> restored) {

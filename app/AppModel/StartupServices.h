@@ -22,6 +22,9 @@ struct StartupServices final {
     std::function<std::unique_ptr<KelvraAccountController>()> makeAccount;
     // The release updater for this configuration; null: the one over the running bundle.
     std::function<std::unique_ptr<ReleaseUpdater>(const ReleaseUpdaterConfiguration&)> makeReleaseUpdater;
+    // The crew opens its socket and provisions its tool while the crew is on; tests turn it off
+    // unless they are about the socket.
+    bool crewHostsServices = true;
     // Called with each step's name just before the step runs.
     std::function<void(std::string_view step)> beforeStep;
 };

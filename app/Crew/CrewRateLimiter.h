@@ -35,6 +35,8 @@ public:
     // time leaves the window, rounded up. Only an allowed message is recorded. `sender` is the
     // sending pane, or the workspace for a message no pane sent.
     Verdict registerMessage(const Uuid& sender, const Uuid& workspace, Date now);
+    // Drops the history of a sender whose pane has closed.
+    void forgetSender(const Uuid& sender) { m_bySender.erase(sender); }
 
 private:
     std::unordered_map<Uuid, std::vector<Date>> m_bySender;

@@ -30,6 +30,7 @@ StartupTest::~StartupTest() {
 
 AppModel& StartupTest::launch(StartupServices services) {
     services.scheduler = scheduler;
+    services.crewHostsServices = false;
     services.beforeStep = [this, probe = std::move(services.beforeStep)](std::string_view step) {
         steps.emplace_back(step);
         if (probe)

@@ -47,7 +47,7 @@ TEST_F(StartupTest, StepsRunInTheirOrder) {
                          "loadSavedPresets", "createLockAndAccount", "createFeatureModels", "wireAgentAccounts",
                          "scheduleAccountReprovision", "wireAppLock", "deferLockSetupOnFreshInstall",
                          "activateAccount", "subscribeToAccount", "decideLayoutRestore", "announceStagedRestore",
-                         "restoreLayoutOrOpenWizard", "installNotificationDelegate", "subscribeToActivation",
+                         "restoreLayoutOrOpenWizard", "startCrew", "installNotificationDelegate", "subscribeToActivation",
                          "startReleaseUpdater", "pruneScrollback"}));
     const auto names = AppModel::startupStepNames();
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), steps);

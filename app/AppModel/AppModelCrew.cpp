@@ -1,0 +1,94 @@
+#include "AppModel/AppModel.h"
+
+#include <algorithm>
+
+#include "AppModel/StartupRun.h"
+
+namespace kelvra {
+
+namespace {
+
+// The crew's view of the application model. Owned by the model; the crew holds it weakly.
+class AppCrewHost final : public CrewHost {
+public:
+    explicit AppCrewHost(AppModel& model) : m_model(model) {}
+
+    TerminalSession* terminalSession(const Uuid& pane) const override { return m_model.terminalSessions().find(pane); }
+    CLIAgentSessionTracker* agentTracker(const Uuid& pane) const override { return m_model.agentTrackers().find(pane); }
+    bool crewEnabled() const override { return m_model.settings().crewEnabled; }
+    bool crewAutoDelivery() const override { return m_model.settings().crewAutoDelivery; }
+
+    std::vector<Workspace> workspaces() const override {
+        std::vector<Workspace> workspaces;
+        for (const auto& tab : m_model.tabs())
+            workspaces.push_back(describe(*tab));
+        return workspaces;
+    }
+
+    std::optional<Workspace> workspaceContaining(const Uuid& pane) const override {
+        const auto tab = m_model.workspaceTab(pane);
+        return tab ? std::optional(describe(*tab)) : std::nullopt;
+    }
+
+    std::vector<Uuid> terminalPanes() const override {
+        std::vector<Uuid> panes;
+        for (const auto& [pane, session] : m_model.terminalSessions())
+            panes.push_back(pane);
+        return panes;
+    }
+
+    std::set<std::string> paneNames() const override {
+        std::set<std::string> names;
+        for (const auto& [pane, tracker] : m_model.agentTrackers()) {
+            if (const auto& name = tracker->paneName())
+                names.insert(name->toStdString());
+        }
+        return names;
+    }
+
+    void showToast(std::string text, ToastOptions options) override { m_model.showToast(std::move(text), std::move(options)); }
+    void removeToast(const std::string& objectID) override { m_model.removeToast(objectID); }
+    bool focusPane(const Uuid& pane) override { return m_model.focusPane(pane); }
+    void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
+
+private:
+    static Workspace describe(const WorkspaceTab& tab) {
+        Workspace workspace;
+        workspace.id = tab.id();
+        workspace.customTitle = tab.customTitle();
+        workspace.originDirectory = tab.originDirectory();
+        workspace.crewExempt = tab.crewExempt();
+        workspace.isolated = tab.isolationContainer().has_value();
+        const auto leaves = tab.allLeaves();
+        workspace.holdsSwarmOrRace = std::any_of(leaves.begin(), leaves.end(), [](const PaneLeaf& leaf) {
+            return leaf.kind == PaneKind::swarm || leaf.kind == PaneKind::race;
+        });
+        workspace.leafIDs = tab.allLeafIDs();
+        return workspace;
+    }
+
+    AppModel& m_model;
+};
+
+} // namespace
+
+std::shared_ptr<CrewHost> AppModel::makeCrewHost() {
+    return std::make_shared<AppCrewHost>(*this);
+}
+
+// Every crew change is a change of this model for the views drawn from it.
+std::unique_ptr<CrewModel> AppModel::makeCrew(bool hostsServices) {
+    auto crew = std::make_unique<CrewModel>(CrewStore(DataPaths::configDirectory() / "crew.json"),
+                                            CrewModelOptions{hostsServices, m_scheduler, [this] { return now(); }});
+    crew->setApp(m_crewHost);
+    for (const auto signal : {&CrewModel::membersChanged, &CrewModel::mailChanged, &CrewModel::mailRevealChanged,
+                              &CrewModel::changed})
+        connect(crew.get(), signal, this, &AppModel::willChange);
+    return crew;
+}
+
+void AppModel::startCrew(StartupRun&) {
+    m_crew->start();
+}
+
+} // namespace kelvra

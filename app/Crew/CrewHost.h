@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AppModel/Toast.h"
+#include "Swarm/SwarmPaneSource.h"
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+// What the crew model uses of the application model: the crew settings, the workspaces, each
+// pane's session and agent tracker, and the toasts. The application model gives the crew one and
+// keeps it for its own life; the crew holds it weakly, and without it every crew operation takes
+// its application-gone path.
+class CrewHost : public SwarmPaneSource {
+public:
+    // One workspace as the crew sees it.
+    struct Workspace {
+        Uuid id;
+        std::optional<std::string> customTitle;
+        std::optional<std::string> originDirectory;
+        bool crewExempt = false;
+        bool isolated = false;         // runs in a container
+        bool holdsSwarmOrRace = false; // a swarm or race pane in any of its pane tabs
+        std::vector<Uuid> leafIDs;     // every pane of every pane tab, in pane-tab order
+    };
+
+    virtual bool crewEnabled() const = 0;
+    virtual bool crewAutoDelivery() const = 0;
+    virtual std::vector<Workspace> workspaces() const = 0;
+    virtual std::optional<Workspace> workspaceContaining(const Uuid& pane) const = 0;
+    // Every pane that has a terminal session.
+    virtual std::vector<Uuid> terminalPanes() const = 0;
+    // The names the panes' agent trackers hold.
+    virtual std::set<std::string> paneNames() const = 0;
+    virtual void showToast(std::string text, ToastOptions options) = 0;
+    virtual void removeToast(const std::string& objectID) = 0;
+    virtual bool focusPane(const Uuid& pane) = 0;
+    virtual void bumpAgentStateSoon() = 0;
+};
+
+} // namespace kelvra
