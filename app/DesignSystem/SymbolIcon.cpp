@@ -106,6 +106,7 @@ const QHash<QString, QString>& symbolMap() {
         {"person.crop.circle", "circle-user"},
         {"chevron.up.chevron.down", "chevrons-up-down"},
         {"rectangle.portrait.and.arrow.right", "log-out"},
+        {"cube.transparent", "box"},
     };
     return map;
 }
