@@ -27,6 +27,7 @@ void SidebarUpdateStrip::follow() {
         m_pill = new RestartToUpdatePill(m_theme, *build, this);
         connect(m_pill, &QAbstractButton::clicked, &m_monitor, &UpdateMonitor::restartToUpdate);
         layout()->addWidget(m_pill);
+        m_pill->show();
     } else if (build) {
         m_pill->setBuild(*build);
     } else if (m_pill) {

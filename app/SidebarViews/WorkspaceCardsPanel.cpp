@@ -145,6 +145,9 @@ WorkspaceCardsPanel::WorkspaceCardsPanel(AppModel& app, double width, QWidget* p
     contentStack->addStretch(1);
     m_dropLine = new DropLine(app.theme(), m_content);
     m_scroll->setWidget(m_content);
+    // The backdrop shows through the list: the scroll area would fill its content itself.
+    m_content->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
     m_stack->addWidget(m_scroll, 1);
 
     m_whatsNewSlot = new QVBoxLayout;
@@ -362,6 +365,7 @@ void WorkspaceCardsPanel::refreshWhatsNew() {
         },
         this);
     m_whatsNewSlot->addWidget(m_whatsNew);
+    m_whatsNew->show();
 }
 
 void WorkspaceCardsPanel::refreshTheme() {
