@@ -62,12 +62,16 @@ std::vector<WorkspaceSidebarRow> build(const AppModel& app) {
 
 WorkspaceAgentState agentState(const AppModel& app, const WorkspaceTab& workspace, Date at) {
     WorkspaceAgentState state;
-    state.waiting = app.awaitingAgentCount(workspace);
+    // One walk over the panes serves both questions (it runs at every agent-state change over
+    // every pane); a pane waits by AppModel::awaitingAgentCount's rule: blocked, or a finished
+    // turn not yet seen.
     const std::vector<Uuid> panes = workspace.allLeafIDs();
     std::map<Uuid, const CLIAgentSessionTracker*> trackers;
     for (const Uuid& pane : panes) {
-        if (const CLIAgentSessionTracker* tracker = app.agentTrackers().find(pane))
+        if (const CLIAgentSessionTracker* tracker = app.agentTrackers().find(pane)) {
             trackers.emplace(pane, tracker);
+            state.waiting += tracker->status().isBlocked() || tracker->hasUnseenCompletion() ? 1 : 0;
+        }
     }
     if (!trackers.empty())
         state.working = AgentRhythmLogic::runningAgent(panes, trackers, at);
