@@ -70,6 +70,10 @@ void ReduceMotion::setPortalValue(bool reduce) {
 
 // Asked without waiting: until the portal answers (or when none runs) motion stays on.
 void ReduceMotion::askPortal() {
+    // Without a session bus address libdbus may start a bus of its own (X11 autolaunch); a
+    // desktop without a bus has no portal to ask anyway.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;

@@ -58,20 +58,18 @@ CLIAgentSessionTracker& SidebarTest::tracker(char letter, int pane) {
     return model->agentTrackers().insert(leaf, std::make_unique<CLIAgentSessionTracker>());
 }
 
-void SidebarTest::makeWorking(char letter, int pane) {
-    CLIAgentSessionTracker& agent = tracker(letter, pane);
+// An agent started in the pane, then the hook event.
+static void agentEvent(CLIAgentSessionTracker& agent, CLIAgentEventType type) {
     agent.commandSubmitted(QStringLiteral("claude"));
     CLIAgentEvent event;
-    event.type = CLIAgentEventType::promptSubmit;
+    event.type = type;
     agent.apply(event);
 }
 
+void SidebarTest::makeWorking(char letter, int pane) { agentEvent(tracker(letter, pane), CLIAgentEventType::promptSubmit); }
+
 void SidebarTest::makeWaiting(char letter, int pane) {
-    CLIAgentSessionTracker& agent = tracker(letter, pane);
-    agent.commandSubmitted(QStringLiteral("claude"));
-    CLIAgentEvent event;
-    event.type = CLIAgentEventType::permissionRequest;
-    agent.apply(event);
+    agentEvent(tracker(letter, pane), CLIAgentEventType::permissionRequest);
 }
 
 } // namespace kelvra::test
