@@ -428,6 +428,9 @@ public:
     // Records that the notes of the running version were seen: the note's own version text goes
     // into the settings (which saves them). Nothing without a running version or its note.
     void markWhatsNewSeen();
+    // The sidebar's what's-new card: the running version's note from the same source
+    // markWhatsNewSeen reads; none without a running version or its note.
+    std::optional<ReleaseNote> runningReleaseNote() const;
     // The notice of a finished agent-account sign-in ("“<name>” is signed in", the agent and the
     // e-mail as detail); an account that is not its kind's default gets "Make default". Handed to
     // the accounts model as its sign-in callback at start-up.

@@ -113,6 +113,7 @@ const QHash<QString, QString>& symbolMap() {
         {"puzzlepiece.extension", "puzzle"},
         {"puzzlepiece.extension.fill", "puzzle"},
         {"terminal.fill", "terminal"},
+        {"cube.transparent", "box"},
     };
     return map;
 }
