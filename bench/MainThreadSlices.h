@@ -12,21 +12,22 @@ namespace kelvra::bench {
 
 // An application that times every top-level event delivery: how long the main thread was busy
 // in one go, which is how long an interface on it could not respond. Waiting for events is not
-// counted; nested deliveries count as part of the one that runs them.
-class SliceTimingApplication final : public QCoreApplication {
+// counted; nested deliveries count as part of the one that runs them. `Base` is QCoreApplication,
+// or QApplication for a benchmark that shows widgets.
+template <class Base> class BasicSliceTimingApplication final : public Base {
 public:
     using Clock = std::chrono::steady_clock;
-    using QCoreApplication::QCoreApplication;
+    using Base::Base;
 
     bool notify(QObject* receiver, QEvent* event) override {
         if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
+            const bool handled = Base::notify(receiver, event);
             --m_depth;
             return handled;
         }
         const auto start = Clock::now();
         const auto cpuStart = threadCpuTime();
-        const bool handled = QCoreApplication::notify(receiver, event);
+        const bool handled = Base::notify(receiver, event);
         --m_depth;
         record(Clock::now() - start);
         m_longestCpu = std::max(m_longestCpu, threadCpuTime() - cpuStart);
@@ -57,11 +58,11 @@ public:
     }
 
     // The one instance of a benchmark program, made on first use.
-    static SliceTimingApplication& instance(const char* programName) {
+    static BasicSliceTimingApplication& instance(const char* programName) {
         static std::string name = programName;
         static int argc = 1;
         static char* argv[] = {name.data(), nullptr};
-        static auto* app = new SliceTimingApplication(argc, argv);
+        static auto* app = new BasicSliceTimingApplication(argc, argv);
         return *app;
     }
 
@@ -73,6 +74,8 @@ private:
     Clock::duration m_threshold = Clock::duration::max();
     std::int64_t m_slicesOverThreshold = 0;
 };
+
+using SliceTimingApplication = BasicSliceTimingApplication<QCoreApplication>;
 
 // Runs the event loop until `done` or 60 s have passed; false on the time-out.
 template <class Done> bool spinUntil(Done done) {

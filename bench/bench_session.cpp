@@ -9,6 +9,7 @@
 #include "Terminal/TerminalSession.h"
 #include "core/ShellQuote.h"
 
+#include "FloodCorpus.h"
 #include "MainThreadSlices.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <pty.h>
 #include <string>
 #include <sys/wait.h>
@@ -40,17 +40,10 @@ const fs::path& corpus() {
         const fs::path dir = fs::temp_directory_path() / ("kelvra-bench-session-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const fs::path file = dir / "flood.txt";
-        std::ofstream out(file, std::ios::binary);
-        std::size_t written = 0;
-        for (std::size_t i = 0; written < kTotalBytes; ++i) {
-            std::string line = "\x1b[32m" + std::to_string(i) + "\x1b[0m compiling module_" + std::to_string(i % 977) +
-                               ".cpp -> build/obj/module_" + std::to_string(i % 977) + ".o [" +
-                               std::string(i % 40, '#') + "]\r\n";
-            if (written + line.size() > kTotalBytes)
-                line.resize(kTotalBytes - written);
-            out << line;
-            written += line.size();
-        }
+        kelvra::bench::writeFloodFile(file, kTotalBytes, [](std::size_t i) {
+            return "\x1b[32m" + std::to_string(i) + "\x1b[0m compiling module_" + std::to_string(i % 977) +
+                   ".cpp -> build/obj/module_" + std::to_string(i % 977) + ".o [" + std::string(i % 40, '#') + "]\r\n";
+        });
         return file;
     }();
     // Registered after the path exists, so that it runs while the path is still alive.

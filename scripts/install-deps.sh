@@ -18,6 +18,8 @@ packages=(
   # private session bus.
   libsecret-1-0 gnome-keyring libsecret-tools dbus-daemon dbus-bin libglib2.0-bin python3-dbus python3-dbusmock
   fonts-dejavu-core
+  # The open-link dialog asks xdg-mime which application the desktop opens a link with.
+  xdg-utils
 )
 
 missing=()

@@ -38,12 +38,18 @@ std::optional<QString> toQString(const std::optional<std::string>& text) {
 bool presentAndNotEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // User-perceived characters, so a cap never splits an accented letter or an emoji.
-int characterCount(const QString& text) {
+// Whether the draft still takes typed text: at most `limit` characters (grapheme clusters). It
+// is asked on every typed key, so counting stops at the first character past the limit, and a
+// draft of at most `limit` UTF-16 units (never fewer units than characters) is not counted.
+bool withinCharacterLimit(const QString& text, int limit) {
+    if (text.size() <= limit)
+        return true;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
     while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+        if (++count > limit)
+            return false;
+    return true;
 }
 
 QString withoutLastCharacter(const QString& text) {
@@ -235,7 +241,7 @@ void CLIAgentSessionTracker::keystroke(const PromptKeystroke& key, bool byPerson
         if (m_composerDraft.isEmpty() && m_status.isBlocked())
             m_draftAnswersBlockedAgent = true;
         markInteraction();
-        if (m_agent && characterCount(m_composerDraft) <= draftLimit)
+        if (m_agent && withinCharacterLimit(m_composerDraft, draftLimit))
             m_composerDraft += key.text;
         break;
     case Kind::backspace:

@@ -1,11 +1,23 @@
 #include "App/MainWindow.h"
 
+#include "App/RootView.h"
+
 namespace kelvra {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(AppModel& app, QWidget* parent) : QMainWindow(parent), m_root(new RootView(app, this)) {
     setWindowTitle(QStringLiteral("KelvraIDE"));
-    setCentralWidget(new QWidget(this));
+    setCentralWidget(m_root);
+    setMinimumSize(minimumWidth, minimumHeight);
     resize(1280, 800);
+}
+
+void MainWindow::reveal() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 } // namespace kelvra

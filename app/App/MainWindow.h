@@ -4,11 +4,26 @@
 
 namespace kelvra {
 
-// The one main window. Created by main(); its body comes from the application model's root view.
+class AppModel;
+class RootView;
+
+// The one main window: the root view over the application model, never smaller than 900 by 560.
+// The window manager's decoration stays; the title bar row is the first row of the content.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
+
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    static constexpr int minimumWidth = 900;
+    static constexpr int minimumHeight = 560;
+
+    explicit MainWindow(AppModel& app, QWidget* parent = nullptr);
+
+    RootView& rootView() const { return *m_root; }
+    // Brings the window back: shown, restored from minimized, raised and activated.
+    void reveal();
+
+private:
+    RootView* m_root;
 };
 
 } // namespace kelvra

@@ -633,6 +633,12 @@ public:
     MCPConnectionsModel* mcpConnections() const { return m_mcpConnections.get(); }
     void setMCPConnections(std::unique_ptr<MCPConnectionsModel> connections);
 
+    // --- Termination: the saves the model has waiting ---
+    // Writes at once a pending layout save and every pending pane scrollback save, and returns
+    // once they are on disk. Run by the application's termination flush; harmless when nothing
+    // waits.
+    void flushPendingSaves();
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();

@@ -1,6 +1,6 @@
 #include "AppModel/AppModel.h"
 
-#include "AppModel/ProgramPaste.h"
+#include "Terminal/ProgramPaste.h"
 #include "AppModel/Publish.h"
 #include "Git/CommitPromptComposer.h"
 

@@ -1,29 +1,153 @@
 #include "Blocks/AltScreenView.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QToolButton>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 
+#include "Blocks/ComposerMenuView.h"
+#include "Blocks/FileDropCatcher.h"
 #include "Blocks/GridCanvas.h"
 #include "Blocks/GridKeyHandler.h"
-#include "Blocks/FileDropCatcher.h"
 #include "Blocks/GridSelectionOverlay.h"
 #include "Blocks/ImagePasteboard.h"
 #include "Blocks/RawKeyCapture.h"
-#include "Terminal/GridSelectionSpans.h"
 #include "Completion/CompletionEngine.h"
+#include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/ShadowCache.h"
+#include "DesignSystem/SymbolIcon.h"
 #include "Skills/Skill.h"
+#include "Terminal/GridSelectionSpans.h"
 #include "Terminal/TerminalSession.h"
 #include "core/ShellQuote.h"
 
 namespace kelvra {
+
+namespace {
+
+// The floating controls keep this margin to the view's edges; their shadows are drawn in it.
+constexpr int kFloatMargin = 10;
+// The skill popup's widest, centred at the bottom of a wide grid.
+constexpr int kSkillPopupWidth = 560;
+
+// The capsule that returns the view to the live bottom: a symbol and the count of rows below.
+// The widget is larger than the capsule by the margin, which holds its shadow; only the capsule
+// takes clicks.
+class JumpControl final : public QAbstractButton {
+public:
+    explicit JumpControl(QWidget* parent) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
+
+    void setLook(std::shared_ptr<const Theme> theme, double fontSize) {
+        m_theme = std::move(theme);
+        m_fontSize = fontSize;
+        resize(sizeHint());
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const QSizeF capsule = capsuleSize();
+        return {int(std::ceil(capsule.width())) + 2 * kFloatMargin, int(std::ceil(capsule.height())) + 2 * kFloatMargin};
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return capsule().contains(QPointF(pos)); }
+
+    void paintEvent(QPaintEvent*) override {
+        if (!m_theme)
+            return;
+        const Theme& theme = *m_theme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = capsule();
+        const double radius = shape.height() / 2;
+        // The capsule is nearly clear: its shadow shows around it, not through it.
+        QPainterPath around;
+        around.addRect(QRectF(rect()));
+        QPainterPath pill;
+        pill.addRoundedRect(shape, radius, radius);
+        painter.save();
+        painter.setClipPath(around.subtracted(pill));
+        ShadowCache::instance().drawRoundedRect(painter, shape, radius, {QColor(0, 0, 0, 64), 8, QPointF(0, 2)});
+        painter.restore();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(DesignPaint::neutral(theme, 0.04 * 0.9));
+        painter.drawRoundedRect(shape, radius, radius);
+        DesignPaint::strokeInside(painter, shape, radius, 1, DesignPaint::vertical(shape, theme.rimStroke(0.7)));
+
+        const QColor ink = DesignPaint::withOpacity(theme.foreground, 0.55);
+        const double symbol = symbolSize();
+        const QFont font = textFont();
+        const QFontMetricsF metrics(font);
+        double x = shape.left() + kInsetX;
+        SymbolIcon::paint(painter, QRectF(x, shape.center().y() - symbol / 2, symbol, symbol),
+                          QStringLiteral("arrow.down.to.line"), symbol, ink);
+        x += symbol + kSpacing;
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(QRectF(x, shape.top(), metrics.horizontalAdvance(text()) + 1, shape.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr double kInsetX = 9, kInsetY = 5, kSpacing = 5;
+
+    double symbolSize() const { return std::max(m_fontSize - 5, 8.0); }
+    QFont textFont() const { return DesignPaint::font(std::max(m_fontSize - 4, 9.0), QFont::Normal, true); }
+    QSizeF capsuleSize() const {
+        const QFontMetricsF metrics(textFont());
+        return {kInsetX + symbolSize() + kSpacing + metrics.horizontalAdvance(text()) + kInsetX,
+                kInsetY + std::max(symbolSize(), metrics.height()) + kInsetY};
+    }
+    QRectF capsule() const { return QRectF(QPointF(kFloatMargin, kFloatMargin), capsuleSize()); }
+
+    std::shared_ptr<const Theme> m_theme;
+    double m_fontSize = 13;
+};
+
+// The rounded card around the skill popup, with its shadow in the margin around it.
+class SkillPopupFrame final : public QWidget {
+public:
+    explicit SkillPopupFrame(QWidget* parent) : QWidget(parent) {}
+
+    void setTheme(std::shared_ptr<const Theme> theme) {
+        m_theme = std::move(theme);
+        update();
+    }
+
+    QRectF card() const { return QRectF(rect()).adjusted(kFloatMargin, kFloatMargin, -kFloatMargin, -kFloatMargin); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_theme)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = card();
+        ShadowCache::instance().drawRoundedRect(painter, shape, kRadius, {QColor(0, 0, 0, 64), 12, QPointF(0, 4)});
+        // The menu draws on the view's own background, so the card carries that under its wash.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_theme->background.toQColor());
+        painter.drawRoundedRect(shape, kRadius, kRadius);
+        painter.setBrush(DesignPaint::neutral(*m_theme, 0.04));
+        painter.drawRoundedRect(shape, kRadius, kRadius);
+        DesignPaint::strokeInside(painter, shape, kRadius, 1, DesignPaint::vertical(shape, m_theme->rimStroke(0.7)));
+    }
+
+private:
+    static constexpr double kRadius = 12;
+    std::shared_ptr<const Theme> m_theme;
+};
+
+} // namespace
 
 AltScreenView::AltScreenView(TerminalSession& session, const Theme& theme, double fontSize, Callbacks callbacks,
                              std::shared_ptr<Scheduler> scheduler, QWidget* parent)
@@ -38,12 +162,17 @@ AltScreenView::AltScreenView(TerminalSession& session, const Theme& theme, doubl
     m_keys = new RawKeyCapture({}, this);
     m_canvas = new GridCanvas(std::move(scheduler), this);
     m_overlay = new GridSelectionOverlay({}, this);
-    m_jump = new QToolButton(this);
-    m_jump->setCursor(Qt::PointingHandCursor);
-    m_jump->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_jump = new JumpControl(this);
     m_jump->hide();
-    connect(m_jump, &QToolButton::clicked, this, [this] { m_session.scrollGridToBottom(); });
+    connect(m_jump, &QAbstractButton::clicked, this, [this] { m_session.scrollGridToBottom(); });
+    auto* popup = new SkillPopupFrame(this);
+    m_skillPopup = popup;
+    m_skillMenu = new ComposerMenuView(popup);
+    m_skillMenu->onPick = [this](std::size_t row) { pickSkill(row); };
+    popup->hide();
+    m_skillMention.observe({[this] { syncSkillPopup(); }, [this] { syncSkillPopup(); }});
     auto* drops = new FileDropCatcher(this);
+    drops->onTargeted = [this](bool targeted) { setDropTargeted(targeted); };
     drops->onFileURLs = [this](const QList<QUrl>& urls) { insertDroppedPaths(urls); };
     connect(&m_session, &TerminalSession::gridGenerationChanged, this, &AltScreenView::refresh);
     connect(&m_session, &TerminalSession::screenModeChanged, this, &AltScreenView::applyOverlay);
@@ -66,6 +195,7 @@ void AltScreenView::setTheme(const Theme& theme) {
     m_theme = std::make_shared<const Theme>(theme);
     update();
     refresh();
+    syncSkillPopup();
 }
 
 void AltScreenView::setPaneFocused(bool focused) {
@@ -81,7 +211,14 @@ void AltScreenView::setRefocusToken(std::int64_t token) {
     applyKeyCapture();
 }
 
-void AltScreenView::setAgentRunning(bool running) { m_agentRunning = running; }
+void AltScreenView::setAgent(std::optional<CLIAgent> agent) {
+    if (agent == m_agent)
+        return;
+    m_agent = agent;
+    // A mention belongs to the agent it was typed to.
+    m_skillMention.reset();
+    syncSkillPopup();
+}
 
 void AltScreenView::setFindSpans(std::map<std::int64_t, std::vector<RowFindSpan>> spans) {
     m_findSpans = std::move(spans);
@@ -92,6 +229,9 @@ void AltScreenView::resizeEvent(QResizeEvent*) {
     m_keys->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_canvas->setGeometry(QRect(int(horizontalInset), 0, std::max(0, width() - int(horizontalInset)), height()));
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
+    syncSkillPopup();
     const auto grid = gridSize(QSizeF(size()), cellSize());
     // Only a changed area resizes the program: a font change alone keeps its grid.
     if (m_sentSize != grid) {
@@ -128,23 +268,74 @@ void AltScreenView::refresh() {
             links.push_back({s.row, s.firstColumn, s.lastColumn});
     m_canvas->setLinkSegments(std::move(links), m_theme->accent);
 
+    syncJumpControl();
+    applyOverlay();
+}
+
+void AltScreenView::syncJumpControl() {
     const std::int64_t below = m_session.grid().scrollbackRowsBelowViewport();
     m_jump->setVisible(below >= 1);
-    if (below >= 1) {
-        m_jump->setText(QString::fromUtf8("↓ %1 lines").arg(below));
-        const QColor text = m_theme->foreground.withOpacity(0.55).toQColor();
-        const QColor wash = (m_theme->isDark ? Color::white() : Color::black()).withOpacity(0.04 * 0.9).toQColor();
-        m_jump->setStyleSheet(QStringLiteral("QToolButton{color:%1;background:%2;border:1px solid %3;border-radius:%4px;"
-                                             "padding:5px 9px;font-family:monospace;font-size:%5pt;}")
-                                  .arg(text.name(QColor::HexArgb), wash.name(QColor::HexArgb),
-                                       m_theme->foreground.withOpacity(0.12).toQColor().name(QColor::HexArgb))
-                                  .arg(12)
-                                  .arg(std::max(m_fontSize - 4, 9.0)));
-        m_jump->adjustSize();
-        m_jump->move(width() - m_jump->width() - 10, height() - m_jump->height() - 10);
-        m_jump->raise();
+    if (below < 1)
+        return;
+    m_jump->setText(tr("%1 lines").arg(below));
+    static_cast<JumpControl*>(m_jump)->setLook(m_theme, m_fontSize);
+    // The widget's edge is the control's margin: its corner sits in the view's.
+    m_jump->move(width() - m_jump->width(), height() - m_jump->height());
+    m_jump->raise();
+    m_skillPopup->raise();
+}
+
+void AltScreenView::syncSkillPopup() {
+    const auto& matches = m_skillMention.matches();
+    if (matches.empty()) {
+        m_skillPopup->hide();
+        return;
     }
-    applyOverlay();
+    m_skillMenu->apply(ComposerMenu::skills(matches, (long long)m_skillMention.selectionIndex(), m_agent), *m_theme,
+                       m_fontSize);
+    static_cast<SkillPopupFrame*>(m_skillPopup)->setTheme(m_theme);
+    const int available = std::max(0, width() - 2 * kFloatMargin);
+    const int menuWidth = std::min(available, kSkillPopupWidth);
+    const int menuHeight = m_skillMenu->sizeHint().height();
+    const QSize frame(menuWidth + 2 * kFloatMargin, menuHeight + 2 * kFloatMargin);
+    m_skillPopup->setGeometry((width() - frame.width()) / 2, height() - frame.height(), frame.width(), frame.height());
+    m_skillMenu->setGeometry(kFloatMargin, kFloatMargin, menuWidth, menuHeight);
+    m_skillPopup->show();
+    m_skillPopup->raise();
+}
+
+void AltScreenView::pickSkill(std::size_t row) {
+    const auto& matches = m_skillMention.matches();
+    if (row >= matches.size())
+        return;
+    // A copy: the pick replaces the matches.
+    const Skill skill = matches[row];
+    m_skillMention.pick(skill, mentionHandlers());
+}
+
+void AltScreenView::setDropTargeted(bool targeted) {
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    if (!targeted) {
+        if (m_dropOverlay)
+            m_dropOverlay->fadeOut();
+        return;
+    }
+    // Made afresh for each drag: the theme and the working directory it names may have changed.
+    delete m_dropOverlay;
+    const std::string directory = m_session.displayWorkingDirectory();
+    m_dropOverlay = new DropSignalOverlay({*m_theme, m_theme->accent, QStringLiteral("arrow.down.doc.fill"),
+                                           QStringLiteral("Drop to paste path"),
+                                           directory.empty() ? std::nullopt
+                                                             : std::optional<QString>(QString::fromStdString(directory)),
+                                           false, 0},
+                                          this);
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->fadeIn();
+    // The signal lies under the jump control and the skill popup.
+    m_jump->raise();
+    m_skillPopup->raise();
 }
 
 void AltScreenView::applyOverlay() {
@@ -250,7 +441,7 @@ PassthroughSkillMention::Handlers AltScreenView::mentionHandlers() {
 bool AltScreenView::handleKey(QKeyEvent* event) {
     GridKeyHandler::Context context;
     context.session = &m_session;
-    context.agentRunning = m_agentRunning;
+    context.agent = m_agent;
     context.selection = &m_selection;
     context.skillMention = &m_skillMention;
     context.mentionHandlers = mentionHandlers();

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Agents/CLIAgent.h"
 #include "Agents/PromptKeystroke.h"
 #include "Input/PassthroughSkillMention.h"
 #include "Scheduler/Scheduler.h"
@@ -20,12 +21,14 @@
 #include "Terminal/TerminalOutputText.h"
 #include "Theme/Theme.h"
 
+class QAbstractButton;
 class QKeyEvent;
 class QMimeData;
-class QToolButton;
 
 namespace kelvra {
 
+class ComposerMenuView;
+class DropSignalOverlay;
 class GridCanvas;
 class GridSelectionOverlay;
 class RawKeyCapture;
@@ -34,7 +37,7 @@ class TerminalSession;
 // A terminal pane's live character grid: the screen of a full-screen program, or the whole
 // terminal of a native pane. Draws the session's grid frame through one canvas, lays the mouse
 // layer over it, hands keys to the grid key handler and offers a jump back to the live bottom
-// while scrollback shows. Created by the pane view for as long as the pane shows the grid; the
+// while scrollback shows, and the skill popup while an agent's "#" mention has matches. Created by the pane view for as long as the pane shows the grid; the
 // session outlives it.
 class AltScreenView final : public QWidget {
     Q_OBJECT
@@ -60,7 +63,9 @@ public:
     void setTheme(const Theme& theme);
     void setPaneFocused(bool focused);
     void setRefocusToken(std::int64_t token);
-    void setAgentRunning(bool running);
+    // The agent command line running in the pane, none when there is none: skill mentions are
+    // offered only to an agent, and a paste without bracketed paste keeps its lines in its prompt.
+    void setAgent(std::optional<CLIAgent> agent);
     void setFindSpans(std::map<std::int64_t, std::vector<RowFindSpan>> spans);
 
     // Inserts text as if typed: reported to the agent tracker, bracketed when the program asked.
@@ -76,8 +81,14 @@ public:
     const std::optional<GridSelection>& selection() const { return m_selection; }
     std::int64_t keyboardClaimToken() const { return m_keyboardClaimToken; }
     GridCanvas* canvas() const { return m_canvas; }
-    QToolButton* jumpToBottomButton() const { return m_jump; }
+    QAbstractButton* jumpToBottomButton() const { return m_jump; }
     RawKeyCapture* keyCapture() const { return m_keys; }
+    // The skill popup (shown while the mention has matches) and the menu inside it.
+    QWidget* skillPopup() const { return m_skillPopup; }
+    ComposerMenuView* skillMenu() const { return m_skillMenu; }
+    // The drop signal, once a file drag has been over the view.
+    DropSignalOverlay* dropOverlay() const { return m_dropOverlay; }
+    bool isDropTargeted() const { return m_dropTargeted; }
 
     // Where copies go and pastes come from; the system clipboard unless replaced.
     std::function<void(const QString&)> copyText;
@@ -93,6 +104,10 @@ private:
     void refresh();
     void applyOverlay();
     void applyKeyCapture();
+    void syncJumpControl();
+    void syncSkillPopup();
+    void pickSkill(std::size_t row);
+    void setDropTargeted(bool targeted);
     PassthroughSkillMention::Handlers mentionHandlers();
     TerminalCellMetrics::CellSize cellSize() const;
 
@@ -101,7 +116,8 @@ private:
     double m_fontSize;
     Callbacks m_callbacks;
     bool m_paneFocused = false;
-    bool m_agentRunning = false;
+    std::optional<CLIAgent> m_agent;
+    bool m_dropTargeted = false;
     std::int64_t m_refocusToken = 0;
     std::int64_t m_keyboardClaimToken = 0;
     std::optional<std::pair<int, int>> m_sentSize;
@@ -113,7 +129,10 @@ private:
     RawKeyCapture* m_keys = nullptr;
     GridCanvas* m_canvas = nullptr;
     GridSelectionOverlay* m_overlay = nullptr;
-    QToolButton* m_jump = nullptr;
+    QAbstractButton* m_jump = nullptr;
+    QWidget* m_skillPopup = nullptr;
+    ComposerMenuView* m_skillMenu = nullptr;
+    DropSignalOverlay* m_dropOverlay = nullptr;
 };
 
 } // namespace kelvra

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Terminal/ProgramPaste.h"
 #include "Terminal/TerminalKeyEncoder.h"
 #include "Terminal/TerminalSession.h"
 
@@ -89,10 +90,14 @@ bool applicationChord(const QKeyEvent& event, const GridKeyHandler::Context& con
         context.skillMention->reset();
     if (context.onKeystroke)
         context.onKeystroke(PromptKeystroke::typed(text));
+    const std::string bytes = text.toStdString();
     if (session.bracketedPasteEnabled())
-        session.sendBracketedPaste(text.toStdString(), !imagePath.has_value());
+        session.sendBracketedPaste(bytes, !imagePath.has_value());
+    else if (context.agent && bytes.find('\n') != std::string::npos)
+        // A line feed would submit each line to the agent as its own prompt.
+        session.sendRaw(ProgramPaste::withAgentLineBreaks(bytes));
     else
-        session.sendRaw(text.toStdString());
+        session.sendRaw(bytes);
     return true;
 }
 
@@ -106,7 +111,7 @@ bool GridKeyHandler::handleKey(const QKeyEvent& event, const Context& context) {
         return true;
     if (KeyEncoder::isApplicationChord(event.modifiers()))
         return applicationChord(event, context);
-    if (context.agentRunning && context.skillMention &&
+    if (context.agent && context.skillMention &&
         context.skillMention->intercept(PassthroughSkillMention::Key::from(event), context.mentionHandlers))
         return true;
     const auto bytes =

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "Agents/CLIAgent.h"
 #include "Agents/PromptKeystroke.h"
 #include "Input/PassthroughSkillMention.h"
 #include "Terminal/TerminalOutputText.h"
@@ -25,7 +26,8 @@ class GridKeyHandler final {
 public:
     struct Context {
         TerminalSession* session = nullptr;
-        bool agentRunning = false;
+        // The agent command line running in the pane, if any.
+        std::optional<CLIAgent> agent;
         const std::optional<GridSelection>* selection = nullptr;
         PassthroughSkillMention* skillMention = nullptr;
         PassthroughSkillMention::Handlers mentionHandlers;

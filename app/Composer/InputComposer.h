@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Blocks/ComposerMenu.h"
 #include "Completion/CompletionResult.h"
-#include "Composer/ComposerMenu.h"
 #include "Skills/Skill.h"
 #include "SlashCommands/SlashCommand.h"
 

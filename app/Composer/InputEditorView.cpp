@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Blocks/ComposerMenuView.h"
 #include "Blocks/FileDropCatcher.h"
-#include "Composer/ComposerMenuView.h"
 #include "Composer/ComposerSession.h"
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputComposer.h"

@@ -128,7 +128,12 @@ void PassthroughSkillMention::afterEdit(const Handlers& handlers) {
 }
 
 void PassthroughSkillMention::accept(const Handlers& handlers) {
+    // A copy: picking replaces the matches.
     const Skill skill = m_matches[selectionIndex()];
+    pick(skill, handlers);
+}
+
+void PassthroughSkillMention::pick(const Skill& skill, const Handlers& handlers) {
     const auto query = Skill::mentionQuery(m_buffer);
     if (!query)
         return;

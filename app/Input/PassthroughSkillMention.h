@@ -57,6 +57,10 @@ public:
     bool intercept(const Key& key, const Handlers& handlers);
     // Forgets the mention (the host calls it when it types dropped paths itself).
     void reset();
+    // A skill chosen in the popup with the mouse: attached as Tab or Return would attach the
+    // highlighted one. Nothing happens once the mention has gone; a failed attach dismisses the
+    // popup for this query and leaves the prompt as typed.
+    void pick(const Skill& skill, const Handlers& handlers);
 
     const std::vector<Skill>& matches() const { return m_matches; }
     int selection() const { return m_selection; }

@@ -326,6 +326,32 @@ TEST_F(TrackerFixture, DraftIsCappedAndBackspaceRemovesWholeCharacters) {
     EXPECT_EQ(tracker.composerDraft(), QStringLiteral("a"));
 }
 
+// The limit is in characters, whatever their UTF-16 length: a draft at exactly the limit still
+// takes text, one character past it takes none.
+TEST_F(TrackerFixture, DraftLimitCountsCharactersAtItsEdge) {
+    const int limit = CLIAgentSessionTracker::draftLimit;
+    struct Case {
+        const char* name;
+        QString character; // one grapheme cluster
+    };
+    const Case cases[] = {
+        {"ascii", QStringLiteral("x")},
+        {"combining mark", QString::fromUtf8("e\u0301")},
+        {"surrogate pair", QString::fromUtf8("\U0001F600")},
+        {"family emoji", QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467")},
+    };
+    tracker.commandSubmitted(QStringLiteral("claude"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int length : {limit - 1, limit, limit + 1}) {
+            tracker.keystroke(PromptKeystroke::of(Kind::clearDraft), true);
+            tracker.keystroke(PromptKeystroke::typed(c.character.repeated(length)), true);
+            tracker.keystroke(PromptKeystroke::typed(QStringLiteral("!")), true);
+            EXPECT_EQ(tracker.composerDraft().endsWith(u'!'), length <= limit) << length;
+        }
+    }
+}
+
 TEST_F(TrackerFixture, NoDraftWithoutAgent) {
     typeText(QStringLiteral("ls"));
     EXPECT_EQ(tracker.composerDraft(), QString());

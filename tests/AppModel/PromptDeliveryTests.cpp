@@ -1,6 +1,6 @@
 #include "TerminalPaneFixture.h"
 
-#include "AppModel/ProgramPaste.h"
+#include "Terminal/ProgramPaste.h"
 #include "Git/CommitPromptComposer.h"
 #include "Workspaces/RowName.h"
 #include "support/QtWait.h"

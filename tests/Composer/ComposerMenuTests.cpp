@@ -1,7 +1,7 @@
 // The popup menus' rows, headers and badges, and how the composer picks and clamps them.
 #include "ComposerFixture.h"
 
-#include "Composer/ComposerMenu.h"
+#include "Blocks/ComposerMenu.h"
 
 namespace kelvra {
 namespace {

@@ -2,7 +2,7 @@
 #include "ComposerFixture.h"
 
 #include "Blocks/KeyMonitor.h"
-#include "Composer/ComposerMenuView.h"
+#include "Blocks/ComposerMenuView.h"
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputEditorView.h"
 #include "DesignSystem/DropSignalOverlay.h"

@@ -6,15 +6,16 @@
 #include <functional>
 #include <vector>
 
-#include "Composer/ComposerMenu.h"
+#include "Blocks/ComposerMenu.h"
 #include "Theme/Theme.h"
 
 namespace kelvra {
 
 // Draws one composer popup (slash commands, skills, "@" files or completions): the header line
-// and every row, the highlighted one filled and marked. Pure presentation: the composer supplies
-// the menu and handles the keys; a click anywhere on a row reports that row. Owned by the view
-// that hosts it; main thread only.
+// and every row, the highlighted one filled and marked. Pure presentation: the composer (or the
+// grid view, for skill mentions typed straight to an agent) supplies the menu and handles the
+// keys; a click anywhere on a row reports that row. Owned by the view that hosts it; main thread
+// only.
 class ComposerMenuView final : public QWidget {
     Q_OBJECT
 

@@ -1,4 +1,4 @@
-#include "AppModel/ProgramPaste.h"
+#include "Terminal/ProgramPaste.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "Composer/ComposerMenu.h"
+#include "Blocks/ComposerMenu.h"
 
 #include <utility>
 

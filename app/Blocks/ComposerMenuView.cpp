@@ -1,4 +1,4 @@
-#include "Composer/ComposerMenuView.h"
+#include "Blocks/ComposerMenuView.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

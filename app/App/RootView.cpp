@@ -1,0 +1,248 @@
+#include "App/RootView.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "App/AppPageHost.h"
+#include "App/EmptyStateView.h"
+#include "App/SidebarNavMenu.h"
+#include "App/TitleBarRow.h"
+#include "App/WorkspacePaneArea.h"
+#include "AppLockViews/AppLockFocusGate.h"
+#include "AppLockViews/AppLockOverlay.h"
+#include "AppLockViews/AppLockScreen.h"
+#include "AppModel/AppModel.h"
+#include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/FilmGrain.h"
+#include "PaneViews/PaneDividerHandle.h"
+#include "Terminal/TerminalSessionNotifications.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr double grainIntensity = 0.035;
+constexpr int splitTopPadding = 3;
+// The divider's line takes this much of the row; its grip lies over both neighbours.
+constexpr int dividerLine = int(PaneDividerHandle::lineThickness);
+constexpr int dividerGrip = int(PaneDividerHandle::gripThickness);
+
+QWidget* column(QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return widget;
+}
+
+void replaceIn(QWidget* holder, QPointer<QWidget>& slot, QWidget* widget) {
+    delete slot.data();
+    slot = widget;
+    if (widget)
+        holder->layout()->addWidget(widget);
+}
+
+} // namespace
+
+RootView::RootView(AppModel& app, QWidget* parent)
+    : QWidget(parent), m_app(app), m_layout(app), m_content(new QWidget), m_split(new QWidget(m_content)) {
+    // The gates disable the content while they block, never hide it: the app lock's outside,
+    // the account's inside.
+    QWidget* accountGate = column(nullptr);
+    accountGate->layout()->addWidget(m_content);
+    m_lockGate = new AppLockFocusGate(app.appLock(), accountGate, this);
+
+    m_workspaceSidebar = column(m_split);
+    m_workspaceSidebar->setObjectName(QStringLiteral("workspaceSidebar"));
+    m_navMenu = new SidebarNavMenu(app);
+    m_workspaceSidebar->layout()->setContentsMargins(0, 8, 0, 0);
+    m_workspaceSidebar->layout()->addWidget(m_navMenu);
+    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addSpacing(8);
+    // The workspace cards panel fills the rest of the column.
+    m_workspacePanelSlot = column(m_workspaceSidebar);
+    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addWidget(m_workspacePanelSlot, 1);
+
+    m_workspaceDivider = new PaneDividerHandle(
+        true, app.theme(), false,
+        {[this](double t) {
+             m_layout.workspaceDividerChanged(t);
+             layoutSplit();
+         },
+         [this] {
+             m_layout.workspaceDividerEnded();
+             layoutSplit();
+         },
+         [this] { m_layout.workspaceDividerDoubleTapped(); }, {}},
+        m_split);
+
+    m_centre = column(m_split);
+    m_titleBar = new TitleBarRow(app, m_layout);
+    m_centre->layout()->addWidget(m_titleBar);
+    // The billing banner of the language-model account joins here, between the row and the content.
+
+    m_toolDivider = new PaneDividerHandle(
+        true, app.theme(), true,
+        {[this](double t) {
+             m_layout.toolDividerChanged(t, m_split->width());
+             layoutSplit();
+         },
+         [this] {
+             m_layout.toolDividerEnded();
+             layoutSplit();
+         },
+         [this] { m_layout.toolDividerDoubleTapped(); }, {}},
+        m_split);
+    m_toolSidebar = column(m_split);
+    m_toolSidebar->setObjectName(QStringLiteral("toolSidebar"));
+
+    m_lockOverlay = new AppLockOverlay(app.appLock(), app.theme(), this);
+    m_lockOverlay->raise();
+    m_content->installEventFilter(this);
+    m_themeName = app.theme().name;
+
+    connect(&m_app, &AppModel::settingsChanged, this, &RootView::layoutSplit);
+    connect(&m_app, &AppModel::activeSidebarToolChanged, this, &RootView::layoutSplit);
+    for (auto signal : {&AppModel::activeAppPageChanged, &AppModel::activeTabIndexChanged, &AppModel::tabsChanged})
+        connect(&m_app, signal, this, &RootView::refreshCentre);
+    connect(&m_app, &AppModel::settingsCategoryChanged, this, &RootView::refreshSettings);
+    connect(&m_app, &AppModel::themeChanged, this, &RootView::refreshTheme);
+    connect(&m_app.account(), &KelvraAccountController::phaseChanged, this, &RootView::refreshAccountGate);
+    connect(&m_app.appLock(), &AppLockController::phaseChanged, this, &RootView::refreshAccountGate);
+    connect(&TerminalSessionNotifications::instance(), &TerminalSessionNotifications::terminalNotification, this,
+            [this](TerminalSession* session, const QString& body) { showTerminalNotification(m_app, session, body); });
+
+    refreshCentre();
+    refreshSettings();
+    refreshAccountGate();
+}
+
+RootView::~RootView() = default;
+
+void RootView::setWorkspaceSidebarPanel(QWidget* panel) { replaceIn(m_workspacePanelSlot, m_workspacePanel, panel); }
+
+void RootView::setToolSidebarView(QWidget* view) { replaceIn(m_toolSidebar, m_toolView, view); }
+
+void RootView::showTerminalNotification(AppModel& app, const TerminalSession* session, const QString& body) {
+    if (body.isEmpty())
+        return;
+    if (app.isAgentPaneOnScreen(session))
+        return;
+    // A new notice each time, removed 4 s later by the model.
+    app.showToast(body.toStdString(), ToastOptions{std::nullopt, false, std::nullopt, ToastKind::success, std::nullopt});
+}
+
+RootView::CentreKey RootView::currentCentreKey() const {
+    if (const auto& page = m_app.activeAppPage())
+        return *page;
+    if (const auto workspace = m_app.activeTab())
+        return workspace->id();
+    return std::monostate{};
+}
+
+void RootView::refreshCentre() {
+    const CentreKey key = currentCentreKey();
+    if (m_centreBuilt && key == m_centreKey)
+        return;
+    m_centreBuilt = true;
+    m_centreKey = key;
+    delete m_centreContent;
+    if (const auto* page = std::get_if<AppPage>(&key))
+        m_centreContent = new AppPageHost(m_app, *page);
+    else if (std::holds_alternative<Uuid>(key))
+        m_centreContent = new WorkspacePaneArea(m_app, m_app.activeTab());
+    else
+        m_centreContent = new EmptyStateView(m_app);
+    m_centre->layout()->addWidget(m_centreContent);
+    static_cast<QVBoxLayout*>(m_centre->layout())->setStretchFactor(m_centreContent, 1);
+}
+
+// The settings view itself joins here; until then its place shows the chosen category.
+void RootView::refreshSettings() {
+    const auto& category = m_app.settingsCategory();
+    delete m_settingsView;
+    m_settingsView = nullptr;
+    if (category) {
+        const Theme& theme = m_app.theme();
+        m_settingsView = new TitlePage(theme, QString::fromUtf8(iconName(*category).data(), int(iconName(*category).size())),
+                                       QStringLiteral("Settings"), QString::fromStdString(title(*category)),
+                                       theme.accent.toQColor(), m_content);
+        m_settingsView->setGeometry(m_content->rect());
+        m_settingsView->show();
+    }
+    // The split layout and what floats over it are gone while the settings are shown.
+    m_split->setVisible(!category);
+}
+
+void RootView::refreshTheme() {
+    if (m_themeName == m_app.theme().name)
+        return;
+    m_themeName = m_app.theme().name;
+    m_lockOverlay->setTheme(m_app.theme());
+    m_workspaceDivider->setTheme(m_app.theme());
+    m_toolDivider->setTheme(m_app.theme());
+    // Pages and the empty state are drawn in the theme they were made with.
+    if (!std::holds_alternative<Uuid>(m_centreKey)) {
+        m_centreBuilt = false;
+        refreshCentre();
+    }
+    refreshSettings();
+    update();
+}
+
+// In this build's account phase the account gate never blocks; it disables the content
+// (without hiding it) whenever it does.
+void RootView::refreshAccountGate() { m_content->setEnabled(!m_app.isAccountGateBlocking()); }
+
+void RootView::layoutSplit() {
+    const AppSettings& settings = m_app.settings();
+    const int available = m_split->width();
+    const int height = m_split->height();
+    const bool showWorkspaces = settings.showVerticalTabsPanel;
+    const bool showTools = settings.showToolSidebar && m_app.activeSidebarTool().has_value();
+    int x = 0;
+    m_workspaceSidebar->setVisible(showWorkspaces);
+    m_workspaceDivider->setVisible(showWorkspaces);
+    if (showWorkspaces) {
+        const int width = int(std::lround(m_layout.workspacePanelWidth()));
+        m_workspaceSidebar->setGeometry(0, 0, width, height);
+        x = width + dividerLine;
+        m_workspaceDivider->setGeometry(width + dividerLine / 2 - dividerGrip / 2, 0, dividerGrip, height);
+    }
+    int right = available;
+    m_toolSidebar->setVisible(showTools);
+    m_toolDivider->setVisible(showTools);
+    if (showTools) {
+        const int width = int(std::lround(m_layout.toolSidebarWidth(available)));
+        m_toolSidebar->setGeometry(available - width, 0, width, height);
+        right = available - width - dividerLine;
+        m_toolDivider->setGeometry(right + dividerLine / 2 - dividerGrip / 2, 0, dividerGrip, height);
+    }
+    m_centre->setGeometry(x, 0, std::max(0, right - x), height);
+    m_workspaceDivider->raise();
+    m_toolDivider->raise();
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    m_lockGate->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        m_split->setGeometry(0, splitTopPadding, m_content->width(), m_content->height() - splitTopPadding);
+        if (m_settingsView)
+            m_settingsView->setGeometry(m_content->rect());
+        layoutSplit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RootView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF area(rect());
+    painter.fillRect(area, DesignPaint::vertical(area, m_app.theme().backdrop()));
+    filmGrain(painter, area, grainIntensity);
+}
+
+} // namespace kelvra

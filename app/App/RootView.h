@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "App/RootLayout.h"
+#include "AppModel/AppPage.h"
+#include "core/Uuid.h"
+
+namespace kelvra {
+
+class AppLockFocusGate;
+class AppLockOverlay;
+class AppModel;
+class PaneDividerHandle;
+class SidebarNavMenu;
+class TerminalSession;
+class TitleBarRow;
+
+// The content of the main window. Outside in: the app lock's focus gate (and the account gate)
+// around the main content, which is the split of the workspace sidebar, the centre column and the
+// tool sidebar (or, while a settings category is chosen, the settings in its place); above them
+// the lock overlay. The centre column is the title bar row over the open page, else the active
+// workspace's pane area, else the empty state. Holds only the two drag widths; reads the model and
+// calls its operations.
+class RootView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RootView(AppModel& app, QWidget* parent = nullptr);
+    ~RootView() override;
+
+    // What the centre column shows: a page, a workspace (by id) or the empty state.
+    using CentreKey = std::variant<std::monostate, AppPage, Uuid>;
+
+    // The workspace cards panel goes below the navigation menu in the workspace sidebar; the
+    // sidebar takes ownership. Replaces any panel set before.
+    void setWorkspaceSidebarPanel(QWidget* panel);
+    // The tool sidebar's view; the sidebar takes ownership.
+    void setToolSidebarView(QWidget* view);
+
+    RootLayout& layoutRules() { return m_layout; }
+    TitleBarRow* titleBar() const { return m_titleBar; }
+    SidebarNavMenu* navigationMenu() const { return m_navMenu; }
+    QWidget* workspaceSidebar() const { return m_workspaceSidebar; }
+    QWidget* toolSidebar() const { return m_toolSidebar; }
+    PaneDividerHandle* workspaceDivider() const { return m_workspaceDivider; }
+    PaneDividerHandle* toolDivider() const { return m_toolDivider; }
+    QWidget* centreColumn() const { return m_centre; }
+    // The page host, the pane area or the empty state.
+    QWidget* centreContent() const { return m_centreContent; }
+    CentreKey centreKey() const { return m_centreKey; }
+    // The settings in the split layout's place; null while no settings category is chosen.
+    QWidget* settingsView() const { return m_settingsView; }
+    QWidget* splitLayout() const { return m_split; }
+    AppLockFocusGate* lockGate() const { return m_lockGate; }
+    AppLockOverlay* lockOverlay() const { return m_lockOverlay; }
+
+    // A program in some pane asked for a desktop notification: a success toast, unless the body
+    // is empty or the pane is on screen.
+    static void showTerminalNotification(AppModel& app, const TerminalSession* session, const QString& body);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CentreKey currentCentreKey() const;
+    void refreshCentre();
+    void refreshSettings();
+    void refreshTheme();
+    void refreshAccountGate();
+    void layoutSplit();
+
+    AppModel& m_app;
+    RootLayout m_layout;
+    QWidget* m_content;
+    AppLockFocusGate* m_lockGate;
+    AppLockOverlay* m_lockOverlay;
+    QWidget* m_split;
+    QWidget* m_workspaceSidebar;
+    SidebarNavMenu* m_navMenu;
+    QWidget* m_workspacePanelSlot;
+    QPointer<QWidget> m_workspacePanel;
+    PaneDividerHandle* m_workspaceDivider;
+    QWidget* m_centre;
+    TitleBarRow* m_titleBar;
+    QWidget* m_centreContent = nullptr;
+    CentreKey m_centreKey;
+    bool m_centreBuilt = false;
+    PaneDividerHandle* m_toolDivider;
+    QWidget* m_toolSidebar;
+    QPointer<QWidget> m_toolView;
+    QWidget* m_settingsView = nullptr;
+    std::string m_themeName;
+};
+
+} // namespace kelvra

@@ -1,0 +1,10 @@
+#include "AppModel/AppModel.h"
+
+namespace kelvra {
+
+void AppModel::flushPendingSaves() {
+    flushPendingLayoutSave();
+    flushPendingScrollbackSaves();
+}
+
+} // namespace kelvra
