@@ -21,7 +21,7 @@ void TerminalOutputPump::consume(std::string_view bytes) {
         return;
     }
     parse(bytes);
-    m_hooks.publish();
+    publish();
 }
 
 void TerminalOutputPump::runTurn() {
@@ -35,7 +35,8 @@ void TerminalOutputPump::runTurn() {
         parsed += slice.size();
         parse(slice);
     } while (!m_backlog.isEmpty() && parsed < kTurnMaxBytes && std::chrono::steady_clock::now() < deadline);
-    m_hooks.publish();
+    if (m_backlog.isEmpty() || !m_lastPublication || m_clock() - *m_lastPublication >= kPublishInterval)
+        publish();
 
     m_hooks.pauseReading(m_backlog.size() >= kReadAheadLimit);
     if (!m_backlog.isEmpty())
@@ -47,7 +48,7 @@ void TerminalOutputPump::flush() {
         return;
     while (!m_backlog.isEmpty())
         parse(m_backlog.take(SIZE_MAX));
-    m_hooks.publish();
+    publish();
 }
 
 void TerminalOutputPump::parse(std::string_view bytes) {
@@ -61,6 +62,11 @@ void TerminalOutputPump::parse(std::string_view bytes) {
         bytes = consumed;
     }
     m_parsing = false;
+}
+
+void TerminalOutputPump::publish() {
+    m_lastPublication = m_clock();
+    m_hooks.publish();
 }
 
 void TerminalOutputPump::requestTurn() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,10 @@ namespace kelvra {
 // output is parsed on a later turn of the event loop, with every chunk handed over meanwhile, in
 // slices until the turn's time or size budget is spent, and published once per turn; the rest
 // waits for the next turn, and the terminal is read only a little ahead of the parsing (a
-// flooding program then waits for the pane, not the interface for the program). Text written
+// flooding program then waits for the pane, not the interface for the program). While output
+// keeps waiting, a turn publishes only once a display refresh has passed since the last
+// publication: each publication rebuilds the visible screen, and a flood would otherwise spend
+// most of its time drawing frames nobody sees. The turn that catches up always publishes. Text written
 // into the pane from inside (the inline AI chat) is parsed and published at once, unless the
 // child's output still waits: then it waits behind it, in order. Owned by the session, which
 // gives it the parse, the publication, the turn request and the read pause.
@@ -28,6 +32,9 @@ public:
     static constexpr std::size_t kTurnMaxBytes = 32768;
     // The terminal is read ahead of the parsing by at most about this much.
     static constexpr std::size_t kReadAheadLimit = 256 * 1024;
+    // While output keeps waiting, publications are at least this far apart.
+    static constexpr std::chrono::milliseconds kPublishInterval{16};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // All four are required.
     struct Hooks final {
@@ -54,13 +61,18 @@ public:
     void flush();
     // Zero: one slice per turn.
     void setTurnBudget(std::chrono::microseconds budget) { m_turnBudget = budget; }
+    // What the publication interval is measured with.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
     // Parses bytes and, after them, what was consumed while they were parsed.
     void parse(std::string_view bytes);
     void requestTurn();
+    void publish();
 
     Hooks m_hooks;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    std::optional<std::chrono::steady_clock::time_point> m_lastPublication;
     OutputBacklog m_backlog;
     bool m_turnRequested = false;
     std::chrono::microseconds m_turnBudget = kDefaultTurnBudget;

@@ -52,6 +52,28 @@ std::string leadingCharacters(const std::string& text, std::int64_t count) {
 }
 
 // "clear" at a prompt empties the block list instead of reaching the shell.
+// What a fresh grid shows, made once per engine choice: a session publishes it, with line ids
+// of its own, until its grid, made on first use, has something else to show.
+const TerminalGridFrame& blankGridFrameTemplate(TerminalEnginePreference preference) {
+    const auto blank = [](TerminalEnginePreference engine) {
+        return TerminalGridFrame::fromGrid(*makeGridEngine(engine, 80, 24));
+    };
+    if (preference == TerminalEnginePreference::builtin) {
+        static const TerminalGridFrame builtin = blank(TerminalEnginePreference::builtin);
+        return builtin;
+    }
+    // Every other choice gets the same engine.
+    static const TerminalGridFrame other = blank(TerminalEnginePreference::automatic);
+    return other;
+}
+
+TerminalGridFrame blankGridFrame(TerminalEnginePreference preference) {
+    TerminalGridFrame frame = blankGridFrameTemplate(preference);
+    for (StyledLine& line : frame.lines)
+        line.id = Uuid::random();
+    return frame;
+}
+
 bool isClearCommand(const std::string& command) {
     const auto first = command.find_first_not_of(" \t\r\n\v\f");
     const auto last = command.find_last_not_of(" \t\r\n\v\f");
@@ -67,6 +89,7 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
       m_id(id),
       m_isNativeTerminal(nativeTerminal),
       m_isolation(isolation),
+      m_enginePreference(enginePreference),
       m_pty(std::make_unique<PseudoTerminal>()),
       m_commandBlocks({[this] { emit blocksChanged(); }, [this] { emit currentBlockChanged(); },
                        [this](const Block& block) { callHook(onCommandFinished, block); }}),
@@ -89,14 +112,19 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
                              ? *workingDirectory
                              : DataPaths::homeDirectory().string();
 
-    m_grid = makeGridEngine(enginePreference, 80, 24);
-    m_gridFrame = TerminalGridFrame::fromGrid(*m_grid);
+    m_gridFrame = blankGridFrame(enginePreference);
 
     if (m_isNativeTerminal)
         m_screenMode = ScreenMode::alternate;
 }
 
 TerminalSession::~TerminalSession() = default;
+
+GridEngine& TerminalSession::gridEngine() const {
+    if (!m_grid)
+        m_grid = makeGridEngine(m_enginePreference, 80, 24);
+    return *m_grid;
+}
 
 void TerminalSession::setScheduler(std::shared_ptr<Scheduler> scheduler) {
     m_modes.setScheduler(scheduler);
@@ -132,7 +160,7 @@ std::string TerminalSession::displayWorkingDirectory() const {
 }
 
 bool TerminalSession::gridShowsAlternateScreen() const {
-    return m_grid->activeScreenIsAlternate() || m_modes.declaredAlternateScreen();
+    return gridEngine().activeScreenIsAlternate() || m_modes.declaredAlternateScreen();
 }
 
 // --- Start, exit and size -------------------------------------------------------------------
@@ -233,17 +261,17 @@ void TerminalSession::resize(int columns, int rows) {
         return;
     m_columns = columns;
     m_rows = rows;
-    m_grid->resize(m_columns, m_rows);
+    gridEngine().resize(m_columns, m_rows);
     publishGridIfChanged();
     if (m_pty->masterFD() >= 0)
         m_pty->setWindowSize(windowSizeField(m_columns), windowSizeField(m_rows));
 }
 
 void TerminalSession::publishGridIfChanged() {
-    if (m_modes.synchronizedOutput() || m_gridGeneration == m_grid->generation())
+    if (m_modes.synchronizedOutput() || m_gridGeneration == gridEngine().generation())
         return;
-    m_gridFrame = TerminalGridFrame::fromGrid(*m_grid);
-    m_gridGeneration = m_grid->generation();
+    m_gridFrame = TerminalGridFrame::fromGrid(gridEngine());
+    m_gridGeneration = gridEngine().generation();
     emit gridGenerationChanged();
 }
 
@@ -254,15 +282,15 @@ void TerminalSession::consume(std::string_view bytes) { m_output.consume(bytes);
 void TerminalSession::setOutputTurnBudget(std::chrono::microseconds budget) { m_output.setTurnBudget(budget); }
 
 void TerminalSession::parseOutput(std::string_view bytes) {
-    if (m_grid->prefersRawInput())
-        m_grid->feedRaw(bytes);
+    if (gridEngine().prefersRawInput())
+        gridEngine().feedRaw(bytes);
     m_parser.feed(bytes, [this](const AnsiToken& token) { handleToken(token); });
 }
 
 void TerminalSession::finishBatch() {
     const bool synchronized = m_modes.synchronizedOutput();
     const bool blockChanged = !synchronized && m_commandBlocks.publishRecordedOutput();
-    if (m_screenMode == ScreenMode::alternate && !synchronized && m_gridGeneration != m_grid->generation())
+    if (m_screenMode == ScreenMode::alternate && !synchronized && m_gridGeneration != gridEngine().generation())
         publishGridIfChanged();
     else if (!blockChanged)
         return;
@@ -297,8 +325,8 @@ bool TerminalSession::applyPrivateMode(const AnsiToken& token) {
     case TerminalModeTracker::Effect::consumed:
         return true;
     case TerminalModeTracker::Effect::alternateScreenEntered:
-        if (!m_grid->prefersRawInput())
-            m_grid->reset();
+        if (!gridEngine().prefersRawInput())
+            gridEngine().reset();
         // A native terminal shows the grid all the time.
         if (!m_isNativeTerminal)
             setScreenMode(ScreenMode::alternate);
@@ -306,8 +334,8 @@ bool TerminalSession::applyPrivateMode(const AnsiToken& token) {
     case TerminalModeTracker::Effect::alternateScreenLeft:
         if (!m_isNativeTerminal)
             exitAlternateScreen();
-        else if (!m_grid->prefersRawInput())
-            m_grid->reset();
+        else if (!gridEngine().prefersRawInput())
+            gridEngine().reset();
         return true;
     }
     return false;
@@ -315,8 +343,8 @@ bool TerminalSession::applyPrivateMode(const AnsiToken& token) {
 
 void TerminalSession::route(const AnsiToken& token) {
     if (m_screenMode == ScreenMode::alternate) {
-        if (!m_grid->prefersRawInput())
-            m_grid->handle(token);
+        if (!gridEngine().prefersRawInput())
+            gridEngine().handle(token);
         if (token.kind == AnsiToken::Kind::text)
             callHook(onRawOutput, token.text);
         return;
@@ -329,11 +357,11 @@ void TerminalSession::route(const AnsiToken& token) {
         return;
     if (TerminalModeTracker::addressesBelowFirstRow(token)) {
         m_modes.noteSyntheticAlternateScreen();
-        if (!m_grid->prefersRawInput())
-            m_grid->reset();
+        if (!gridEngine().prefersRawInput())
+            gridEngine().reset();
         setScreenMode(ScreenMode::alternate);
-        if (!m_grid->prefersRawInput())
-            m_grid->handle(token);
+        if (!gridEngine().prefersRawInput())
+            gridEngine().handle(token);
         return;
     }
     m_commandBlocks.record(token);
@@ -345,7 +373,7 @@ void TerminalSession::exitAlternateScreen() {
     m_modes.leaveAlternateScreen();
     setScreenMode(ScreenMode::blocks);
     // What the program left on the grid is not published again.
-    m_gridGeneration = m_grid->generation();
+    m_gridGeneration = gridEngine().generation();
 }
 
 void TerminalSession::handleSemanticPrompt(const PromptMark& mark) {
@@ -462,9 +490,9 @@ void TerminalSession::noteNativeInput(std::string_view text) {
 }
 
 std::vector<std::string> TerminalSession::nativeScreenRows(GridCursorPosition& cursor) {
-    m_grid->scrollViewportToBottom();
-    auto rows = TerminalOutputText::plainTexts(m_grid->styledLines());
-    cursor = m_grid->viewportCursor().value_or(GridCursorPosition{m_grid->cursorRow(), m_grid->cursorCol()});
+    gridEngine().scrollViewportToBottom();
+    auto rows = TerminalOutputText::plainTexts(gridEngine().styledLines());
+    cursor = gridEngine().viewportCursor().value_or(GridCursorPosition{gridEngine().cursorRow(), gridEngine().cursorCol()});
     return rows;
 }
 
@@ -529,8 +557,8 @@ std::pair<Color, Color> TerminalSession::queryColors() {
 TerminalQueryResponder::CursorPosition TerminalSession::cursorPosition() {
     TerminalQueryResponder::CursorPosition position;
     if (m_screenMode == ScreenMode::alternate) {
-        position.row = m_grid->cursorRow() + 1;
-        position.column = m_grid->cursorCol() + 1;
+        position.row = gridEngine().cursorRow() + 1;
+        position.column = gridEngine().cursorCol() + 1;
     } else if (const auto recorded = m_commandBlocks.recorderCursor()) {
         // The recorder has no screen size: its cursor is told within the pane's.
         position.row = std::min<std::int64_t>(recorded->row + 1, m_rows);
@@ -591,7 +619,7 @@ void TerminalSession::setApplicationTitle(std::optional<std::string> title) {
 
 std::string TerminalSession::copyOutputText(std::optional<std::int64_t> lastLines) {
     if (m_isNativeTerminal)
-        return TerminalOutputText::joinLast(TerminalOutputText::plainTexts(m_grid->styledLines()), lastLines);
+        return TerminalOutputText::joinLast(TerminalOutputText::plainTexts(gridEngine().styledLines()), lastLines);
     std::vector<std::string> texts;
     const auto add = [&](const Block& block) {
         for (const StyledLine& line : block.outputLines)
@@ -609,7 +637,7 @@ std::optional<std::string> TerminalSession::fullScreenProgramText(std::optional<
     if (!showsProgram)
         return std::nullopt;
     std::vector<std::string> texts;
-    for (const StyledLine& line : m_grid->styledLines())
+    for (const StyledLine& line : gridEngine().styledLines())
         texts.emplace_back(TerminalOutputText::withoutTrailingSpaces(line.plainText()));
     return TerminalOutputText::joinLast(texts, lastLines);
 }
@@ -637,7 +665,7 @@ std::string TerminalSession::gridSelectionText(const GridSelection& selection) {
                                     {selection.head.row - top, selection.head.col}};
         return GridSelectionText::extract(TerminalOutputText::plainTexts(m_gridFrame.lines), shifted).value_or("");
     }
-    return GridSelectionText::extract(m_grid->bufferSnapshot().lines, selection).value_or("");
+    return GridSelectionText::extract(gridEngine().bufferSnapshot().lines, selection).value_or("");
 }
 
 std::string TerminalSession::mouseButtonPayload(MouseReportAction action, std::int64_t row, std::int64_t column,
@@ -658,7 +686,7 @@ void TerminalSession::sendMouseWheel(std::int64_t rows, std::int64_t row, std::i
 
 void TerminalSession::deliverWheel(std::int64_t rows, std::int64_t row, std::int64_t column) {
     const TerminalInputPath::WheelContext context{m_modes.mouseModes(), gridShowsAlternateScreen(),
-                                                  m_grid->supportsScrollback(), m_modes.alternateScrollEnabled()};
+                                                  gridEngine().supportsScrollback(), m_modes.alternateScrollEnabled()};
     const auto delivery = TerminalInputPath::deliverWheel(context, rows, row, column);
     switch (delivery.kind) {
     case TerminalInputPath::WheelDelivery::Kind::nothing:
@@ -676,17 +704,17 @@ void TerminalSession::deliverWheel(std::int64_t rows, std::int64_t row, std::int
 }
 
 void TerminalSession::scrollGrid(std::int64_t rows) {
-    m_grid->scrollViewportByRows(rows);
+    gridEngine().scrollViewportByRows(rows);
     publishGridIfChanged();
 }
 
 void TerminalSession::scrollGridToTop() {
-    m_grid->scrollViewportToTop();
+    gridEngine().scrollViewportToTop();
     publishGridIfChanged();
 }
 
 void TerminalSession::scrollGridToBottom() {
-    m_grid->scrollViewportToBottom();
+    gridEngine().scrollViewportToBottom();
     publishGridIfChanged();
 }
 

@@ -88,7 +88,9 @@ public:
     // The AI feature clears it (nullptr) from the chat's exit hook.
     void setAIChat(std::shared_ptr<TerminalAIChat> chat);
 
-    GridEngine& grid() { return *m_grid; }
+    // Made on first use: most restored panes wait a while for their first output, and a fresh
+    // screen buffer per pane was most of what restoring a large layout cost.
+    GridEngine& grid() { return gridEngine(); }
     const TerminalGridFrame& gridFrame() const { return m_gridFrame; }
     bool isNativeTerminal() const { return m_isNativeTerminal; }
     const std::optional<IsolationSpec>& isolation() const { return m_isolation; }
@@ -213,6 +215,8 @@ signals:
 private:
     using PromptMark = TerminalOscHandler::PromptMark;
 
+    GridEngine& gridEngine() const;
+
     void handleExit(int status);
     // Hands bytes to the grid and the parser; publishes nothing.
     void parseOutput(std::string_view bytes);
@@ -261,10 +265,11 @@ private:
     std::uint64_t m_gridGeneration = 0;
     std::uint64_t m_outputGeneration = 0;
     std::shared_ptr<TerminalAIChat> m_aiChat;
-    std::unique_ptr<GridEngine> m_grid;
+    mutable std::unique_ptr<GridEngine> m_grid;
     TerminalGridFrame m_gridFrame;
     bool m_isNativeTerminal;
     const std::optional<IsolationSpec> m_isolation;
+    const TerminalEnginePreference m_enginePreference;
     std::unique_ptr<PseudoTerminal> m_pty;
     AnsiParser m_parser;
     CommandBlockLifecycle m_commandBlocks;

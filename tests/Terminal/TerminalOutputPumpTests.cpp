@@ -17,11 +17,19 @@ class OutputPumpTest : public ::testing::Test {
 protected:
     OutputPumpTest()
         : pump({[this](std::string_view bytes) { parse(bytes); }, [this] { events.push_back("publish"); },
-                [this] { ++turnsRequested; }, [this](bool paused) { pauses.push_back(paused); }}) {}
+                [this] { ++turnsRequested; }, [this](bool paused) { pauses.push_back(paused); }}) {
+        pump.setClock([this] { return now; });
+    }
 
     virtual void parse(std::string_view bytes) {
         parsed.emplace_back(bytes);
         events.push_back("parse " + std::string(bytes));
+    }
+
+    void runOneTurn() {
+        --turnsRequested;
+        pump.runTurn();
+        now += timePerTurn;
     }
 
     // Runs the turns the pump asks for, one after another, until it asks for none; the sizes of
@@ -32,6 +40,7 @@ protected:
             --turnsRequested;
             parsed.clear();
             pump.runTurn();
+            now += timePerTurn;
             std::vector<std::size_t>& sizes = turns.emplace_back();
             for (const std::string& slice : parsed)
                 sizes.push_back(slice.size());
@@ -40,6 +49,9 @@ protected:
     }
 
     TerminalOutputPump pump;
+    std::chrono::steady_clock::time_point now;
+    // A display refresh per turn unless a test says otherwise.
+    std::chrono::milliseconds timePerTurn = TerminalOutputPump::kPublishInterval;
     std::vector<std::string> parsed;
     std::vector<std::string> events;
     int turnsRequested = 0;
@@ -83,6 +95,45 @@ INSTANTIATE_TEST_SUITE_P(
         SlicingRow{"TheSliceThatCrossesTheCapIsTheLast", std::vector<std::size_t>(20, 2000), 1h,
                    {std::vector<std::size_t>(17, 2000), {2000, 2000, 2000}}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A flood publishes on its first turn, then once a display refresh has passed, and always on the
+// turn that catches up.
+struct PublicationRow {
+    const char* name;
+    std::chrono::milliseconds timePerTurn;
+    std::vector<int> publishingTurns; // of the six turns 20,000 bytes take at one slice a turn
+};
+
+class OutputPumpPublication : public OutputPumpTest, public ::testing::WithParamInterface<PublicationRow> {};
+
+TEST_P(OutputPumpPublication, FloodPublishesAtMostOncePerRefresh) {
+    timePerTurn = GetParam().timePerTurn;
+    pump.setTurnBudget(0us);
+    pump.receive(QByteArray(20000, 'x'));
+    std::vector<int> publishing;
+    for (int turn = 0; turnsRequested > 0; ++turn) {
+        const auto before = std::count(events.begin(), events.end(), "publish");
+        runOneTurn();
+        if (std::count(events.begin(), events.end(), "publish") > before)
+            publishing.push_back(turn);
+    }
+    EXPECT_EQ(publishing, GetParam().publishingTurns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refreshes, OutputPumpPublication,
+                         ::testing::Values(PublicationRow{"ClockStill", 0ms, {0, 4}},
+                                           PublicationRow{"TurnsOfTenMilliseconds", 10ms, {0, 2, 4}},
+                                           PublicationRow{"TurnsOfARefresh", 16ms, {0, 1, 2, 3, 4}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(OutputPumpTest, OutputAfterAQuietSpellPublishesAtOnce) {
+    timePerTurn = 0ms;
+    pump.receive("first");
+    runRequestedTurns();
+    pump.receive("second");
+    runRequestedTurns();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "publish"), 2);
+}
 
 TEST_F(OutputPumpTest, ReadingPausesWhileFarBehindAndResumesOnceCaughtUp) {
     pump.setTurnBudget(0us);

@@ -210,7 +210,8 @@ TEST_P(ShellSessionTest, FloodParsedASliceAPerTurnArrivesWholeAndInOrder) {
     startWith("true");
     std::uint64_t publications = session.outputGeneration();
     const Block& flood = run("seq 1 30000");
-    EXPECT_GT(session.outputGeneration() - publications, 10u);
+    // Shown along the way (at most once per display refresh), not only at the end.
+    EXPECT_GE(session.outputGeneration() - publications, 2u);
     // The line cap also holds the empty line after the last line feed.
     const auto lines = outputTextsWithoutTrailingBlanks(flood);
     ASSERT_EQ(lines.size(), std::size_t(TerminalSession::kBlockMaxLines - 1));

@@ -58,6 +58,34 @@ protected:
     NativeSessionStream() : SessionStream(true) {}
 };
 
+// A session shows a fresh grid's frame before its engine exists, and the engine it then makes
+// (on output, a resize or a read) starts from the same screen. Line ids are every session's own.
+TerminalGridFrame withoutLineIds(TerminalGridFrame frame) {
+    for (StyledLine& line : frame.lines)
+        line.id = Uuid();
+    return frame;
+}
+
+class SessionBeforeOutput : public ::testing::TestWithParam<TerminalEnginePreference> {};
+
+TEST_P(SessionBeforeOutput, ShowsAFreshGridAndMakesItsEngineOnFirstUse) {
+    TerminalSession session(Uuid::random(), std::nullopt, GetParam(), false, std::nullopt);
+    const TerminalGridFrame blank = session.gridFrame();
+    EXPECT_EQ(blank.lines.size(), 24u);
+    EXPECT_EQ(blank.columns, 80);
+    EXPECT_EQ(withoutLineIds(TerminalGridFrame::fromGrid(session.grid())), withoutLineIds(blank));
+
+    TerminalSession resized(Uuid::random(), std::nullopt, GetParam(), false, std::nullopt);
+    EXPECT_NE(resized.gridFrame().lines.front().id, blank.lines.front().id);
+    resized.resize(100, 30);
+    EXPECT_EQ(resized.gridFrame().lines.size(), 30u);
+    EXPECT_EQ(resized.gridFrame().columns, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SessionBeforeOutput,
+                         testing::Values(TerminalEnginePreference::builtin, TerminalEnginePreference::automatic),
+                         [](const auto& row) { return std::string(rawValue(row.param) == "auto" ? "automatic" : "builtin"); });
+
 TEST_F(SessionStream, PromptAloneChangesNoBlockAndNoGeneration) {
     feed(A + "user@host $ " + B);
     EXPECT_FALSE(session.currentBlock());
