@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "Crew/CrewModel.h"
+
 #include <QApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -54,8 +56,8 @@ std::vector<AppDelegate::Step> AppDelegate::terminationSteps(const QPointer<AppM
     std::vector<Step> steps;
     // 1. Memory capture: every live memory model seals its open session journals
     //    (MemoryModel::sealAll over the process's memory models) - joins with the memory model.
-    // 2. Crew: CrewModel::flushAllForTermination() writes each crew model's pending save at once
-    //    and stops its socket listener - joins with the crew model.
+    // 2. Crew: each crew model's pending save written at once, its socket listener stopped.
+    steps.push_back({"crew", [] { CrewModel::flushAllForTermination(); }});
     // 3. Swarms: SwarmModel::flushAllPendingSaves() - joins with the swarm model.
     // 4. Races: RaceModel::flushAllPendingSaves() - joins with the race model.
     // 5. Automation runs: AutomationsModel::flushAllPendingSaves() drains the run store's save

@@ -7,6 +7,7 @@
 #include "App/AppPageHost.h"
 #include "App/EmptyStateView.h"
 #include "App/SidebarNavMenu.h"
+#include "SidebarViews/WorkspaceCardsPanel.h"
 #include "App/TitleBarRow.h"
 #include "App/WorkspacePaneArea.h"
 #include "AppLockViews/AppLockFocusGate.h"
@@ -55,13 +56,11 @@ RootView::RootView(AppModel& app, QWidget* parent)
 
     m_workspaceSidebar = column(m_split);
     m_workspaceSidebar->setObjectName(QStringLiteral("workspaceSidebar"));
+    // The workspace cards panel fills the column and places the navigation menu at its top.
     m_navMenu = new SidebarNavMenu(app);
-    m_workspaceSidebar->layout()->setContentsMargins(0, 8, 0, 0);
-    m_workspaceSidebar->layout()->addWidget(m_navMenu);
-    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addSpacing(8);
-    // The workspace cards panel fills the rest of the column.
-    m_workspacePanelSlot = column(m_workspaceSidebar);
-    static_cast<QVBoxLayout*>(m_workspaceSidebar->layout())->addWidget(m_workspacePanelSlot, 1);
+    m_workspacePanel = new WorkspaceCardsPanel(app, m_layout.workspacePanelWidth());
+    m_workspacePanel->setNavigationMenu(m_navMenu);
+    m_workspaceSidebar->layout()->addWidget(m_workspacePanel);
 
     m_workspaceDivider = new PaneDividerHandle(
         true, app.theme(), false,
@@ -118,8 +117,6 @@ RootView::RootView(AppModel& app, QWidget* parent)
 }
 
 RootView::~RootView() = default;
-
-void RootView::setWorkspaceSidebarPanel(QWidget* panel) { replaceIn(m_workspacePanelSlot, m_workspacePanel, panel); }
 
 void RootView::setToolSidebarView(QWidget* view) { replaceIn(m_toolSidebar, m_toolView, view); }
 
@@ -205,6 +202,7 @@ void RootView::layoutSplit() {
     m_workspaceDivider->setVisible(showWorkspaces);
     if (showWorkspaces) {
         const int width = int(std::lround(m_layout.workspacePanelWidth()));
+        m_workspacePanel->setRequestedWidth(width);
         m_workspaceSidebar->setGeometry(0, 0, width, height);
         x = width + dividerLine;
         m_workspaceDivider->setGeometry(width + dividerLine / 2 - dividerGrip / 2, 0, dividerGrip, height);

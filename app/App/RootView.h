@@ -18,6 +18,7 @@ class AppLockOverlay;
 class AppModel;
 class PaneDividerHandle;
 class SidebarNavMenu;
+class WorkspaceCardsPanel;
 class TerminalSession;
 class TitleBarRow;
 
@@ -37,15 +38,13 @@ public:
     // What the centre column shows: a page, a workspace (by id) or the empty state.
     using CentreKey = std::variant<std::monostate, AppPage, Uuid>;
 
-    // The workspace cards panel goes below the navigation menu in the workspace sidebar; the
-    // sidebar takes ownership. Replaces any panel set before.
-    void setWorkspaceSidebarPanel(QWidget* panel);
     // The tool sidebar's view; the sidebar takes ownership.
     void setToolSidebarView(QWidget* view);
 
     RootLayout& layoutRules() { return m_layout; }
     TitleBarRow* titleBar() const { return m_titleBar; }
     SidebarNavMenu* navigationMenu() const { return m_navMenu; }
+    WorkspaceCardsPanel* workspaceCardsPanel() const { return m_workspacePanel; }
     QWidget* workspaceSidebar() const { return m_workspaceSidebar; }
     QWidget* toolSidebar() const { return m_toolSidebar; }
     PaneDividerHandle* workspaceDivider() const { return m_workspaceDivider; }
@@ -85,8 +84,7 @@ private:
     QWidget* m_split;
     QWidget* m_workspaceSidebar;
     SidebarNavMenu* m_navMenu;
-    QWidget* m_workspacePanelSlot;
-    QPointer<QWidget> m_workspacePanel;
+    WorkspaceCardsPanel* m_workspacePanel;
     PaneDividerHandle* m_workspaceDivider;
     QWidget* m_centre;
     TitleBarRow* m_titleBar;

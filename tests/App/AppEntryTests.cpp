@@ -106,6 +106,14 @@ TEST(AppDelegateTest, NoModelYetMeansNothingToFlush) {
     AppDelegate::flushForTermination();
 }
 
+// The built models take their places in the order; the application model's own saves come last.
+TEST(AppDelegateTest, RealStepsFollowThePartOrder) {
+    std::vector<std::string> names;
+    for (const AppDelegate::Step& step : AppDelegate::terminationSteps({}))
+        names.push_back(step.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"crew", "applicationModel"}));
+}
+
 // A layout change made just before the quit is on disk afterwards, also when the quit comes from
 // SIGTERM.
 class TerminationFlushTest : public ShellTest {};
