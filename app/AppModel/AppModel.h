@@ -63,6 +63,7 @@
 #include "Git/GitReviewModel.h"
 #include "ReleaseUpdater/ReleaseUpdater.h"
 #include "MCP/MCPConnectionsModel.h"
+#include "Memory/MemoryModel.h"
 #include "Releases/ReleaseNote.h"
 #include "Scheduler/ScheduledTask.h"
 #include "Settings/AppSettings.h"
@@ -633,6 +634,11 @@ public:
     MCPConnectionsModel* mcpConnections() const { return m_mcpConnections.get(); }
     void setMCPConnections(std::unique_ptr<MCPConnectionsModel> connections);
 
+    // --- Memory: session capture, context nudges and distillation ---
+    MemoryModel& memory() const { return *m_memory; }
+    // Gives the memory model this model as its host and starts capture; the start-up runs it.
+    void startMemory();
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -880,6 +886,10 @@ private:
     ScheduledTask m_slashCommandRefreshWork{m_scheduler};
     ScheduledTask m_skillRefreshWork{m_scheduler};
     ScheduledTask m_mcpSyncWork{m_scheduler};
+
+    // --- Memory: session capture, context nudges and distillation ---
+    std::shared_ptr<MemoryHost> m_memoryHost;
+    std::unique_ptr<MemoryModel> m_memory = std::make_unique<MemoryModel>(m_scheduler);
 
     // --- Start-up: restoring the layout ---
     void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);

@@ -173,6 +173,7 @@ void AppModel::createFeatureModels(StartupRun&) {
     m_agentAccounts = std::make_unique<AgentAccountsModel>(AgentAccountStore::standard(),
                                                            DataPaths::configDirectory() / "agent-accounts",
                                                            DataPaths::homeDirectory(), AgentAccountProber::live());
+    startMemory();
 }
 
 void AppModel::wireAgentAccounts(StartupRun&) {
