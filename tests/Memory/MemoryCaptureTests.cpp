@@ -1,5 +1,6 @@
 #include "TerminalPaneFixture.h"
 
+#include "AI/PromptImprover.h"
 #include "Memory/MemoryModel.h"
 #include "memory-kit/MemoryPaths.h"
 #include "support/LoopbackHttpServer.h"
@@ -183,7 +184,7 @@ TEST_F(MemoryCapture, RunsAtThePeriodTheSettingsAsk) {
 TEST_F(MemoryCapture, TerminationSealsEveryJournalWithoutDistilling) {
     test::LoopbackHttpServer server;
     setSettings([&](AppSettings& s) {
-        s.openAIAPIKey = "key";
+        s.aiBackend = AIBackend::local;
         s.openAIBaseURL = server.baseURL();
     });
     const Uuid one = openPane();
@@ -257,7 +258,7 @@ TEST_F(MemoryCapture, TheMemoryToolRecallsASessionDistilledOnClose) {
             {{"choices", {{{"message", {{"content", "## Goal\nRecall proof 7731"}}}}}}});
     });
     setSettings([&](AppSettings& s) {
-        s.openAIAPIKey = "key";
+        s.aiBackend = AIBackend::local;
         s.openAIBaseURL = server.baseURL();
     });
     const fs::path repo = workFolder() / "repo";
@@ -275,7 +276,9 @@ TEST_F(MemoryCapture, TheMemoryToolRecallsASessionDistilledOnClose) {
     EXPECT_EQ(journal->parent_path().parent_path().filename(), memory::MemoryPaths::repoKey(repo.string()));
     model->closePane(pane);
     const fs::path summary = memory::SessionArchiveIndex::summaryURL(*journal);
-    ASSERT_TRUE(waitUntil([&] { return fs::exists(summary); }));
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(summary); }))
+        << memory().lastDistillError().value_or("no error") << " requests " << server.requests().size() << " provider "
+        << PromptImprover::makeProvider(model->settings()).has_value() << test::readFile(*journal);
     EXPECT_EQ(memory().recentSessions(repo.string(), 5).size(), 1u);
 
     const std::string requests =
