@@ -125,6 +125,44 @@ std::optional<Date> parseInternetDate(std::string_view text, bool fractional) {
     return Date(duration_cast<Date::duration>(time.time_since_epoch() + fraction));
 }
 
+// readTail without the decoding: invalid bytes never make or hide a line feed or the usage key,
+// so the scan may run on the raw bytes and decode only the lines it parses.
+std::optional<std::string> readTailBytes(const fs::path& file, std::uint64_t maxBytes) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    const off_t end = ::lseek(descriptor, 0, SEEK_END);
+    const std::uint64_t size = end < 0 ? 0 : std::uint64_t(end);
+    const std::uint64_t start = size > maxBytes ? size - maxBytes : 0;
+    ::lseek(descriptor, off_t(start), SEEK_SET);
+    std::string bytes;
+    bytes.resize(std::size_t(size - start));
+    std::size_t filled = 0;
+    bool failed = false;
+    while (true) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + 65536); // the file may have grown since
+        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        if (count < 0) {
+            failed = true;
+            break;
+        }
+        if (count == 0)
+            break;
+        filled += std::size_t(count);
+    }
+    ::close(descriptor);
+    bytes.resize(filled);
+    if (failed || bytes.empty())
+        return std::nullopt;
+    if (start == 0)
+        return bytes;
+    const std::size_t lineFeed = bytes.find('\n');
+    if (lineFeed == std::string::npos)
+        return std::nullopt;
+    return bytes.substr(lineFeed + 1);
+}
+
 } // namespace
 
 ClaudeContextProbe::ClaudeContextProbe(std::function<Environment()> environment, std::function<fs::path()> home)
@@ -173,7 +211,7 @@ std::optional<PaneContextEstimate> ClaudeContextProbe::estimate(const std::strin
     }
     std::optional<PaneContextEstimate> found;
     ++m_transcriptReads;
-    if (const auto tail = readTail(*newest, tailBytes))
+    if (const auto tail = readTailBytes(*newest, tailBytes))
         if (const auto reply = latestContextTokens(*tail))
             found = PaneContextEstimate{reply->tokens, reply->model, reply->timestamp.value_or(newestDate)};
     m_slots[workingDirectory] = CacheSlot{now, fileMTimeMs, found};
@@ -237,40 +275,10 @@ std::string ClaudeContextProbe::projectDirectoryName(std::string_view path) {
 }
 
 std::optional<std::string> ClaudeContextProbe::readTail(const fs::path& file, std::uint64_t maxBytes) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    std::optional<std::string> bytes = readTailBytes(file, maxBytes);
+    if (!bytes)
         return std::nullopt;
-    const off_t end = ::lseek(descriptor, 0, SEEK_END);
-    const std::uint64_t size = end < 0 ? 0 : std::uint64_t(end);
-    const std::uint64_t start = size > maxBytes ? size - maxBytes : 0;
-    ::lseek(descriptor, off_t(start), SEEK_SET);
-    std::string bytes;
-    bytes.resize(std::size_t(size - start));
-    std::size_t filled = 0;
-    bool failed = false;
-    while (true) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + 65536); // the file may have grown since
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0) {
-            failed = true;
-            break;
-        }
-        if (count == 0)
-            break;
-        filled += std::size_t(count);
-    }
-    ::close(descriptor);
-    bytes.resize(filled);
-    if (failed || bytes.empty())
-        return std::nullopt;
-    std::string text = toValidUtf8(bytes);
-    if (start == 0)
-        return text;
-    const std::size_t lineFeed = text.find('\n');
-    if (lineFeed == std::string::npos)
-        return std::nullopt;
-    return text.substr(lineFeed + 1);
+    return toValidUtf8(*bytes);
 }
 
 std::optional<ClaudeContextProbe::LatestReply> ClaudeContextProbe::latestContextTokens(std::string_view tail) {
@@ -280,7 +288,7 @@ std::optional<ClaudeContextProbe::LatestReply> ClaudeContextProbe::latestContext
         const std::size_t begin = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
         const std::string_view line = tail.substr(begin, end - begin);
         if (line.find("\"usage\":{") != std::string_view::npos) {
-            const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+            const nlohmann::json object = nlohmann::json::parse(toValidUtf8(line), nullptr, false);
             const auto sidechain = object.is_object() ? object.find("isSidechain") : object.end();
             const bool passedOver = !object.is_object() || (sidechain != object.end() && sidechain->is_boolean() &&
                                                             sidechain->get<bool>());
