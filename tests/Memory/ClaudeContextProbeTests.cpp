@@ -1,5 +1,6 @@
 #include "Memory/ClaudeContextProbe.h"
 
+#include "TranscriptFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,15 +39,7 @@ nlohmann::json usageOf(std::int64_t input, std::int64_t creation, std::int64_t r
 
 Date at(std::int64_t unixSeconds) { return Date(std::chrono::seconds(unixSeconds)); }
 
-void setModified(const fs::path& file, Date when) {
-    const auto since = when.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = seconds.count();
-    times[0].tv_nsec = times[1].tv_nsec =
-        long(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count());
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-}
+void setModified(const fs::path& file, Date when) { ASSERT_TRUE(test::setModified(file, when)); }
 
 struct ReplyRow {
     std::string name;

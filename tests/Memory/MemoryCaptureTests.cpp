@@ -1,4 +1,5 @@
 #include "TerminalPaneFixture.h"
+#include "TranscriptFiles.h"
 
 #include "AI/PromptImprover.h"
 #include "Memory/MemoryModel.h"
@@ -206,23 +207,31 @@ TEST_F(MemoryCapture, TerminationSealsEveryJournalWithoutDistilling) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-// Claude Code's transcript for `folder` under the test's home, its newest reply counting `tokens`.
-void writeTranscript(const std::string& folder, std::int64_t tokens, Date modified) {
-    const fs::path dir = test::testHome() / ".claude" / "projects" / ClaudeContextProbe::projectDirectoryName(folder);
-    fs::create_directories(dir);
-    const nlohmann::json line = {
-        {"message", {{"model", "claude-x"}, {"usage", {{"input_tokens", tokens}, {"output_tokens", 1}}}}}};
-    const fs::path file = dir / "t.jsonl";
-    std::ofstream(file) << line.dump() << "\n";
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(modified.time_since_epoch()).count();
-    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+TEST_F(MemoryCapture, ClosingWithDistillationOffWritesNoSummary) {
+    test::LoopbackHttpServer server;
+    setSettings([&](AppSettings& s) {
+        s.aiBackend = AIBackend::local;
+        s.openAIBaseURL = server.baseURL();
+        s.memoryDistillOnClose = false;
+    });
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    model->startMemory();
+    launch(pane, "editor distil-off", std::nullopt);
+    redraw(pane, std::string(300, 'z'));
+    advance(2s);
+    const auto journal = memory().journalOf(pane);
+    ASSERT_TRUE(journal);
+    model->closePane(pane);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(fs::exists(memory::SessionArchiveIndex::summaryURL(*journal)));
 }
 
 TEST_F(MemoryCapture, EstimatesOnlyAClaudePaneAloneInItsFolderAndHonoursTheRecycleCutoff) {
     const Uuid pane = openPane();
     waitForShell(pane);
-    writeTranscript(session(pane).hostWorkingDirectory(), 42, now());
+    test::writeClaudeTranscript(session(pane).hostWorkingDirectory(), 42, now());
     model->startMemory();
     launch(pane, "claude working", CLIAgent::claude);
     advance(2s);
@@ -235,7 +244,7 @@ TEST_F(MemoryCapture, EstimatesOnlyAClaudePaneAloneInItsFolderAndHonoursTheRecyc
     advance(2s);
     EXPECT_FALSE(memory().contextEstimates().contains(pane));
     advance(10s);
-    writeTranscript(session(pane).hostWorkingDirectory(), 7, now() + 1s);
+    test::writeClaudeTranscript(session(pane).hostWorkingDirectory(), 7, now() + 1s);
     advance(10s); // the probe's slot for the folder answers for 10 s
     ASSERT_TRUE(memory().contextEstimates().contains(pane));
     EXPECT_EQ(memory().contextEstimates().at(pane).tokens, 7);

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "TranscriptFiles.h"
 
 #include "Memory/MemoryModel.h"
 #include "support/TempDir.h"
@@ -38,14 +39,7 @@ protected:
     // One pass after the transcript's newest reply counts `tokens`; true when the nudge showed.
     bool passWith(std::int64_t tokens) {
         clock += 11s;
-        const fs::path dir = test::testHome() / ".claude" / "projects" /
-                             ClaudeContextProbe::projectDirectoryName(model->terminalSessions().find(pane)->hostWorkingDirectory());
-        fs::create_directories(dir);
-        const nlohmann::json line = {{"message", {{"usage", {{"input_tokens", tokens}, {"output_tokens", 1}}}}}};
-        std::ofstream(dir / "t.jsonl") << line.dump() << "\n";
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock.time_since_epoch()).count();
-        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-        ::utimensat(AT_FDCWD, (dir / "t.jsonl").c_str(), times, 0);
+        test::writeClaudeTranscript(model->terminalSessions().find(pane)->hostWorkingDirectory(), tokens, clock);
         model->memory().start();
         const std::string objectID = "memory-nudge-" + pane.toString();
         const auto& toasts = model->toasts();
