@@ -113,6 +113,7 @@ TEST_F(MemoryCapture, ClosingAPaneWithoutAFullScreenProgramSealsWithItsOutput) {
     EXPECT_TRUE(memory().recordingPaneIDs().empty());
     const auto journal = memory().journalOf(pane);
     ASSERT_TRUE(journal);
+    ASSERT_TRUE(waitUntil([&] { return session(pane).copyOutputText(400).find("output-marker") != std::string::npos; }));
     model->closePane(pane);
     const std::string sealed = test::readFile(*journal);
     EXPECT_NE(sealed.find("output-marker"), std::string::npos) << sealed;
