@@ -5,13 +5,27 @@
 //   observe of a 200x120 screen (< 0.3 ms)          beside splitting the screen into lines alone
 //   start-up to the first initialize reply (< 20 ms) beside an MCP server on the official SDK
 //                                                    under node, and `cat` echoing the line
+//   latestContextTokens on a 256 KiB tail (< 3 ms)   beside `tail -c 262144 | jq -c
+//                                                    'select(.message.usage)' | tail -1`
+//   10 Claude Code panes, slots expired, 256 KiB tails (< 16 ms): the probe's share of the
+//                                                    worst capture pass
+//   a capture pass over 20 panes, frames unchanged, probe cached (< 3 ms) beside reading the
+//                                                    20 screens' text alone
 #include "BenchProcess.h"
+#include "AppModel/AppModel.h"
+#include "Memory/ClaudeContextProbe.h"
+#include "Settings/SettingsStore.h"
 #include "memory-kit/MemoryNote.h"
 #include "memory-kit/MemoryNoteStore.h"
 #include "memory-kit/SessionFrameDiff.h"
 #include "memory-kit/SessionJournalWriter.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -249,5 +263,191 @@ BENCHMARK(BM_PeerNodeSdkServerStartupToInitializeReply)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+
+// A Claude Code transcript of about 300 KiB: user and tool lines around replies with usage, the
+// newest reply last, as a long session leaves it.
+std::string transcriptText() {
+    std::string text;
+    int turn = 0;
+    while (text.size() < 300 * 1024) {
+        ++turn;
+        text += R"({"type":"user","isSidechain":false,"timestamp":"2025-03-04T17:05:09.123Z","message":{"role":"user","content":[{"type":"tool_result","content":")" +
+                std::string(900, 'o') + R"("}]}})" + "\n";
+        text += R"({"type":"assistant","isSidechain":false,"timestamp":"2025-03-04T17:05:10.456Z","message":{"model":"claude-sonnet-4","role":"assistant","content":[{"type":"text","text":")" +
+                std::string(400, 't') + R"("}],"usage":{"input_tokens":)" + std::to_string(turn) +
+                R"(,"cache_creation_input_tokens":2000,"cache_read_input_tokens":40000,"output_tokens":300}}})" + "\n";
+    }
+    return text;
+}
+
+const BenchTempDir& transcripts() {
+    static BenchTempDir dir("kelvra-bench-transcripts");
+    static const bool written = [] {
+        std::ofstream(dir.path() / "t.jsonl") << transcriptText();
+        return true;
+    }();
+    (void)written;
+    return dir;
+}
+
+void BM_ProbeLatestContextTokens256KiB(benchmark::State& state) {
+    const auto tail = kelvra::ClaudeContextProbe::readTail(transcripts().path() / "t.jsonl", 262144);
+    std::int64_t tokens = 0;
+    for (auto _ : state) {
+        const auto reply = kelvra::ClaudeContextProbe::latestContextTokens(*tail);
+        tokens = reply ? reply->tokens : 0;
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.counters["tokens"] = double(tokens);
+}
+BENCHMARK(BM_ProbeLatestContextTokens256KiB)->Unit(benchmark::kMillisecond);
+
+void BM_PeerTailJqLastUsage256KiB(benchmark::State& state) {
+    if (!bench::hasProgram("jq")) {
+        state.SkipWithError("jq is not installed: apt-get install jq");
+        return;
+    }
+    const std::string file = (transcripts().path() / "t.jsonl").string();
+    const std::vector<std::string> arguments{
+        "sh", "-c", "tail -c 262144 '" + file + "' | jq -c 'select(.message.usage)' 2>/dev/null | tail -1"};
+    const auto environment = bench::currentEnvironment();
+    for (auto _ : state) {
+        std::string output;
+        bench::runProgram(arguments, environment, &output);
+        benchmark::DoNotOptimize(output);
+    }
+}
+BENCHMARK(BM_PeerTailJqLastUsage256KiB)->Unit(benchmark::kMillisecond);
+
+// Ten Claude Code panes in ten folders, every slot expired and every transcript changed since the
+// last pass: ten folder listings and ten 256 KiB reads and scans.
+void BM_ProbeTenPanesExpiredSlots256KiB(benchmark::State& state) {
+    BenchTempDir home("kelvra-bench-claude-home");
+    const std::string text = transcriptText();
+    std::vector<std::string> folders;
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 10; ++i) {
+        folders.push_back("/work/project-" + std::to_string(i));
+        const auto dir = home.path() / ".claude" / "projects" / kelvra::ClaudeContextProbe::projectDirectoryName(folders.back());
+        std::filesystem::create_directories(dir);
+        files.push_back(dir / "session.jsonl");
+        std::ofstream(files.back()) << text;
+    }
+    kelvra::ClaudeContextProbe probe([] { return kelvra::ClaudeContextProbe::Environment{}; },
+                                     [&] { return home.path(); });
+    auto now = std::chrono::system_clock::now();
+    std::int64_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        now += std::chrono::seconds(11);
+        const auto nanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
+        const struct timespec stamp[2] = {{nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000},
+                                          {nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000}};
+        for (const auto& file : files)
+            ::utimensat(AT_FDCWD, file.c_str(), stamp, 0);
+        state.ResumeTiming();
+        for (const std::string& folder : folders)
+            found += probe.estimate(folder, now).has_value();
+    }
+    state.counters["reads"] = double(probe.transcriptReads());
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_ProbeTenPanesExpiredSlots256KiB)->Unit(benchmark::kMillisecond);
+
+// Twenty terminal panes of an application model in twenty folders, each running a Claude Code
+// stand-in (the pty helper's full-screen program under the name "claude") with a fresh transcript,
+// under a private home. Made once; the panes live as long as the program.
+struct CapturePanes {
+    BenchTempDir home{"kelvra-bench-capture-home"};
+    BenchTempDir tools{"kelvra-bench-capture-tools"};
+    std::unique_ptr<AppModel> model;
+    std::vector<Uuid> panes;
+    std::string failure;
+
+    CapturePanes() {
+        static int argc = 1;
+        static char name[] = "memory_bench";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        ::setenv("HOME", home.path().c_str(), 1);
+        ::setenv("SHELL", "/bin/bash", 1);
+        std::ofstream(home.path() / ".bashrc") << "";
+        const auto script = tools.path() / "claude";
+        std::ofstream(script) << "#!/bin/sh\nexec '" KELVRA_BENCH_PTY_HELPER "' screen \"$*\"\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        model = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>());
+        for (int i = 0; i < 20; ++i) {
+            const auto folder = home.path() / ("project-" + std::to_string(i));
+            std::filesystem::create_directories(folder);
+            const auto workspace = model->addTab(folder.string(), false, false);
+            panes.push_back(workspace->allLeaves().front().id);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<bool> launched(panes.size(), false);
+        const auto ready = [&] {
+            bool all = true;
+            for (std::size_t i = 0; i < panes.size(); ++i) {
+                TerminalSession* session = model->terminalSessions().find(panes[i]);
+                const CLIAgentSessionTracker* tracker = model->agentTrackers().find(panes[i]);
+                if (!launched[i] && session && session->isShellRunning()) {
+                    session->submit(script.string() + " screen of pane " + std::to_string(i));
+                    launched[i] = true;
+                }
+                all = all && session && session->fullScreenProgramText() && tracker && tracker->agent();
+            }
+            return all;
+        };
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                failure = "the panes never showed their programs";
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        for (const Uuid& pane : panes) {
+            const std::string folder = model->terminalSessions().find(pane)->hostWorkingDirectory();
+            const auto dir = home.path() / ".claude" / "projects" / ClaudeContextProbe::projectDirectoryName(folder);
+            std::filesystem::create_directories(dir);
+            std::ofstream(dir / "session.jsonl") << transcriptText();
+        }
+        model->startMemory();
+        if (model->memory().recordingPaneIDs().size() != panes.size())
+            failure = "not every pane was recorded";
+    }
+};
+
+CapturePanes& capturePanes() {
+    static CapturePanes panes;
+    return panes;
+}
+
+void BM_CapturePass20PanesUnchanged(benchmark::State& state) {
+    CapturePanes& fixture = capturePanes();
+    if (!fixture.failure.empty()) {
+        state.SkipWithError(fixture.failure.c_str());
+        return;
+    }
+    for (auto _ : state)
+        fixture.model->memory().start(); // one pass at once
+    state.counters["estimates"] = double(fixture.model->memory().contextEstimates().size());
+    state.counters["reads"] = double(fixture.model->memory().contextProbe().transcriptReads());
+}
+BENCHMARK(BM_CapturePass20PanesUnchanged)->Unit(benchmark::kMillisecond);
+
+void BM_PeerReadTwentyScreens(benchmark::State& state) {
+    CapturePanes& fixture = capturePanes();
+    if (!fixture.failure.empty()) {
+        state.SkipWithError(fixture.failure.c_str());
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        for (const Uuid& pane : fixture.panes)
+            bytes += fixture.model->terminalSessions().find(pane)->fullScreenProgramText()->size();
+    benchmark::DoNotOptimize(bytes);
+}
+BENCHMARK(BM_PeerReadTwentyScreens)->Unit(benchmark::kMillisecond);
 
 } // namespace

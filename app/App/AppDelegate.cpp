@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 
 #include "Crew/CrewModel.h"
+#include "Memory/MemoryModel.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -54,8 +55,11 @@ AppDelegate::~AppDelegate() {
 // launched them write their state, and the layout (which names the panes) comes last.
 std::vector<AppDelegate::Step> AppDelegate::terminationSteps(const QPointer<AppModel>& app) {
     std::vector<Step> steps;
-    // 1. Memory capture: every live memory model seals its open session journals
-    //    (MemoryModel::sealAll over the process's memory models) - joins with the memory model.
+    // 1. Memory capture: every live memory model seals its open session journals.
+    steps.push_back({"memoryCapture", [] {
+                         for (MemoryModel* memory : MemoryModel::registry())
+                             memory->sealAll();
+                     }});
     // 2. Crew: each crew model's pending save written at once, its socket listener stopped.
     steps.push_back({"crew", [] { CrewModel::flushAllForTermination(); }});
     // 3. Swarms: SwarmModel::flushAllPendingSaves() - joins with the swarm model.

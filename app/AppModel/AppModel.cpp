@@ -175,6 +175,9 @@ void AppModel::setSettings(AppSettings settings) {
     if (previous.importClaudeSlashCommands != m_settings.importClaudeSlashCommands ||
         previous.syncSlashCommandsToAgents != m_settings.syncSlashCommandsToAgents)
         refreshSlashCommandsSoon();
+    if (previous.memoryEnabled != m_settings.memoryEnabled ||
+        previous.memoryCaptureSeconds != m_settings.memoryCaptureSeconds)
+        memory().start();
 }
 
 void AppModel::setTheme(const Theme& theme) {

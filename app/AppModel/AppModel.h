@@ -64,6 +64,7 @@
 #include "Git/GitReviewModel.h"
 #include "ReleaseUpdater/ReleaseUpdater.h"
 #include "MCP/MCPConnectionsModel.h"
+#include "Memory/MemoryModel.h"
 #include "Releases/ReleaseNote.h"
 #include "Scheduler/ScheduledTask.h"
 #include "Settings/AppSettings.h"
@@ -648,6 +649,11 @@ public:
     // restored, told of agent launches and exits, closing panes and the crew setting.
     CrewModel& crew() const { return *m_crew; }
 
+    // --- Memory: session capture, context nudges and distillation ---
+    MemoryModel& memory() const { return *m_memory; }
+    // Gives the memory model this model as its host and starts capture; the start-up runs it.
+    void startMemory();
+
 signals:
     // Before any published field changes; the old value is still visible.
     void willChange();
@@ -904,6 +910,10 @@ private:
 
     std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();
     std::unique_ptr<CrewModel> m_crew = makeCrew(false);
+
+    // --- Memory: session capture, context nudges and distillation ---
+    std::shared_ptr<MemoryHost> m_memoryHost;
+    std::unique_ptr<MemoryModel> m_memory = std::make_unique<MemoryModel>(m_scheduler);
 
     // --- Start-up: restoring the layout ---
     void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);

@@ -176,6 +176,8 @@ void AppModel::closeOtherPaneTabs(const Uuid& kept, const WorkspaceTab& workspac
 // Each step acts only on what the model holds for the pane; the order matters to the services
 // that read what an earlier step still leaves in place.
 void AppModel::releasePane(const Uuid& pane) {
+    // First, while the pane's session can still give its last screen.
+    m_memory->paneWillClose(pane);
     // The crew forgets the pane while its session still exists (its worktree check reads the
     // other panes' sessions).
     m_crew->paneWillClose(pane);

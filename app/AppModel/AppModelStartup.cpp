@@ -176,6 +176,7 @@ void AppModel::createFeatureModels(StartupRun& run) {
                                                            DataPaths::configDirectory() / "agent-accounts",
                                                            DataPaths::homeDirectory(), AgentAccountProber::live());
     m_crew = makeCrew(run.services.crewHostsServices);
+    startMemory();
 }
 
 void AppModel::wireAgentAccounts(StartupRun&) {

@@ -111,7 +111,7 @@ TEST(AppDelegateTest, RealStepsFollowThePartOrder) {
     std::vector<std::string> names;
     for (const AppDelegate::Step& step : AppDelegate::terminationSteps({}))
         names.push_back(step.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"crew", "applicationModel"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"memoryCapture", "crew", "applicationModel"}));
 }
 
 // A layout change made just before the quit is on disk afterwards, also when the quit comes from

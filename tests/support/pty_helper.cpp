@@ -12,6 +12,9 @@
 //                     alternate screen, SGR mouse button reports and a blinking bar cursor,
 //                     each as named; creates FILE.ready; then appends every
 //                     byte it reads to FILE at once, until its input ends
+//   screen TEXT       a full-screen program: switches to the alternate screen and shows TEXT;
+//                     redraws the screen with each line it reads; "quit" leaves the alternate
+//                     screen and exits 0
 #include <dirent.h>
 #include <fcntl.h>
 #include <termios.h>
@@ -138,6 +141,25 @@ int record(int argc, char** argv) {
     }
 }
 
+int fullScreen(const char* text) {
+    writeAll(std::string("\x1b[?1049h\x1b[H\x1b[2J") + text);
+    std::string line;
+    char byte = 0;
+    while (::read(0, &byte, 1) == 1) {
+        if (byte != '\n' && byte != '\r') {
+            line += byte;
+            continue;
+        }
+        if (line == "quit")
+            break;
+        if (!line.empty())
+            writeAll("\x1b[H\x1b[2J" + line);
+        line.clear();
+    }
+    writeAll("\x1b[?1049l");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -163,5 +185,7 @@ int main(int argc, char** argv) {
         ignoreHangUp();
     if (mode == "record")
         return record(argc, argv);
+    if (mode == "screen")
+        return fullScreen(argument);
     return 64;
 }
