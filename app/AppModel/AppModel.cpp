@@ -85,9 +85,14 @@ void AppModel::addWorkspace(std::shared_ptr<WorkspaceTab> workspace) {
 }
 
 void AppModel::setActiveTabIndex(int index) {
-    // The tool sidebar and simulator follow-ups of a new index join with their tools.
+    const int previous = m_activeTabIndex;
     publish(*this, m_activeTabIndex, index, &AppModel::activeTabIndexChanged);
+    if (previous == index)
+        return;
+    // The search tool's re-pointing joins with that tool, after the completions.
+    syncGitSidebarToActiveTab();
     markActiveTabCompletionsSeen();
+    refreshSimulatorAvailability();
 }
 
 std::shared_ptr<WorkspaceTab> AppModel::activeTab() const {

@@ -46,7 +46,10 @@ std::optional<std::string> AppModel::leafDisplayTitle(const PaneLeaf& leaf) cons
     case PaneKind::pullRequest:
         return "Pull Request";
     case PaneKind::fileViewer:
-        return "File";
+        if (const FileViewerModel* viewer = m_fileViewerModels.find(leaf.id))
+            if (const FileDocument* document = viewer->selectedDocument())
+                return lastPathComponent(document->path());
+        return "Files";
     case PaneKind::automations:
         return "Automations";
     case PaneKind::swarm:
