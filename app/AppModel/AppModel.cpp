@@ -85,14 +85,15 @@ void AppModel::addWorkspace(std::shared_ptr<WorkspaceTab> workspace) {
 }
 
 void AppModel::setActiveTabIndex(int index) {
-    const int previous = m_activeTabIndex;
+    const bool moved = index != m_activeTabIndex;
     publish(*this, m_activeTabIndex, index, &AppModel::activeTabIndexChanged);
-    if (previous == index)
-        return;
-    // The search tool's re-pointing joins with that tool, after the completions.
-    syncGitSidebarToActiveTab();
+    // The tools follow only a move; the search tool's re-pointing joins with that tool, after the
+    // completions.
+    if (moved)
+        syncGitSidebarToActiveTab();
     markActiveTabCompletionsSeen();
-    refreshSimulatorAvailability();
+    if (moved)
+        refreshSimulatorAvailability();
 }
 
 std::shared_ptr<WorkspaceTab> AppModel::activeTab() const {

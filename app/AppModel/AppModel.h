@@ -951,9 +951,9 @@ private:
 
     // --- Tool sidebar, pane openers and focused-pane commands ---
     void syncGitSidebarToActiveTab();
-    QCoro::Task<void> bindGitSidebar(std::string folder, std::optional<SidebarTool> toolAtCall, bool interactive);
-    QCoro::Task<void> repointGitSidebar(std::string folder);
-    QCoro::Task<void> probeForIOSApp(std::string directory, std::weak_ptr<WorkspaceTab> workspace);
+    void bindGitSidebar(const std::string& folder, std::optional<SidebarTool> toolAtCall, bool interactive);
+    void repointGitSidebar(const std::string& folder);
+    void probeForIOSApp(const std::string& directory, std::weak_ptr<WorkspaceTab> workspace);
     // The probe's answer as the published flag: only where the Simulator can be launched.
     void publishSimulatorAvailability(bool found);
     void openSinglePaneTab(PaneKind kind, const char* workspaceTitle);

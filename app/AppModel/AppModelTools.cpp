@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
-
 #include "AppModel/Publish.h"
+
+#include <type_traits>
 
 #include "Process/ProcessRunner.h"
 #include "Simulator/SimulatorDetection.h"
@@ -33,15 +33,17 @@ bool hasPanelModel(SidebarTool tool) {
     return false;
 }
 
-// git's answer for the folder, looked up on a worker thread.
-QCoro::Task<std::optional<std::string>> repositoryRootInBackground(std::string folder) {
-    co_return co_await QtConcurrent::run(&ProcessRunner::workerPool(),
-                                         [folder = std::move(folder)] { return GitInfo::repositoryRoot(folder); });
-}
-
-// The model is held weakly by each task; the application keeps the task itself.
-void detach(QCoro::Task<void> task) {
-    QCoro::connect(std::move(task), QCoreApplication::instance(), [] {});
+// Runs `work` on a worker thread and hands its result to `done` on the main thread. Nothing waits
+// on the model: `done` holds it weakly and finds it gone when it was destroyed meanwhile.
+template <class Work, class Done> void inBackground(Work work, Done done) {
+    using Result = std::invoke_result_t<Work>;
+    QtConcurrent::run(&ProcessRunner::workerPool(), std::move(work))
+        .then([done = std::move(done)](Result result) mutable {
+            if (auto* application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+                    Qt::QueuedConnection);
+        });
 }
 
 constexpr int iosDetectionDepth = 3;
@@ -72,7 +74,7 @@ void AppModel::selectSidebarTool(SidebarTool tool) {
 void AppModel::openGitSidebar(bool interactive) {
     const auto folder = activeTabWorkingDirectory();
     if (folder) {
-        detach(bindGitSidebar(*folder, m_activeSidebarTool, interactive));
+        bindGitSidebar(*folder, m_activeSidebarTool, interactive);
         return;
     }
     if (interactive)
@@ -81,42 +83,43 @@ void AppModel::openGitSidebar(bool interactive) {
         setActiveSidebarTool(SidebarTool::files);
 }
 
-QCoro::Task<void> AppModel::bindGitSidebar(std::string folder, std::optional<SidebarTool> toolAtCall,
-                                           bool interactive) {
-    const QPointer<AppModel> self = this;
-    const auto root = co_await repositoryRootInBackground(std::move(folder));
-    // The user moved on to another tool meanwhile.
-    if (!self || self->m_activeSidebarTool != toolAtCall)
-        co_return;
-    if (root) {
-        self->setGitSidebar(std::make_unique<GitReviewModel>(*root));
-        self->setActiveSidebarTool(SidebarTool::git);
-        co_return;
-    }
-    if (interactive)
-        self->showToast("Not a Git repository");
-    if (self->m_activeSidebarTool == SidebarTool::git)
-        self->setActiveSidebarTool(SidebarTool::files);
+void AppModel::bindGitSidebar(const std::string& folder, std::optional<SidebarTool> toolAtCall, bool interactive) {
+    inBackground([folder] { return GitInfo::repositoryRoot(folder); },
+                 [self = QPointer<AppModel>(this), toolAtCall, interactive](std::optional<std::string> root) {
+                     // The user moved on to another tool meanwhile.
+                     if (!self || self->m_activeSidebarTool != toolAtCall)
+                         return;
+                     if (root) {
+                         self->setGitSidebar(std::make_unique<GitReviewModel>(*root));
+                         self->setActiveSidebarTool(SidebarTool::git);
+                         return;
+                     }
+                     if (interactive)
+                         self->showToast("Not a Git repository");
+                     if (self->m_activeSidebarTool == SidebarTool::git)
+                         self->setActiveSidebarTool(SidebarTool::files);
+                 });
 }
 
 void AppModel::syncGitSidebarToActiveTab() {
     if (!m_gitSidebar)
         return;
     if (const auto folder = activeTabWorkingDirectory())
-        detach(repointGitSidebar(*folder));
+        repointGitSidebar(*folder);
 }
 
 // Unlike opening, re-pointing does not look at the tool: a folder outside any repository keeps
 // the sidebar on its repository.
-QCoro::Task<void> AppModel::repointGitSidebar(std::string folder) {
-    const QPointer<AppModel> self = this;
-    const auto root = co_await repositoryRootInBackground(std::move(folder));
-    if (!self || !root || !self->m_gitSidebar)
-        co_return;
-    if (self->m_gitSidebar->repoPath() == *root)
-        self->m_gitSidebar->refresh();
-    else
-        self->setGitSidebar(std::make_unique<GitReviewModel>(*root));
+void AppModel::repointGitSidebar(const std::string& folder) {
+    inBackground([folder] { return GitInfo::repositoryRoot(folder); },
+                 [self = QPointer<AppModel>(this)](std::optional<std::string> root) {
+                     if (!self || !root || !self->m_gitSidebar)
+                         return;
+                     if (self->m_gitSidebar->repoPath() == *root)
+                         self->m_gitSidebar->refresh();
+                     else
+                         self->setGitSidebar(std::make_unique<GitReviewModel>(*root));
+                 });
 }
 
 void AppModel::publishSimulatorAvailability(bool found) {
@@ -154,24 +157,26 @@ void AppModel::refreshSimulatorAvailability() {
     publishSimulatorAvailability(false);
     if (!m_iosDetectionInFlight.insert(*directory).second)
         return;
-    detach(probeForIOSApp(*directory, workspace));
+    probeForIOSApp(*directory, workspace);
 }
 
 // The cache is keyed by the pane's folder, not by the repository root the probe searched.
-QCoro::Task<void> AppModel::probeForIOSApp(std::string directory, std::weak_ptr<WorkspaceTab> workspace) {
-    const QPointer<AppModel> self = this;
-    const bool found = co_await QtConcurrent::run(&ProcessRunner::workerPool(), [directory] {
-        const std::string root = GitInfo::repositoryRoot(directory).value_or(directory);
-        return SimulatorDetection::detectIOSApp(root, iosDetectionDepth).has_value();
-    });
-    if (!self)
-        co_return;
-    self->m_iosDetectionInFlight.erase(directory);
-    if (found)
-        self->m_iosAppRepoCache[directory] = true;
-    const auto started = workspace.lock();
-    if (started && self->activeTab() == started)
-        self->publishSimulatorAvailability(found);
+void AppModel::probeForIOSApp(const std::string& directory, std::weak_ptr<WorkspaceTab> workspace) {
+    inBackground(
+        [directory] {
+            const std::string root = GitInfo::repositoryRoot(directory).value_or(directory);
+            return SimulatorDetection::detectIOSApp(root, iosDetectionDepth).has_value();
+        },
+        [self = QPointer<AppModel>(this), directory, workspace = std::move(workspace)](bool found) {
+            if (!self)
+                return;
+            self->m_iosDetectionInFlight.erase(directory);
+            if (found)
+                self->m_iosAppRepoCache[directory] = true;
+            const auto started = workspace.lock();
+            if (started && self->activeTab() == started)
+                self->publishSimulatorAvailability(found);
+        });
 }
 
 void AppModel::openIOSSimulator() {

@@ -4,8 +4,6 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTask>
 
 #include <unistd.h>
 
@@ -54,15 +52,18 @@ void FileDocument::reload() {
         m_status = Status::loading();
         emit statusChanged();
     }
-    // The read may end after the document is gone: the task belongs to the application.
-    QCoro::connect(load(generation), QCoreApplication::instance(), [] {});
-}
-
-QCoro::Task<> FileDocument::load(std::int64_t generation) {
-    const QPointer<FileDocument> self = this;
-    auto result = co_await QtConcurrent::run([path = m_path] { return read(path); });
-    if (self && self->m_loadGeneration == generation)
-        self->apply(std::move(result));
+    // The read may end after the document is gone; its result then goes nowhere.
+    QtConcurrent::run([path = m_path] { return read(path); })
+        .then([self = QPointer<FileDocument>(this), generation](LoadResult result) {
+            if (auto* application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    application,
+                    [self, generation, result = std::move(result)]() mutable {
+                        if (self && self->m_loadGeneration == generation)
+                            self->apply(std::move(result));
+                    },
+                    Qt::QueuedConnection);
+        });
 }
 
 void FileDocument::apply(LoadResult result) {

@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <QCoro/QCoroTask>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,8 +74,6 @@ signals:
     void pendingFocusLineChanged();
 
 private:
-    // Held weakly across the read.
-    QCoro::Task<> load(std::int64_t generation);
     void apply(LoadResult result);
 
     Uuid m_id = Uuid::random();
