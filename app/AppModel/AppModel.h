@@ -961,6 +961,9 @@ private:
     void appendPaneTab(WorkspaceTab& workspace, const PaneLeaf& leaf);
     // The focused pane of the active workspace; none without one.
     std::optional<Uuid> focusedPaneOfActiveTab() const;
+    // The host folder of the workspace's focused terminal, else of its first terminal, else its
+    // origin folder.
+    std::optional<std::string> workspaceHostDirectory(const WorkspaceTab& workspace) const;
 
     PaneModelMap<FileViewerModel> m_fileViewerModels;
     bool m_simulatorAvailableInActiveWorkspace = false;

@@ -195,17 +195,7 @@ std::string AppModel::claudeChatWorkingDirectory(const WorkspaceTab* workspace) 
     const std::string home = DataPaths::homeDirectory().string();
     if (!workspace)
         return home;
-    std::optional<std::string> candidate;
-    if (const TerminalSession* focused = m_terminalSessions.find(workspace->focusedPaneID()))
-        candidate = focused->hostWorkingDirectory();
-    for (const Uuid& pane : workspace->allLeafIDs()) {
-        if (candidate)
-            break;
-        if (const TerminalSession* session = m_terminalSessions.find(pane))
-            candidate = session->hostWorkingDirectory();
-    }
-    if (!candidate)
-        candidate = workspace->originDirectory();
+    const auto candidate = workspaceHostDirectory(*workspace);
     return candidate && isDirectory(*candidate) ? *candidate : home;
 }
 

@@ -129,23 +129,23 @@ void AppModel::publishSimulatorAvailability(bool found) {
                 &AppModel::simulatorAvailableInActiveWorkspaceChanged);
 }
 
+std::optional<std::string> AppModel::workspaceHostDirectory(const WorkspaceTab& workspace) const {
+    if (const TerminalSession* focused = m_terminalSessions.find(workspace.focusedPaneID()))
+        return focused->hostWorkingDirectory();
+    for (const Uuid& pane : workspace.allLeafIDs()) {
+        if (const TerminalSession* session = m_terminalSessions.find(pane))
+            return session->hostWorkingDirectory();
+    }
+    return workspace.originDirectory();
+}
+
 void AppModel::refreshSimulatorAvailability() {
     const auto workspace = activeTab();
     if (!workspace) {
         publishSimulatorAvailability(false);
         return;
     }
-    std::optional<std::string> directory;
-    if (const TerminalSession* focused = m_terminalSessions.find(workspace->focusedPaneID()))
-        directory = focused->hostWorkingDirectory();
-    for (const Uuid& pane : workspace->allLeafIDs()) {
-        if (directory)
-            break;
-        if (const TerminalSession* session = m_terminalSessions.find(pane))
-            directory = session->hostWorkingDirectory();
-    }
-    if (!directory)
-        directory = workspace->originDirectory();
+    const auto directory = workspaceHostDirectory(*workspace);
     if (!directory) {
         publishSimulatorAvailability(false);
         return;

@@ -325,5 +325,23 @@ TEST_F(ToolSidebarTest, TheProbeFallsBackToTheOriginFolder) {
     EXPECT_TRUE(model->iosDetectionInFlight().empty());
 }
 
+TEST_F(ToolSidebarTest, AChangedActiveWorkspaceIsProbedOnceItSettles) {
+    IOSFixture app;
+    test::TempDir other;
+    const auto active = addWorkspace(std::nullopt, app.folder().string());
+    const auto background = addWorkspace(std::nullopt, other.path().string());
+
+    background->setCustomTitle("elsewhere");
+    scheduler->advance(AppModel::workspaceChangeDebounce);
+    EXPECT_TRUE(model->iosDetectionInFlight().empty()) << "only the active workspace is probed";
+
+    active->setCustomTitle("renamed");
+    scheduler->advance(AppModel::workspaceChangeDebounce - std::chrono::milliseconds(1));
+    EXPECT_TRUE(model->iosDetectionInFlight().empty());
+    scheduler->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(model->iosDetectionInFlight(), std::set<std::string>{app.folder().string()});
+    settleBackgroundWork();
+}
+
 } // namespace
 } // namespace kelvra
