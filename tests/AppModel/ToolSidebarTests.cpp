@@ -2,6 +2,7 @@
 // real git (roots, subfolders, linked worktrees, symlinks, plain and deleted folders), and the
 // iOS app probe over fixture trees.
 #include "AppModelFixture.h"
+#include "StartupFixture.h"
 
 #include "Process/ProcessRunner.h"
 #include "support/GitRepoFixture.h"
@@ -341,6 +342,24 @@ TEST_F(ToolSidebarTest, AChangedActiveWorkspaceIsProbedOnceItSettles) {
     scheduler->advance(std::chrono::milliseconds(1));
     EXPECT_EQ(model->iosDetectionInFlight(), std::set<std::string>{app.folder().string()});
     settleBackgroundWork();
+}
+
+// A git tool remembered from the last run opens on the restored workspace's repository, quietly.
+class RememberedTool : public test::StartupTest {};
+
+TEST_F(RememberedTool, AGitToolReopensOnTheRestoredRepository) {
+    test::GitRepoFixture repo;
+    const Uuid pane = Uuid::random();
+    writeData("settings.json", R"({"activeSidebarTool": "git", "restoreSessionOnLaunch": true})");
+    writeData("session_layout.json",
+                      R"({"version": 1, "activeTabIndex": 0, "tabs": [{"paneTabs": [{"root": {"leaf": {"_0": {"id": ")" +
+                          pane.toString() + R"(", "kind": "terminal", "workingDirectory": ")" + repo.pathString() +
+                          R"("}}}}]}]})");
+    AppModel& launched = launch();
+    ASSERT_TRUE(test::waitUntil([&] { return launched.gitSidebar() != nullptr; }));
+    EXPECT_EQ(launched.gitSidebar()->repoPath(), realPath(repo.path()));
+    EXPECT_EQ(launched.activeSidebarTool(), SidebarTool::git);
+    EXPECT_TRUE(launched.toasts().empty());
 }
 
 } // namespace
