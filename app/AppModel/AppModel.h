@@ -957,7 +957,7 @@ private:
     // The probe's answer as the published flag: only where the Simulator can be launched.
     void publishSimulatorAvailability(bool found);
     void openSinglePaneTab(PaneKind kind, const char* workspaceTitle);
-    // A new pane tab of the one leaf, appended to the workspace and shown.
+    // A new pane tab of the one leaf, appended to the workspace and shown, leaving any page.
     void appendPaneTab(WorkspaceTab& workspace, const PaneLeaf& leaf);
     // The focused pane of the active workspace; none without one.
     std::optional<Uuid> focusedPaneOfActiveTab() const;

@@ -151,12 +151,13 @@ TEST(FileDocument, AReadOnlyFileReportsItsFailureAndKeepsTheEdits) {
     const bool root = ::geteuid() == 0;
     if (root && !setImmutable(file, true))
         GTEST_SKIP() << "root writes any file, and this file system cannot make one immutable";
+    // The folder can go with the test even when an expectation fails.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> unlock(
+        root ? &file : nullptr, [](const fs::path* locked) { setImmutable(*locked, false); });
     const auto document = loaded(file);
     EXPECT_FALSE(document->isWritable());
     document->editorTextChanged("changed");
     const auto failure = document->save();
-    if (root)
-        setImmutable(file, false);
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->empty());
     EXPECT_TRUE(document->isDirty());
