@@ -47,10 +47,11 @@ bool isDirectory(const fs::path& path) {
 
 } // namespace
 
+// Never destroyed: a probe may still be walking while the process exits.
 const std::set<std::string>& SimulatorDetection::skippedDirectories() {
-    static const std::set<std::string> names{".git",         "build", "DerivedData", "Pods",    ".build",
-                                             "node_modules", "Carthage", ".worktree", ".swiftpm", "vendor"};
-    return names;
+    static const auto* names = new std::set<std::string>{".git",         "build",    "DerivedData", "Pods",     ".build",
+                                                         "node_modules", "Carthage", ".worktree",   ".swiftpm", "vendor"};
+    return *names;
 }
 
 bool SimulatorDetection::xcodeProjectTargetsIOS(const std::string& xcodeproj) {
