@@ -604,38 +604,6 @@ public:
     // Puts the waiting link on the clipboard instead of opening it.
     void copyPendingLink();
 
-    // --- Open repositories: repository roots, debounced refreshes, skills in panes ---
-
-    static constexpr std::chrono::milliseconds repositoryRefreshDebounce{1000};
-
-    // The repositories the open panes use: the roots of every terminal session's host working
-    // directory and every git review model's repository, sorted, each once.
-    std::vector<std::string> workspaceRepoRoots() const;
-    // Each runs its work once, 1 s after the last request of a burst, over the repositories and
-    // settings as they are then. The MCP request does nothing while no connector is connected and
-    // no repository holds servers this application wrote.
-    void refreshSlashCommandsSoon();
-    void refreshSkillsSoon();
-    void syncMCPConnectionsSoon();
-    // The mention that makes the skill readable by an agent in `workingDirectory`, installing it
-    // into that repository when it has to; announces the install. None, with an error toast, when
-    // the install failed.
-    std::optional<std::string> skillMention(const Skill& skill, const std::string& workingDirectory);
-    // Tells the user what installing the skill into `destination` ("repository", "personal
-    // library") did; a new or updated copy requests a skill refresh.
-    void announceSkillInstall(const std::optional<SkillInstaller::Outcome>& outcome, const Skill& skill,
-                              const std::string& destination);
-    // Pastes the skill's mention and a space into the pane's program, not submitted.
-    void attachSkill(const Skill& skill, const Uuid& pane);
-    // The created SKILL.md's path, after rescanning the skills at once; none, with a toast saying
-    // why, when the store refused it.
-    std::optional<std::string> createPersonalSkill(const std::string& name, const std::string& markdown);
-    // The stores the refreshes feed; the MCP connectors exist once start-up opened them.
-    SkillStore& skills() const { return *m_skills; }
-    SlashCommandStore& slashCommands() const { return *m_slashCommands; }
-    MCPConnectionsModel* mcpConnections() const { return m_mcpConnections.get(); }
-    void setMCPConnections(std::unique_ptr<MCPConnectionsModel> connections);
-
     // --- Tool sidebar, pane openers and focused-pane commands ---
 
     // The tool strip: the browser and simulator entries act on the active workspace; a panel tool
@@ -697,6 +665,38 @@ public:
     // Which list the history popover shows first.
     PaneCommandLog::Kind historyPopoverKind() const { return m_historyPopoverKind; }
     void setHistoryPopoverKind(PaneCommandLog::Kind kind);
+
+    // --- Open repositories: repository roots, debounced refreshes, skills in panes ---
+
+    static constexpr std::chrono::milliseconds repositoryRefreshDebounce{1000};
+
+    // The repositories the open panes use: the roots of every terminal session's host working
+    // directory and every git review model's repository, sorted, each once.
+    std::vector<std::string> workspaceRepoRoots() const;
+    // Each runs its work once, 1 s after the last request of a burst, over the repositories and
+    // settings as they are then. The MCP request does nothing while no connector is connected and
+    // no repository holds servers this application wrote.
+    void refreshSlashCommandsSoon();
+    void refreshSkillsSoon();
+    void syncMCPConnectionsSoon();
+    // The mention that makes the skill readable by an agent in `workingDirectory`, installing it
+    // into that repository when it has to; announces the install. None, with an error toast, when
+    // the install failed.
+    std::optional<std::string> skillMention(const Skill& skill, const std::string& workingDirectory);
+    // Tells the user what installing the skill into `destination` ("repository", "personal
+    // library") did; a new or updated copy requests a skill refresh.
+    void announceSkillInstall(const std::optional<SkillInstaller::Outcome>& outcome, const Skill& skill,
+                              const std::string& destination);
+    // Pastes the skill's mention and a space into the pane's program, not submitted.
+    void attachSkill(const Skill& skill, const Uuid& pane);
+    // The created SKILL.md's path, after rescanning the skills at once; none, with a toast saying
+    // why, when the store refused it.
+    std::optional<std::string> createPersonalSkill(const std::string& name, const std::string& markdown);
+    // The stores the refreshes feed; the MCP connectors exist once start-up opened them.
+    SkillStore& skills() const { return *m_skills; }
+    SlashCommandStore& slashCommands() const { return *m_slashCommands; }
+    MCPConnectionsModel* mcpConnections() const { return m_mcpConnections.get(); }
+    void setMCPConnections(std::unique_ptr<MCPConnectionsModel> connections);
 
 signals:
     // Before any published field changes; the old value is still visible.
