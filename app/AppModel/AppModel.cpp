@@ -85,9 +85,15 @@ void AppModel::addWorkspace(std::shared_ptr<WorkspaceTab> workspace) {
 }
 
 void AppModel::setActiveTabIndex(int index) {
-    // The tool sidebar and simulator follow-ups of a new index join with their tools.
+    const bool moved = index != m_activeTabIndex;
     publish(*this, m_activeTabIndex, index, &AppModel::activeTabIndexChanged);
+    // The tools follow only a move; the search tool's re-pointing joins with that tool, after the
+    // completions.
+    if (moved)
+        syncGitSidebarToActiveTab();
     markActiveTabCompletionsSeen();
+    if (moved)
+        refreshSimulatorAvailability();
 }
 
 std::shared_ptr<WorkspaceTab> AppModel::activeTab() const {

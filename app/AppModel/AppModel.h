@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,7 @@
 #include "Browser/BrowserPaneModel.h"
 #include "Crew/CrewLaunchOptions.h"
 #include "Crew/CrewModel.h"
+#include "FileViewer/FileViewerModel.h"
 #include "Presets/PresetLaunchPlan.h"
 #include "Presets/PresetStore.h"
 #include "Panes/PaneDropZone.h"
@@ -69,6 +71,7 @@
 #include "Scheduler/ScheduledTask.h"
 #include "Settings/AppSettings.h"
 #include "Settings/SettingsCategory.h"
+#include "Simulator/SimulatorLauncher.h"
 #include "Sidebar/SidebarTool.h"
 #include "Skills/SkillStore.h"
 #include "SlashCommands/SlashCommandStore.h"
@@ -606,6 +609,68 @@ public:
     // Puts the waiting link on the clipboard instead of opening it.
     void copyPendingLink();
 
+    // --- Tool sidebar, pane openers and focused-pane commands ---
+
+    // The tool strip: the browser and simulator entries act on the active workspace; a panel tool
+    // opens (the sidebar shown, its model made when missing), or closes when it is the one open.
+    // A tool this build does not offer does nothing.
+    void selectSidebarTool(SidebarTool tool);
+    // Points the git tool at the repository of the active workspace's terminal, looked up in the
+    // background; the answer is dropped when the user chose another tool meanwhile. Without a
+    // terminal or a repository the tool falls back to the files (with a toast when interactive).
+    void openGitSidebar(bool interactive);
+    // Whether the tool sidebar offers the simulator entry: an iOS app was found for the active
+    // workspace and this platform can launch the Simulator (it cannot here).
+    bool simulatorAvailableInActiveWorkspace() const { return m_simulatorAvailableInActiveWorkspace; }
+    // Probes the active workspace's folder for an iOS app in the background, once per folder at a
+    // time; a folder with an app is remembered for the process, one without is probed again.
+    void refreshSimulatorAvailability();
+    const std::map<std::string, bool>& iosAppRepoCache() const { return m_iosAppRepoCache; }
+    const std::set<std::string>& iosDetectionInFlight() const { return m_iosDetectionInFlight; }
+    // Test seam: whether the Simulator can be launched (SimulatorLauncher's answer by default).
+    void setSimulatorLaunchAvailable(bool available) { m_simulatorLaunchAvailable = available; }
+
+    PaneModelMap<FileViewerModel>& fileViewerModels() { return m_fileViewerModels; }
+    const PaneModelMap<FileViewerModel>& fileViewerModels() const { return m_fileViewerModels; }
+    // Selects the file where the first file viewer of a pane tab of the active workspace holds it
+    // (the same file by its real path), else opens it in a new pane tab; a line becomes the
+    // document's pending focus line.
+    void openFileViewer(const std::string& path, std::optional<int> line);
+    // A git review pane split off to the right of the pane; none for an unknown pane.
+    std::optional<Uuid> openGitReviewSplit(const Uuid& from, const std::string& repoPath);
+    // Brings forward the repository's review pane (switching its comparison base, or refreshing
+    // it), else opens one in a new pane tab of the active workspace.
+    void openGitReviewPane(const std::string& repoPath, const std::optional<DiffMode>& mode,
+                           const std::optional<std::string>& selecting);
+    // Select the pane tab that is a lone pane of that kind, else add one; without an active
+    // workspace a new workspace ("Browser", "Swarm", "Race") holds it.
+    void openBrowserTab();
+    void openSwarmTab();
+    void openRaceTab();
+    // Announces the launch and hands it to the launcher in the background.
+    void openIOSSimulator();
+    // The Save File command: writes the focused file viewer's selected document when it has
+    // unsaved changes; a failure is an error toast.
+    void saveFocusedFileDocument();
+    // Where a new Claude Code chat of the workspace starts: its terminal's folder, else its
+    // origin, when that is an existing directory; else the home folder.
+    std::string claudeChatWorkingDirectory(const WorkspaceTab* workspace) const;
+
+    // A palette, menu, popover or confirmation covers the panes (a modal sheet does not count).
+    bool hasOverlayAboveContent() const;
+    // Opens the find bar of the focused terminal, or the focused file viewer's find.
+    void performFindCommand();
+    // Hands the action to the focused file viewer's editor; nothing while it has none.
+    void editorPerformTextFinderAction(TextFinderAction action);
+    // The prompt improver for the focused terminal, else the first terminal target of the active
+    // workspace.
+    void openPromptImprover();
+    // The command history popover of the focused terminal, on prompts when an agent runs there.
+    void openCommandHistory();
+    // Which list the history popover shows first.
+    PaneCommandLog::Kind historyPopoverKind() const { return m_historyPopoverKind; }
+    void setHistoryPopoverKind(PaneCommandLog::Kind kind);
+
     // --- Open repositories: repository roots, debounced refreshes, skills in panes ---
 
     static constexpr std::chrono::milliseconds repositoryRefreshDebounce{1000};
@@ -687,6 +752,9 @@ signals:
     void assignmentBeamsChanged();
     // Saved presets.
     void savedPresetsChanged();
+    // Tool sidebar.
+    void simulatorAvailableInActiveWorkspaceChanged();
+    void historyPopoverKindChanged();
 
 private:
     void observeTab(WorkspaceTab& workspace);
@@ -914,6 +982,30 @@ private:
     // --- Memory: session capture, context nudges and distillation ---
     std::shared_ptr<MemoryHost> m_memoryHost;
     std::unique_ptr<MemoryModel> m_memory = std::make_unique<MemoryModel>(m_scheduler);
+
+    // --- Tool sidebar, pane openers and focused-pane commands ---
+    void syncGitSidebarToActiveTab();
+    void bindGitSidebar(const std::string& folder, std::optional<SidebarTool> toolAtCall, bool interactive);
+    void repointGitSidebar(const std::string& folder);
+    void probeForIOSApp(const std::string& directory, std::weak_ptr<WorkspaceTab> workspace);
+    // The probe's answer as the published flag: only where the Simulator can be launched.
+    void publishSimulatorAvailability(bool found);
+    void openSinglePaneTab(PaneKind kind, const char* workspaceTitle);
+    // A new pane tab of the one leaf, appended to the workspace and shown, leaving any page.
+    void appendPaneTab(WorkspaceTab& workspace, const PaneLeaf& leaf);
+    // The focused pane of the active workspace; none without one.
+    std::optional<Uuid> focusedPaneOfActiveTab() const;
+    // The host folder of the workspace's focused terminal, else of its first terminal, else its
+    // origin folder.
+    std::optional<std::string> workspaceHostDirectory(const WorkspaceTab& workspace) const;
+
+    PaneModelMap<FileViewerModel> m_fileViewerModels;
+    bool m_simulatorAvailableInActiveWorkspace = false;
+    std::map<std::string, bool> m_iosAppRepoCache;
+    std::set<std::string> m_iosDetectionInFlight;
+    bool m_simulatorLaunchAvailable = SimulatorLauncher::isAvailable();
+    static constexpr std::chrono::milliseconds workingDirectorySettleDelay{250};
+    PaneCommandLog::Kind m_historyPopoverKind = PaneCommandLog::Kind::command;
 
     // --- Start-up: restoring the layout ---
     void restorePane(const PaneLeaf& leaf, const PaneSnapshot& record, const std::optional<IsolationSpec>& isolation);

@@ -14,8 +14,12 @@ void AppModel::persistSessionSoon() {
 // a second after its last change. The watch lasts as long as the workspace or the model.
 void AppModel::observeTab(WorkspaceTab& workspace) {
     auto settled = std::make_shared<ScheduledTask>(m_scheduler);
-    connect(&workspace, &WorkspaceTab::willChange, this, [this, settled] {
-        settled->start(workspaceChangeDebounce, [this] { persistSessionSoon(); });
+    connect(&workspace, &WorkspaceTab::willChange, this, [this, settled, changed = &workspace] {
+        settled->start(workspaceChangeDebounce, [this, changed] {
+            persistSessionSoon();
+            if (activeTab().get() == changed)
+                refreshSimulatorAvailability();
+        });
     });
 }
 
@@ -66,7 +70,7 @@ SessionSnapshot AppModel::sessionSnapshot() const {
 }
 
 // What a pane needs to come back, from the session or model registered for it. The
-// pull-request, file-viewer and account-pin fields join with their models.
+// pull-request and account-pin fields join with their models.
 PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
     const TerminalSession* session = m_terminalSessions.find(leaf.id);
     PaneSnapshot record = PaneSnapshot::of(leaf);
@@ -77,6 +81,14 @@ PaneSnapshot AppModel::paneSnapshot(const PaneLeaf& leaf) const {
         record.fields["workingDirectory"] = review->repoPath();
     else if (const BrowserPaneModel* browser = m_browserModels.find(leaf.id); browser && browser->addressToRestore())
         record.fields["url"] = *browser->addressToRestore();
+    if (const FileViewerModel* viewer = m_fileViewerModels.find(leaf.id)) {
+        Json paths = Json::array();
+        for (const auto& document : viewer->documents())
+            paths.push_back(document->path());
+        record.fields["filePaths"] = std::move(paths);
+        if (const FileDocument* selected = viewer->selectedDocument(); selected && !session)
+            record.fields["workingDirectory"] = selected->path();
+    }
     return record;
 }
 

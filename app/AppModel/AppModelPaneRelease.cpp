@@ -195,6 +195,7 @@ void AppModel::releasePane(const Uuid& pane) {
     if (auto browser = m_browserModels.take(pane))
         browser.release()->deleteLater();
     m_gitReviewModels.take(pane);
+    m_fileViewerModels.take(pane);
     notificationCenter().clearDelivered(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);
     refreshDockBadge();

@@ -45,6 +45,15 @@ std::map<std::string, std::string> storedPins(const Json& fields) {
     return pins;
 }
 
+// A file viewer's open files; a layout without the list reopens its selected file alone. The
+// layout reader already refused lists holding anything but strings.
+std::vector<std::string> storedFilePaths(const Json& fields, const std::optional<std::string>& selected) {
+    const auto it = fields.find("filePaths");
+    if (it == fields.end() || !it->is_array())
+        return selected ? std::vector{*selected} : std::vector<std::string>{};
+    return it->get<std::vector<std::string>>();
+}
+
 int clampedIndex(std::int64_t stored, std::size_t count) {
     return int(std::clamp<std::int64_t>(stored, 0, std::int64_t(count) - 1));
 }
@@ -107,8 +116,8 @@ bool AppModel::restoreSession() {
     return true;
 }
 
-// Live parts of panes whose models do not exist yet (pull request, file viewer) join with
-// them; until then such a pane comes back as its leaf alone.
+// Live parts of panes whose models do not exist yet (pull request) join with them; until then
+// such a pane comes back as its leaf alone.
 void AppModel::restorePane(const PaneLeaf& leaf, const PaneSnapshot& record,
                            const std::optional<IsolationSpec>& isolation) {
     const std::optional<std::string> directory = storedString(record.fields, "workingDirectory");
@@ -120,6 +129,9 @@ void AppModel::restorePane(const PaneLeaf& leaf, const PaneSnapshot& record,
         m_gitReviewModels.insert(leaf.id, std::make_unique<GitReviewModel>(*directory));
     else if (leaf.kind == PaneKind::browser)
         registerBrowser(leaf.id, storedString(record.fields, "url"));
+    else if (leaf.kind == PaneKind::fileViewer)
+        m_fileViewerModels.insert(leaf.id, std::make_unique<FileViewerModel>(storedFilePaths(record.fields, directory),
+                                                                              directory));
 }
 
 void AppModel::restoreGroups(const std::vector<WorkspaceGroup>& groups) {

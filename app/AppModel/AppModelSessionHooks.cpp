@@ -61,6 +61,19 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
                                 bool nativeTerminal) {
     const PaneHookTargets targets{this, pane, &session, &tracker};
 
+    // A directory change re-checks the simulator once the shell settles; repeats of one folder
+    // do not count. The wait goes with the session.
+    auto settledDirectory = std::make_shared<ScheduledTask>(m_scheduler);
+    session.onWorkingDirectoryChanged = [targets, settledDirectory,
+                                         last = std::optional<std::string>()](const std::string& directory) mutable {
+        if (last == directory)
+            return;
+        last = directory;
+        settledDirectory->start(workingDirectorySettleDelay, [targets] {
+            if (AppModel* model = targets.current())
+                model->refreshSimulatorAvailability();
+        });
+    };
     tracker.onStateChanged = [targets] {
         if (AppModel* model = targets.current()) {
             model->bumpAgentStateSoon();
@@ -76,9 +89,10 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         if (!model)
             return;
         model->bumpAgentStateSoon();
-        if (blocked)
+        if (blocked) {
             model->agentBecameBlocked(targets.pane, targets.tracker);
-        else
+            model->refreshSimulatorAvailability();
+        } else
             model->notificationCenter().clearDelivered(targets.pane);
         model->refreshDockBadge();
     };
@@ -142,6 +156,7 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
                                                   block.startedAt, exitCodeOf(block), durationOf(block));
         model->bumpAgentStateSoon();
         model->persistBlocksSoon(targets.pane);
+        model->refreshSimulatorAvailability();
     };
     session.onNativeCommandEntered = [targets](const std::string& line) {
         AppModel* model = targets.current();

@@ -261,10 +261,14 @@ void AppModel::restoreLayoutOrOpenWizard(StartupRun& run) {
     presentLaunchModalIfClear();
 }
 
-// The git, search, Linear, internal-platform and chat tools reopen here as they join. A browser
+// The search, Linear, internal-platform and chat tools reopen here as they join. A browser
 // tool has nothing to reopen, so it is forgotten.
 void AppModel::reopenRememberedSidebarTool(const AppSettings& loaded) {
     const auto tool = loaded.activeSidebarTool;
+    if (tool == SidebarTool::git) {
+        openGitSidebar(false);
+        return;
+    }
     const bool forget = tool == SidebarTool::browser || (tool == SidebarTool::quennmark && !isOffered(*tool));
     if (!forget)
         return;
@@ -277,14 +281,15 @@ void AppModel::installNotificationDelegate(StartupRun&) {
     notificationCenter().setOnActivatePane(StartupHandOvers::notificationClick(this));
 }
 
-// The simulator re-check joins this subscription with the simulator tool.
 void AppModel::subscribeToActivation(StartupRun&) {
     auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!application)
         return;
     connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        if (state == Qt::ApplicationActive) {
             markActiveTabCompletionsSeen();
+            refreshSimulatorAvailability();
+        }
     });
 }
 
@@ -296,9 +301,8 @@ void AppModel::startReleaseUpdater(StartupRun&) {
 }
 
 // Scrollback of panes that did not come back is dropped. A layout file that was set aside may be
-// repaired and put back, so its panes' scrollback stays. The slash-command and skill refreshes and
-// the simulator check follow this step as they join.
-// Ends with the first scan of the open repositories' commands and skills.
+// repaired and put back, so its panes' scrollback stays.
+// Ends with the first scan of the open repositories' commands and skills and the simulator check.
 void AppModel::pruneScrollback(StartupRun&) {
     if (!m_layoutSetAside) {
         std::set<Uuid> keeping;
@@ -310,6 +314,7 @@ void AppModel::pruneScrollback(StartupRun&) {
     }
     refreshSlashCommandsSoon();
     refreshSkillsSoon();
+    refreshSimulatorAvailability();
 }
 
 bool AppModel::isTerminalBusy(const Uuid& pane) const {

@@ -46,6 +46,11 @@ std::optional<std::string> AppModel::leafDisplayTitle(const PaneLeaf& leaf) cons
     case PaneKind::pullRequest:
         return "Pull Request";
     case PaneKind::fileViewer:
+        if (const FileViewerModel* viewer = m_fileViewerModels.find(leaf.id)) {
+            if (const FileDocument* document = viewer->selectedDocument())
+                return lastPathComponent(document->path());
+            return "Files";
+        }
         return "File";
     case PaneKind::automations:
         return "Automations";
