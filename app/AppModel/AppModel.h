@@ -658,6 +658,8 @@ public:
 
     // A palette, menu, popover or confirmation covers the panes (a modal sheet does not count).
     bool hasOverlayAboveContent() const;
+    // Empties the focused terminal's finished blocks.
+    void clearFocusedTerminalBlocks();
     // Opens the find bar of the focused terminal, or the focused file viewer's find.
     void performFindCommand();
     // Hands the action to the focused file viewer's editor; nothing while it has none.

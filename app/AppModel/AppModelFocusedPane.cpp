@@ -18,6 +18,12 @@ bool AppModel::hasOverlayAboveContent() const {
            m_pendingPaneClose || m_pendingLinkOpen;
 }
 
+void AppModel::clearFocusedTerminalBlocks() {
+    const auto pane = focusedPaneOfActiveTab();
+    if (TerminalSession* session = pane ? m_terminalSessions.find(*pane) : nullptr)
+        session->clearBlocks();
+}
+
 void AppModel::performFindCommand() {
     const auto pane = focusedPaneOfActiveTab();
     if (!pane)

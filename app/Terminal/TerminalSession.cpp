@@ -434,6 +434,8 @@ void TerminalSession::cancelCurrentCommand() {
 
 void TerminalSession::toggleBookmark(const Uuid& blockID) { m_commandBlocks.toggleBookmark(blockID); }
 
+void TerminalSession::clearBlocks() { m_commandBlocks.clear(); }
+
 // --- Input ----------------------------------------------------------------------------------
 
 void TerminalSession::submit(const std::string& command) {

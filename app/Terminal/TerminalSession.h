@@ -183,6 +183,8 @@ public:
     // Sends Ctrl-C at once and marks the running block cancelled.
     void cancelCurrentCommand();
     void toggleBookmark(const Uuid& blockID);
+    // Empties the finished blocks; a running command keeps its block.
+    void clearBlocks();
 
     // A command line or prompt, typed and entered ("clear" at a prompt empties the block list).
     void submit(const std::string& command);

@@ -70,6 +70,27 @@ TEST_F(FocusedPaneTest, OverlaysAboveThePanes) {
     }
 }
 
+TEST_F(FocusedPaneTest, ClearingBlocksEmptiesOnlyTheFocusedTerminalsFinishedBlocks) {
+    const PaneLeaf focused = leaf(PaneKind::terminal);
+    const PaneLeaf other = leaf(PaneKind::terminal);
+    const PaneLeaf browser = leaf(PaneKind::browser);
+    const auto workspace = addWorkspace({focused, other, browser});
+    Block finished;
+    finished.command = "ls";
+    finished.status = BlockStatus::finished(0);
+    for (const PaneLeaf& each : {focused, other})
+        model->terminalSessions().find(each.id)->seedRestoredBlocks({finished});
+
+    model->clearFocusedTerminalBlocks();
+    EXPECT_TRUE(model->terminalSessions().find(focused.id)->blocks().empty());
+    EXPECT_EQ(model->terminalSessions().find(other.id)->blocks().size(), 1u);
+
+    workspace->setActivePaneTabIndex(2); // a browser: nothing to clear
+    model->clearFocusedTerminalBlocks();
+    EXPECT_EQ(model->terminalSessions().find(other.id)->blocks().size(), 1u);
+    EXPECT_TRUE(model->toasts().empty());
+}
+
 TEST_F(FocusedPaneTest, FindGoesToTheFocusedPanesKind) {
     const PaneLeaf terminal = leaf(PaneKind::terminal);
     const PaneLeaf viewer = leaf(PaneKind::fileViewer);
