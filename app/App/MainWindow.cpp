@@ -9,3 +9,5 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 } // namespace kelvra
+
+#include "moc_MainWindow.cpp"

@@ -263,3 +263,5 @@ bool AltScreenView::handleKey(QKeyEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_AltScreenView.cpp"

@@ -691,3 +691,5 @@ void TerminalSession::scrollGridToBottom() {
 }
 
 } // namespace kelvra
+
+#include "moc_TerminalSession.cpp"
