@@ -11,7 +11,11 @@ option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers 
 # parameters; GCC's wider -Wshadow also flags constructor parameters named after the members they
 # initialise, the idiom of every value type here.
 set(KELVRA_WARNING_OPTIONS -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
-if(CMAKE_UNITY_BUILD)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Clang has no match for GCC's -Wshadow=local (its -Wshadow also flags locals named like
+    # variables of other files' anonymous namespaces once unity-built); GCC builds keep checking it.
+    list(REMOVE_ITEM KELVRA_WARNING_OPTIONS -Wshadow=local)
+elseif(CMAKE_UNITY_BUILD)
     # A unity build includes each source into a bundle, and GCC then takes a test fixture in an
     # anonymous namespace for one declared in a header.
     list(APPEND KELVRA_WARNING_OPTIONS -Wno-subobject-linkage)

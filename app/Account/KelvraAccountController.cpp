@@ -68,3 +68,5 @@ QCoro::Task<> KelvraAccountController::signOut() {
 }
 
 } // namespace kelvra
+
+#include "moc_KelvraAccountController.cpp"

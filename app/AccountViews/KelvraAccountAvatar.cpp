@@ -128,3 +128,5 @@ void KelvraAccountAvatar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_KelvraAccountAvatar.cpp"

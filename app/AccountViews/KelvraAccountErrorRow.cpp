@@ -62,3 +62,5 @@ void KelvraAccountErrorRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_KelvraAccountErrorRow.cpp"

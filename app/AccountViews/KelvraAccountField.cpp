@@ -51,3 +51,5 @@ void KelvraAccountField::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_KelvraAccountField.cpp"

@@ -212,3 +212,5 @@ void AgentAccountsModel::eraseStatus(const Uuid& id) {
 }
 
 } // namespace kelvra
+
+#include "moc_AgentAccountsModel.cpp"

@@ -421,3 +421,5 @@ bool CLIAgentSessionTracker::isWorking(Date at) const {
 }
 
 } // namespace kelvra
+
+#include "moc_CLIAgentSessionTracker.cpp"

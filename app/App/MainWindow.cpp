@@ -21,3 +21,5 @@ void MainWindow::reveal() {
 }
 
 } // namespace kelvra
+
+#include "moc_MainWindow.cpp"

@@ -38,3 +38,5 @@ bool AppLockActivityMonitor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockActivityMonitor.cpp"

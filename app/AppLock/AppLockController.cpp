@@ -187,3 +187,5 @@ void AppLockController::requestBiometricUnlock() {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockController.cpp"

@@ -92,3 +92,5 @@ void AppLockErrorRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockErrorRow.cpp"

@@ -33,3 +33,5 @@ void AppLockFocusGate::releaseFocusEverywhere() {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockFocusGate.cpp"

@@ -58,3 +58,5 @@ void AppLockGlyph::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockGlyph.cpp"

@@ -91,3 +91,5 @@ void AppLockOverlay::finishAnimations() {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockOverlay.cpp"

@@ -58,3 +58,5 @@ void AppLockRunningNote::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockRunningNote.cpp"

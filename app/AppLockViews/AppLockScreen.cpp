@@ -225,3 +225,5 @@ void AppLockScreen::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockScreen.cpp"

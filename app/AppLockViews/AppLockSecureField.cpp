@@ -41,3 +41,5 @@ void AppLockSecureField::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppLockSecureField.cpp"

@@ -298,3 +298,5 @@ void AppModel::setPaneTitleGeneration(std::int64_t generation) {
 }
 
 } // namespace kelvra
+
+#include "moc_AppModel.cpp"

@@ -132,3 +132,5 @@ std::optional<int> WorkspaceTab::paneTabIndex(const Uuid& pane) const {
 }
 
 } // namespace kelvra
+
+#include "moc_WorkspaceTab.cpp"

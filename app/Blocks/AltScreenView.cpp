@@ -454,3 +454,5 @@ bool AltScreenView::handleKey(QKeyEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_AltScreenView.cpp"

@@ -391,3 +391,5 @@ void BlockView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_BlockView.cpp"

@@ -173,3 +173,5 @@ void ComposerMenuView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_ComposerMenuView.cpp"

@@ -495,3 +495,5 @@ void CopyOnSelectTextView::hideEvent(QHideEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_CopyOnSelectTextView.cpp"

@@ -85,3 +85,5 @@ bool FileDropCatcher::eventFilter(QObject*, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_FileDropCatcher.cpp"

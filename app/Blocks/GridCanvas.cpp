@@ -112,3 +112,5 @@ void GridCanvas::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_GridCanvas.cpp"

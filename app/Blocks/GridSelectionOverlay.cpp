@@ -411,3 +411,5 @@ void GridSelectionOverlay::hideEvent(QHideEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_GridSelectionOverlay.cpp"

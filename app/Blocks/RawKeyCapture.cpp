@@ -103,3 +103,5 @@ void RawKeyCapture::focusOutEvent(QFocusEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_RawKeyCapture.cpp"

@@ -227,3 +227,5 @@ QSize SelectableOutputText::sizeHint() const {
 }
 
 } // namespace kelvra
+
+#include "moc_SelectableOutputText.cpp"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Blocks/CopyOnSelectTextView.h"
+#include "core/IteratorRange.h"
 #include "Terminal/StyledText.h"
 #include "Terminal/TerminalFindModel.h"
 #include "Theme/Theme.h"
@@ -31,7 +32,7 @@ class SelectableOutputText final : public CopyOnSelectTextView {
     Q_OBJECT
 
 public:
-    using LineRange = std::ranges::subrange<std::deque<StyledLine>::const_iterator>;
+    using LineRange = IteratorRange<std::deque<StyledLine>::const_iterator>;
 
     // What the block view passes on every update. `lines` is read during apply() only.
     struct Inputs {

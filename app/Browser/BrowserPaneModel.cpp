@@ -74,3 +74,5 @@ void BrowserPaneModel::syncNavigationState() {
 }
 
 } // namespace kelvra
+
+#include "moc_BrowserPaneModel.cpp"

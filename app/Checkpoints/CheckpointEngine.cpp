@@ -535,3 +535,5 @@ QFuture<void> CheckpointEngine::startupSweep() const {
 }
 
 } // namespace kelvra
+
+#include "moc_CheckpointEngine.cpp"

@@ -171,3 +171,5 @@ std::string CommandHistory::encodedWithinLimit() {
 }
 
 } // namespace kelvra
+
+#include "moc_CommandHistory.cpp"

@@ -18,3 +18,5 @@ void TerminalComposerSession::submit(const std::string& command) { m_session.sub
 void TerminalComposerSession::cancelCurrentCommand() { m_session.cancelCurrentCommand(); }
 
 } // namespace kelvra
+
+#include "moc_ComposerSession.cpp"

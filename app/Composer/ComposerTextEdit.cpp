@@ -199,3 +199,5 @@ void ComposerTextEdit::paintEvent(QPaintEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_ComposerTextEdit.cpp"

@@ -488,3 +488,5 @@ void InputComposer::insertDroppedPaths(const std::vector<std::string>& paths) {
 }
 
 } // namespace kelvra
+
+#include "moc_InputComposer.cpp"

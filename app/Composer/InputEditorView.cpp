@@ -343,3 +343,5 @@ void InputEditorView::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_InputEditorView.cpp"

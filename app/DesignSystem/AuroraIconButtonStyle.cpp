@@ -116,3 +116,5 @@ void AuroraIconButtonBody::paintButton(QPainter& painter, const QRectF& frame) c
 }
 
 } // namespace kelvra
+
+#include "moc_AuroraIconButtonStyle.cpp"

@@ -93,3 +93,5 @@ void ButtonBody::updateHover() {
 }
 
 } // namespace kelvra
+
+#include "moc_ButtonBody.cpp"

@@ -158,3 +158,5 @@ void DropSignalOverlay::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_DropSignalOverlay.cpp"

@@ -106,3 +106,5 @@ void FlowLayout::setGeometry(const QRect& rect) {
 }
 
 } // namespace kelvra
+
+#include "moc_FlowLayout.cpp"

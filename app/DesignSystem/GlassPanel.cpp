@@ -129,3 +129,5 @@ GlassPanel* glassPanel(QWidget* content, const Theme& theme, double cornerRadius
 }
 
 } // namespace kelvra
+
+#include "moc_GlassPanel.cpp"

@@ -36,3 +36,5 @@ void HoverRaise::updateHover() {
 }
 
 } // namespace kelvra
+
+#include "moc_HoverRaise.cpp"

@@ -48,3 +48,5 @@ void InputBox::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_InputBox.cpp"

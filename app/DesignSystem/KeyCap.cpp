@@ -44,3 +44,5 @@ void KeyCap::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_KeyCap.cpp"

@@ -106,3 +106,5 @@ void LaserRing::hideEvent(QHideEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_LaserRing.cpp"

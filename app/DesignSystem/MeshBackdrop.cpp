@@ -77,3 +77,5 @@ void AnimatedMeshBackdrop::hideEvent(QHideEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_MeshBackdrop.cpp"

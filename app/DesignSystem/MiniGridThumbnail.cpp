@@ -64,3 +64,5 @@ void MiniGridThumbnail::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_MiniGridThumbnail.cpp"

@@ -36,3 +36,5 @@ void PanelHeaderChrome::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_PanelHeaderChrome.cpp"

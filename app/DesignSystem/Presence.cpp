@@ -135,3 +135,5 @@ void Presence::settle() {
 }
 
 } // namespace kelvra
+
+#include "moc_Presence.cpp"

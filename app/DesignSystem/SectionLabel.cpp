@@ -70,3 +70,5 @@ void SectionLabel::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_SectionLabel.cpp"

@@ -47,3 +47,5 @@ void SpringValue::snapTo(double value) {
 }
 
 } // namespace kelvra
+
+#include "moc_SpringValue.cpp"

@@ -86,3 +86,5 @@ bool TitleRowWindowDrag::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_WindowMovability.cpp"

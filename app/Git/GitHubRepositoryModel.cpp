@@ -8,3 +8,5 @@ GitHubRepositoryModel::GitHubRepositoryModel(std::string repoPath, QObject* pare
     : QObject(parent), m_id(Uuid::random().toString()), m_repoPath(std::move(repoPath)) {}
 
 } // namespace kelvra
+
+#include "moc_GitHubRepositoryModel.cpp"

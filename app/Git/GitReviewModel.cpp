@@ -542,3 +542,5 @@ QCoro::Task<GitReviewModel::OperationResult> GitReviewModel::runCommitAction(std
 }
 
 } // namespace kelvra
+
+#include "moc_GitReviewModel.cpp"

@@ -321,3 +321,5 @@ void PaneCommandLog::changed() {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneCommandLog.cpp"

@@ -214,3 +214,5 @@ void MCPConnectionsModel::changeStore(const std::function<void(MCPConnectionsSto
 }
 
 } // namespace kelvra
+
+#include "moc_MCPConnectionsModel.cpp"

@@ -113,3 +113,5 @@ void AgentNotificationCenter::raiseFirstWindow() {
 }
 
 } // namespace kelvra
+
+#include "moc_AgentNotificationCenter.cpp"

@@ -92,3 +92,5 @@ void DesktopNotificationServer::onClosed(quint32 id, quint32) {
 }
 
 } // namespace kelvra
+
+#include "moc_DesktopNotificationServer.cpp"

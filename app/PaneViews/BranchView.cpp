@@ -166,3 +166,5 @@ bool BranchView::dividerHoverRelayout(int index) {
 }
 
 } // namespace kelvra
+
+#include "moc_BranchView.cpp"

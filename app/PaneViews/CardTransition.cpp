@@ -96,3 +96,5 @@ void CardTransition::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_CardTransition.cpp"

@@ -108,3 +108,5 @@ void PaneAccountChip::openMenu() {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneAccountChip.cpp"

@@ -43,3 +43,5 @@ void PaneCardHost::showEvent(QShowEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneCardHost.cpp"

@@ -31,3 +31,5 @@ QWidget* activatesPaneOnClickFocus(QWidget* field) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneClickFocusActivator.cpp"

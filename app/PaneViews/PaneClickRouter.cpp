@@ -99,3 +99,5 @@ bool PaneClickRouter::consumeLatestPress(const QWidget* responder) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneClickRouter.cpp"

@@ -136,3 +136,5 @@ void PaneDividerHandle::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneDividerHandle.cpp"

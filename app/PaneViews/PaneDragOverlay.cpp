@@ -208,3 +208,5 @@ void PaneDragOverlay::paintTag(QPainter& painter) const {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneDragOverlay.cpp"

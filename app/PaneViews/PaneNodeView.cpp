@@ -47,3 +47,5 @@ void PaneNodeView::resizeEvent(QResizeEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneNodeView.cpp"

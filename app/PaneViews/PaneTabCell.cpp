@@ -311,3 +311,5 @@ bool PaneTabCell::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneTabCell.cpp"

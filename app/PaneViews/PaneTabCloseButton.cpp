@@ -48,3 +48,5 @@ void PaneTabCloseButton::leaveEvent(QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneTabCloseButton.cpp"

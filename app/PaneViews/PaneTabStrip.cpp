@@ -361,3 +361,5 @@ bool PaneTabStrip::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneTabStrip.cpp"

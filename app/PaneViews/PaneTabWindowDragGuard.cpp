@@ -128,3 +128,5 @@ bool PaneTabWindowDragGuard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneTabWindowDragGuard.cpp"

@@ -193,3 +193,5 @@ bool PaneTreeView::isAnimatingStructure() const {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneTreeView.cpp"

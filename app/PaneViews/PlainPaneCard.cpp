@@ -91,3 +91,5 @@ void PlainPaneCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_PlainPaneCard.cpp"

@@ -227,3 +227,5 @@ std::optional<PaneRect> PaneDragController::highlightRect(const DropTarget& targ
 }
 
 } // namespace kelvra
+
+#include "moc_PaneDragController.cpp"

@@ -10,3 +10,5 @@ void PaneDragGhost::setLocation(PanePoint location) {
 }
 
 } // namespace kelvra
+
+#include "moc_PaneDragGhost.cpp"

@@ -106,3 +106,5 @@ void ReleaseUpdater::setPhase(Phase phase) {
 }
 
 } // namespace kelvra
+
+#include "moc_ReleaseUpdater.cpp"

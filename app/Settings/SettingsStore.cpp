@@ -112,3 +112,5 @@ QCoro::Task<bool> SettingsStore::save(AppSettings settings) {
 }
 
 } // namespace kelvra
+
+#include "moc_SettingsStore.cpp"

@@ -21,3 +21,5 @@ QCoro::Task<TurnQueue::Turn> TurnQueue::take() {
 }
 
 } // namespace kelvra
+
+#include "moc_TurnQueue.cpp"

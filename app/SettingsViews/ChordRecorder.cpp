@@ -247,3 +247,5 @@ void ChordRecorder::refresh() {
 }
 
 } // namespace kelvra
+
+#include "moc_ChordRecorder.cpp"

@@ -128,3 +128,5 @@ void ChordRecorderModel::clearRejection() {
 }
 
 } // namespace kelvra
+
+#include "moc_ChordRecorderModel.cpp"

@@ -254,3 +254,5 @@ void KeyboardSettingsModel::setConfirmingResetAll(bool confirming) {
 }
 
 } // namespace kelvra
+
+#include "moc_KeyboardSettingsModel.cpp"

@@ -503,3 +503,5 @@ void KeyboardSettingsSection::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_KeyboardSettingsSection.cpp"

@@ -31,3 +31,5 @@ void PulseModifier::stop() {
 }
 
 } // namespace kelvra
+
+#include "moc_PulseModifier.cpp"

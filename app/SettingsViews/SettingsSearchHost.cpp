@@ -22,3 +22,5 @@ void SettingsSearchHost::setSettingsSearchTarget(const QString& anchor) {
 }
 
 } // namespace kelvra
+
+#include "moc_SettingsSearchHost.cpp"

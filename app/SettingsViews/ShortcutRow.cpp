@@ -119,3 +119,5 @@ void ShortcutRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_ShortcutRow.cpp"

@@ -153,3 +153,5 @@ void AccountMenuRow::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_AccountMenuRow.cpp"

@@ -49,3 +49,5 @@ void AccountMenuSwitcher::signOut() {
 }
 
 } // namespace kelvra
+
+#include "moc_AccountMenuSwitcher.cpp"

@@ -69,3 +69,5 @@ void SidebarAccountBadgedAvatar::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_SidebarAccountBadgedAvatar.cpp"

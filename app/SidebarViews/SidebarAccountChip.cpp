@@ -212,3 +212,5 @@ void SidebarAccountChip::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_SidebarAccountChip.cpp"

@@ -317,3 +317,5 @@ void SidebarAccountMenu::paintEvent(QPaintEvent*) {
 }
 
 } // namespace kelvra
+
+#include "moc_SidebarAccountMenu.cpp"

@@ -193,3 +193,5 @@ bool SidebarHostStatsContent::event(QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_SidebarHostStatsContent.cpp"

@@ -39,3 +39,5 @@ void SidebarHostStatsView::hideEvent(QHideEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_SidebarHostStatsView.cpp"

@@ -188,3 +188,5 @@ std::string SkillStore::summary(const std::vector<Skill>& skills) {
 }
 
 } // namespace kelvra
+
+#include "moc_SkillStore.cpp"

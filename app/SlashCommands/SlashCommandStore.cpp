@@ -159,3 +159,5 @@ std::string SlashCommandStore::summary(std::size_t commandCount,
 }
 
 } // namespace kelvra
+
+#include "moc_SlashCommandStore.cpp"

@@ -401,3 +401,5 @@ bool PseudoTerminal::setWindowSize(std::uint16_t columns, std::uint16_t rows) {
 }
 
 } // namespace kelvra
+
+#include "moc_PseudoTerminal.cpp"

@@ -216,3 +216,5 @@ std::map<std::int64_t, std::vector<RowFindSpan>> TerminalFindModel::gridRowSpans
 }
 
 } // namespace kelvra
+
+#include "moc_TerminalFindModel.cpp"

@@ -71,3 +71,5 @@ bool LinkModifierWatcher::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_TerminalLinkModifierWatcher.cpp"

@@ -721,3 +721,5 @@ void TerminalSession::scrollGridToBottom() {
 }
 
 } // namespace kelvra
+
+#include "moc_TerminalSession.cpp"

@@ -9,3 +9,5 @@ TerminalSessionNotifications& TerminalSessionNotifications::instance() {
 }
 
 } // namespace kelvra
+
+#include "moc_TerminalSessionNotifications.cpp"

@@ -113,3 +113,5 @@ void UpdateMonitor::setAvailableUpdate(const std::optional<BuildInfo>& build) {
 }
 
 } // namespace kelvra
+
+#include "moc_UpdateMonitor.cpp"

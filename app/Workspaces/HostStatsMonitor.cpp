@@ -69,3 +69,5 @@ void HostStatsMonitor::sample() {
 }
 
 } // namespace kelvra
+
+#include "moc_HostStatsMonitor.cpp"

@@ -72,3 +72,5 @@ bool WorkspaceRowDropTarget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace kelvra
+
+#include "moc_WorkspaceRowDropTarget.cpp"

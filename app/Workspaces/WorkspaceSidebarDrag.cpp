@@ -37,3 +37,5 @@ WorkspaceSidebarDrag::indicator(std::string_view rowID) const {
 }
 
 } // namespace kelvra
+
+#include "moc_WorkspaceSidebarDrag.cpp"

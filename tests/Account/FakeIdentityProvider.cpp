@@ -17,3 +17,5 @@ KelvraAccountSnapshot annaWithTwoOrganizations() {
 }
 
 } // namespace kelvra::test
+
+#include "moc_FakeIdentityProvider.cpp"

@@ -116,7 +116,7 @@ TEST_F(BrowserPaneTest, TheLayoutKeepsTheAddressAndRestoreOpensIt) {
     for (const auto& [pane, path] : {std::pair{loaded, "/one"}, std::pair{pending, "/two"}}) {
         const BrowserPaneModel* model = restored.browserModels().find(pane);
         ASSERT_TRUE(model) << path;
-        ASSERT_TRUE(test::waitUntil([&] { return model->currentURLString() == url(path); })) << path;
+        ASSERT_TRUE(test::waitUntil([&, path = path] { return model->currentURLString() == url(path); })) << path;
     }
 }
 

@@ -13,6 +13,7 @@ public:
     ManualAnimationClock() { install(); }
     ~ManualAnimationClock() override { uninstall(); }
 
+    using QAnimationDriver::advance;
     // Lets animations started since the last call join the clock, then moves it by `ms`.
     void advance(int ms) {
         flush();
