@@ -291,8 +291,9 @@ void CrewModel::flushJoins() {
             listed(names) + (lead ? " joined " + lead->name + "'s crew" : std::string(" joined the crew"));
         std::string detail = "Each has a name the others can message.";
         if (names.size() == 1) {
+            const std::string& only = names.front();
             const auto joined = std::find_if(m_members.begin(), m_members.end(),
-                                             [&](const CrewMember& member) { return member.name == names.front(); });
+                                             [&](const CrewMember& member) { return member.name == only; });
             if (joined != m_members.end()) {
                 if (joined->worktree)
                     detail = "Works in .worktree/" + std::filesystem::path(joined->worktree->path).filename().string() +

@@ -5,13 +5,13 @@
 
 #include <optional>
 
+#include "SidebarViews/SidebarAccountChip.h"
 #include "SidebarViews/SidebarGhostButtonStyle.h"
 
 namespace kelvra {
 
 class AppModel;
 class KelvraAccountController;
-class SidebarAccountChip;
 
 // The foot of the sidebar: the account chip while signed in (else free space), then the settings
 // and lock buttons at the trailing edge. Signing in or out swaps the chip in or out. Created by the
