@@ -8,6 +8,7 @@
 #include "App/EmptyStateView.h"
 #include "App/SidebarNavMenu.h"
 #include "App/TitleBarRow.h"
+#include "App/ToastStack.h"
 #include "App/WorkspacePaneArea.h"
 #include "AppLockViews/AppLockFocusGate.h"
 #include "AppLockViews/AppLockOverlay.h"
@@ -15,6 +16,7 @@
 #include "AppModel/AppModel.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/FilmGrain.h"
+#include "PaneOverlays/ModalCardLayer.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "Terminal/TerminalSessionNotifications.h"
 
@@ -96,6 +98,11 @@ RootView::RootView(AppModel& app, QWidget* parent)
     m_toolSidebar = column(m_split);
     m_toolSidebar->setObjectName(QStringLiteral("toolSidebar"));
 
+    // The overlays lie over the main content, inside the gates.
+    m_closeConfirmation = new ModalCardLayer(app, ModalCardLayer::Kind::closeConfirmation, m_content);
+    m_openLink = new ModalCardLayer(app, ModalCardLayer::Kind::openLink, m_content);
+    m_toasts = new ToastStack(app, m_content);
+
     m_lockOverlay = new AppLockOverlay(app.appLock(), app.theme(), this);
     m_lockOverlay->raise();
     m_content->installEventFilter(this);
@@ -106,6 +113,12 @@ RootView::RootView(AppModel& app, QWidget* parent)
     for (auto signal : {&AppModel::activeAppPageChanged, &AppModel::activeTabIndexChanged, &AppModel::tabsChanged})
         connect(&m_app, signal, this, &RootView::refreshCentre);
     connect(&m_app, &AppModel::settingsCategoryChanged, this, &RootView::refreshSettings);
+    // A card coming up stands over what was there; the toasts stay above it.
+    for (auto signal : {&AppModel::pendingPaneCloseChanged, &AppModel::pendingLinkOpenChanged})
+        connect(&m_app, signal, this, [this] {
+            for (QWidget* row : m_toasts->rows())
+                row->raise();
+        });
     connect(&m_app, &AppModel::themeChanged, this, &RootView::refreshTheme);
     connect(&m_app.account(), &KelvraAccountController::phaseChanged, this, &RootView::refreshAccountGate);
     connect(&m_app.appLock(), &AppLockController::phaseChanged, this, &RootView::refreshAccountGate);
@@ -172,6 +185,14 @@ void RootView::refreshSettings() {
     }
     // The split layout and what floats over it are gone while the settings are shown.
     m_split->setVisible(!category);
+    raiseOverlays();
+}
+
+void RootView::raiseOverlays() {
+    m_closeConfirmation->raise();
+    m_openLink->raise();
+    for (QWidget* row : m_toasts->rows())
+        row->raise();
 }
 
 void RootView::refreshTheme() {

@@ -16,10 +16,12 @@ namespace kelvra {
 class AppLockFocusGate;
 class AppLockOverlay;
 class AppModel;
+class ModalCardLayer;
 class PaneDividerHandle;
 class SidebarNavMenu;
 class TerminalSession;
 class TitleBarRow;
+class ToastStack;
 
 // The content of the main window. Outside in: the app lock's focus gate (and the account gate)
 // around the main content, which is the split of the workspace sidebar, the centre column and the
@@ -59,6 +61,10 @@ public:
     QWidget* splitLayout() const { return m_split; }
     AppLockFocusGate* lockGate() const { return m_lockGate; }
     AppLockOverlay* lockOverlay() const { return m_lockOverlay; }
+    // Over the main content, bottom to top: the close confirmation, the open-link dialog, the toasts.
+    ModalCardLayer* closeConfirmationOverlay() const { return m_closeConfirmation; }
+    ModalCardLayer* openLinkOverlay() const { return m_openLink; }
+    ToastStack* toastStack() const { return m_toasts; }
 
     // A program in some pane asked for a desktop notification: a success toast, unless the body
     // is empty or the pane is on screen.
@@ -76,6 +82,7 @@ private:
     void refreshTheme();
     void refreshAccountGate();
     void layoutSplit();
+    void raiseOverlays();
 
     AppModel& m_app;
     RootLayout m_layout;
@@ -98,6 +105,9 @@ private:
     QPointer<QWidget> m_toolView;
     QWidget* m_settingsView = nullptr;
     std::string m_themeName;
+    ModalCardLayer* m_closeConfirmation;
+    ModalCardLayer* m_openLink;
+    ToastStack* m_toasts;
 };
 
 } // namespace kelvra
