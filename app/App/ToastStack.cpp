@@ -19,6 +19,8 @@ namespace kelvra {
 
 namespace {
 
+Presence* presenceOf(const QWidget* row) { return Presence::of(row->findChild<GlassPanel*>()); }
+
 constexpr double enteringScale = 0.95;
 constexpr int glyphPoints = 12;
 // A leaving row is deleted once its spring has surely come to rest.
@@ -103,7 +105,7 @@ ToastStack::ToastStack(AppModel& app, QWidget* cover) : QObject(cover), m_app(ap
         for (Shown& shown : m_shown) {
             QWidget* old = shown.row;
             shown.row = makeRow(shown.toast);
-            Presence::of(shown.row)->setShownNow(true);
+            presenceOf(shown.row)->setShownNow(true);
             delete old;
         }
         place();
@@ -175,7 +177,7 @@ void ToastStack::refresh() {
             // Rewritten in place: same place in the stack, new content, no second entrance.
             QWidget* old = found->row;
             found->row = makeRow(toast);
-            Presence::of(found->row)->setShownNow(true);
+            presenceOf(found->row)->setShownNow(true);
             delete old;
         }
         next.push_back({toast, found->row});
@@ -187,12 +189,12 @@ void ToastStack::refresh() {
     m_shown = std::move(next);
     place();
     for (Shown& shown : m_shown)
-        if (!Presence::of(shown.row)->isShown())
-            Presence::of(shown.row)->setShown(true, DS::bouncy());
+        if (!presenceOf(shown.row)->isShown())
+            presenceOf(shown.row)->setShown(true, DS::bouncy());
 }
 
 void ToastStack::dropRow(QWidget* row, bool animated) {
-    Presence* presence = Presence::of(row);
+    Presence* presence = presenceOf(row);
     if (!animated || !presence) {
         delete row;
         return;
@@ -266,12 +268,17 @@ QWidget* ToastStack::makeRow(const Toast& toast) {
         });
     }
 
-    GlassPanel* row = glassPanel(content, theme, 12, 1);
-    row->setParent(m_cover);
+    // The panel moves inside a holder of its size; only the holder decides whether clicks are
+    // taken, since the panel's presence manages the panel's own pointer state while it moves.
+    auto* row = new QWidget(m_cover);
+    auto* holder = new QVBoxLayout(row);
+    holder->setContentsMargins(0, 0, 0, 0);
+    GlassPanel* panel = glassPanel(content, theme, 12, 1);
+    holder->addWidget(panel);
     row->setObjectName(QStringLiteral("toastRow"));
     // Without an action the row is only something to read: clicks reach the window under it.
     row->setAttribute(Qt::WA_TransparentForMouseEvents, !toast.action);
-    new Presence(row, enteringScale);
+    new Presence(panel, enteringScale);
     row->show();
     return row;
 }
