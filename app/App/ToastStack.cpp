@@ -10,6 +10,7 @@
 
 #include "AppModel/AppModel.h"
 #include "DesignSystem/DS.h"
+#include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/Presence.h"
@@ -26,12 +27,7 @@ constexpr int glyphPoints = 12;
 // A leaving row is deleted once its spring has surely come to rest.
 constexpr int leavingLifetimeMs = 1500;
 
-QFont toastFont(double points, QFont::Weight weight) {
-    QFont f;
-    f.setPointSizeF(points);
-    f.setWeight(weight);
-    return f;
-}
+QFont toastFont(double points, QFont::Weight weight) { return DesignPaint::font(points, weight); }
 
 QString fromStd(const std::string& text) {
     return QString::fromStdString(text);

@@ -517,3 +517,46 @@ TEST_F(OverlayTest, InARawTerminalCtrlKeysGoToTheProgramAndCtrlShiftReachesTheir
 }
 
 } // namespace kelvra::test
+
+namespace kelvra::test {
+
+// Pictures to look at: toasts over the window with the open-link card, then with the close
+// confirmation, dark and light.
+TEST_F(OverlayTest, PicturesOfTheToastsAndTheCardsOverTheWindow) {
+    const auto workspace = addWorkspace(2);
+    for (const std::string theme : {"Dark", "Light"}) {
+        SCOPED_TRACE(theme);
+        setTheme(theme);
+        showWindow({1200, 760});
+        app->showToast("Pushed feature/login to origin");
+        app->showToast("Update ready", {std::string("KelvraIDE 1.4.2 is installed and waits for a restart."), false,
+                                        std::nullopt, ToastKind::info, ToastAction{"Restart", true, [] {}}});
+        app->showToast("Indexing the project", {std::nullopt, true, std::nullopt, ToastKind::info, std::nullopt});
+        app->showToast("Could not reach the agent", {std::nullopt, false, std::nullopt, ToastKind::error,
+                                                     ToastAction{"Retry", false, [] {}}});
+        const auto settle = [&](ModalCardLayer* layer) {
+            return waitUntil([&] {
+                bool still = layer->backdropFade().state() == QAbstractAnimation::Running ||
+                             (layer->card() && Presence::of(layer->card())->isMoving());
+                for (QWidget* row : root().toastStack()->rows())
+                    still = still || Presence::of(row->findChild<GlassPanel*>())->isMoving();
+                return !still;
+            });
+        };
+        app->setPendingLinkOpen(
+            TerminalLinkRequest{Uuid::random(), QUrl("https://github.com/kelvra/ide/pull/42"), workspace->focusedPaneID()});
+        ASSERT_TRUE(settle(root().openLinkOverlay()));
+        EXPECT_FALSE(savePicture("overlays-open-link-" + theme).isNull());
+        app->setPendingLinkOpen(std::nullopt);
+        app->setPendingPaneClose(closeRequest(workspace->focusedPaneID()));
+        ASSERT_TRUE(settle(root().closeConfirmationOverlay()));
+        ASSERT_TRUE(waitUntil([&] { return root().openLinkOverlay()->isHidden(); }));
+        EXPECT_FALSE(savePicture("overlays-close-confirmation-" + theme).isNull());
+        app->setPendingPaneClose(std::nullopt);
+        while (!app->toasts().empty())
+            app->dismissToast(app->toasts().front().id);
+        window.reset();
+    }
+}
+
+} // namespace kelvra::test
