@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class ModalCardLayer;
 class PaneDividerHandle;
 class SidebarNavMenu;
 class TerminalSession;
+struct Theme;
 class TitleBarRow;
 class ToastStack;
 
@@ -69,6 +71,9 @@ public:
     // A program in some pane asked for a desktop notification: a success toast, unless the body
     // is empty or the pane is on screen.
     static void showTerminalNotification(AppModel& app, const TerminalSession* session, const QString& body);
+    // The dark or light colour scheme the window asks for, as the application palette that the
+    // platform's own controls (menu bar, menus, dialogs, tooltips) draw with.
+    static QPalette colorSchemePalette(const Theme& theme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +85,7 @@ private:
     void refreshCentre();
     void refreshSettings();
     void refreshTheme();
+    void applyColorScheme();
     void refreshAccountGate();
     void layoutSplit();
     void raiseOverlays();

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "App/LeaveThenDelete.h"
 #include "AppModel/AppModel.h"
 #include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
@@ -24,8 +25,6 @@ Presence* presenceOf(const QWidget* row) { return Presence::of(row->findChild<Gl
 
 constexpr double enteringScale = 0.95;
 constexpr int glyphPoints = 12;
-// A leaving row is deleted once its spring has surely come to rest.
-constexpr int leavingLifetimeMs = 1500;
 
 QFont toastFont(double points, QFont::Weight weight) { return DesignPaint::font(points, weight); }
 
@@ -190,14 +189,8 @@ void ToastStack::refresh() {
 }
 
 void ToastStack::dropRow(QWidget* row, bool animated) {
-    Presence* presence = presenceOf(row);
-    if (!animated || !presence) {
-        delete row;
-        return;
-    }
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
-    presence->setShown(false, DS::bouncy());
-    QTimer::singleShot(leavingLifetimeMs, row, &QObject::deleteLater);
+    leaveThenDelete(row, animated ? presenceOf(row) : nullptr, DS::bouncy());
 }
 
 QWidget* ToastStack::makeRow(const Toast& toast) {

@@ -560,3 +560,23 @@ TEST_F(OverlayTest, PicturesOfTheToastsAndTheCardsOverTheWindow) {
 }
 
 } // namespace kelvra::test
+
+namespace kelvra::test {
+
+// The window asks for the theme's colour scheme: the controls the platform draws (the menu bar,
+// menus, the sheet) follow the theme's darkness, and a theme change follows at once.
+TEST_F(OverlayTest, TheApplicationPaletteFollowsTheThemesDarkness) {
+    for (const std::string theme : {"Dark", "Light", "Dark"}) {
+        SCOPED_TRACE(theme);
+        setTheme(theme);
+        if (!window)
+            showWindow();
+        const QPalette palette = QApplication::palette();
+        EXPECT_EQ(palette.color(QPalette::Window), app->theme().background.toQColor());
+        EXPECT_EQ(palette.color(QPalette::WindowText), app->theme().foreground.toQColor());
+        EXPECT_EQ(palette.color(QPalette::Window).lightnessF() < 0.5, app->theme().isDark);
+        EXPECT_EQ(menus().menuBar()->palette().color(QPalette::Window), app->theme().background.toQColor());
+    }
+}
+
+} // namespace kelvra::test

@@ -15,6 +15,7 @@
 #include "AppLockViews/AppLockFocusGate.h"
 #include "AppLockViews/AppLockOverlay.h"
 #include "AppLockViews/AppLockScreen.h"
+#include "DesignSystem/Presence.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneTabStrip.h"
 #include "PaneViews/PaneTreeView.h"
@@ -175,7 +176,8 @@ TEST_F(RootViewTest, TheWorkspacesToggleHidesTheSidebarAndLeavesRoomForTheWindow
     EXPECT_TRUE(root().workspaceSidebar()->isVisible());
     QTest::mouseClick(row->workspacesToggle(), Qt::LeftButton);
     EXPECT_FALSE(app->settings().showVerticalTabsPanel);
-    EXPECT_FALSE(root().workspaceSidebar()->isVisible());
+    EXPECT_TRUE(Presence::of(root().workspaceSidebar())->isMoving()) << "it leaves toward its edge";
+    EXPECT_TRUE(waitUntil([&] { return !root().workspaceSidebar()->isVisible(); }));
     EXPECT_EQ(row->leadingSpace(), TitleBarRow::leadingSpaceWithoutSidebar);
     QTest::mouseClick(row->workspacesToggle(), Qt::LeftButton);
     EXPECT_TRUE(app->settings().showVerticalTabsPanel);
@@ -205,7 +207,7 @@ TEST_F(RootViewTest, TheToolsToggleLeavesTheToolOrShowsTheSidebarOnOne) {
         QTest::mouseClick(toggle, Qt::LeftButton);
         EXPECT_EQ(app->settings().showToolSidebar, c.shownAfter);
         EXPECT_EQ(app->activeSidebarTool(), c.toolAfter);
-        EXPECT_EQ(root().toolSidebar()->isVisible(), c.toolAfter.has_value());
+        EXPECT_TRUE(waitUntil([&] { return root().toolSidebar()->isVisible() == c.toolAfter.has_value(); }));
     }
 }
 
@@ -240,7 +242,8 @@ TEST_F(RootViewTest, TheCentreColumnShowsAPageAWorkspaceOrTheEmptyState) {
     editSettings(*app, [](AppSettings& s) { s.fontSize = 14; });
     EXPECT_EQ(root().centreContent(), kept.data()) << "the page stays while shown";
     app->openAppPage(AppPage::routines);
-    EXPECT_TRUE(kept.isNull());
+    EXPECT_NE(root().centreContent(), kept.data());
+    EXPECT_TRUE(waitUntil([&] { return kept.isNull(); })) << "the old page goes once it has left";
     app->openAppPage(AppPage::dashboard);
     EXPECT_NE(root().centreContent(), nullptr);
     app->leaveAppPage();
@@ -259,10 +262,13 @@ TEST_F(RootViewTest, TheSettingsTakeTheSplitLayoutsPlace) {
     showWindow();
     app->setSettingsCategory(SettingsCategory::appearance);
     ASSERT_NE(root().settingsView(), nullptr);
-    EXPECT_FALSE(root().splitLayout()->isVisible());
+    EXPECT_TRUE(Presence::of(root().settingsView())->isMoving()) << "the settings fade in";
+    EXPECT_TRUE(waitUntil([&] { return !root().splitLayout()->isVisible(); }));
+    QPointer<QWidget> settings = root().settingsView();
     app->setSettingsCategory(std::nullopt);
     EXPECT_EQ(root().settingsView(), nullptr);
     EXPECT_TRUE(root().splitLayout()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return settings.isNull(); })) << "the settings fade out, then go";
 }
 
 TEST_F(RootViewTest, EmptyStateHintsFollowRebindingsAndCloseUp) {
