@@ -188,7 +188,13 @@ QPalette RootView::colorSchemePalette(const Theme& theme) {
 
 // There is no colour-scheme request to make of the window here; the application palette stands
 // in, so the controls the platform draws follow the theme's darkness.
-void RootView::applyColorScheme() { QApplication::setPalette(colorSchemePalette(m_app.theme())); }
+void RootView::applyColorScheme() {
+    const QPalette palette = colorSchemePalette(m_app.theme());
+    QApplication::setPalette(palette);
+    // The platform may keep palettes of its own for its menus; the scheme covers them too.
+    for (const char* className : {"QMenuBar", "QMenu"})
+        QApplication::setPalette(palette, className);
+}
 
 RootView::CentreKey RootView::currentCentreKey() const {
     if (const auto& page = m_app.activeAppPage())
