@@ -490,3 +490,39 @@ TEST_F(RootViewTest, AShellInABackgroundWorkspaceNotifiesThroughAToast) {
 }
 
 } // namespace kelvra::test
+
+namespace kelvra::test {
+
+// The navigation rows move between their looks: hover and selection on the hover spring, the
+// running-sessions badge entering, rolling its digits and leaving on the bouncy one.
+TEST_F(RootViewTest, NavigationRowsAnimateHoverSelectionAndTheirBadge) {
+    showWindow();
+    SidebarNavRow* skills = root().navigationMenu()->row(AppPage::skills);
+    ASSERT_NE(skills, nullptr);
+    const QPoint centre = skills->mapTo(window.get(), skills->rect().center());
+    QTest::mouseMove(window->windowHandle(), centre);
+    ASSERT_TRUE(waitUntil([&] { return skills->hovering(); }));
+    EXPECT_LT(skills->hoverAmount(), 1) << "the hover look comes in, not at once";
+    ASSERT_TRUE(waitUntil([&] { return skills->hoverAmount() == 1; }));
+    app->openAppPage(AppPage::skills);
+    EXPECT_LT(skills->selectionAmount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return skills->selectionAmount() == 1; }));
+    app->leaveAppPage();
+    ASSERT_TRUE(waitUntil([&] { return skills->selectionAmount() == 0; }));
+
+    SidebarNavRow* dashboard = root().navigationMenu()->row(AppPage::dashboard);
+    dashboard->setBadgeCount(0);
+    dashboard->finishAnimations();
+    EXPECT_TRUE(dashboard->badgeRect().isEmpty());
+    dashboard->setBadgeCount(1);
+    EXPECT_LT(dashboard->badgePresence(), 1) << "the badge grows in";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgePresence() == 1; }));
+    dashboard->setBadgeCount(3);
+    EXPECT_LT(dashboard->badgeRoll(), 1) << "the digits roll to the new count";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgeRoll() == 1; }));
+    dashboard->setBadgeCount(0);
+    EXPECT_FALSE(dashboard->badgeRect().isEmpty()) << "it shrinks away showing its last count";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgeRect().isEmpty(); })) << "then no space is kept";
+}
+
+} // namespace kelvra::test
