@@ -18,6 +18,26 @@ struct LaunchValues {
     std::optional<IsolationSpec> isolation;
 };
 
+// The page a View item shows.
+std::optional<AppPage> pageOf(ShortcutAction action) {
+    switch (action) {
+    case ShortcutAction::dashboard:
+        return AppPage::dashboard;
+    case ShortcutAction::claudeChat:
+        return AppPage::claudeChat;
+    case ShortcutAction::routines:
+        return AppPage::routines;
+    case ShortcutAction::missionControl:
+        return AppPage::missionControl;
+    case ShortcutAction::plugins:
+        return AppPage::plugins;
+    case ShortcutAction::skills:
+        return AppPage::skills;
+    default:
+        return std::nullopt;
+    }
+}
+
 LaunchValues launchValues(const TerminalSession& session) {
     // An isolated terminal's own directory is inside its container; the host side's is the one
     // a new shell can start in.
@@ -86,6 +106,11 @@ void AppCommands::run(ShortcutAction action) {
     }
     if (isBlocked())
         return;
+    // Opening a page closes the settings page itself.
+    if (const auto page = pageOf(action)) {
+        m_app.openAppPage(*page);
+        return;
+    }
     switch (action) {
     // Items that do not leave the settings page (or leave it their own way).
     case A::closePane:
@@ -111,24 +136,6 @@ void AppCommands::run(ShortcutAction action) {
     case A::newClaudeChat:
         m_app.openAppPage(AppPage::claudeChat);
         call(m_operations.newClaudeChat);
-        return;
-    case A::dashboard:
-        m_app.openAppPage(AppPage::dashboard);
-        return;
-    case A::claudeChat:
-        m_app.openAppPage(AppPage::claudeChat);
-        return;
-    case A::routines:
-        m_app.openAppPage(AppPage::routines);
-        return;
-    case A::missionControl:
-        m_app.openAppPage(AppPage::missionControl);
-        return;
-    case A::plugins:
-        m_app.openAppPage(AppPage::plugins);
-        return;
-    case A::skills:
-        m_app.openAppPage(AppPage::skills);
         return;
     case A::findInPane:
         if (m_settingsSearchAction)
