@@ -4,7 +4,9 @@
 
 namespace kelvra {
 
+class AppMenuBar;
 class AppModel;
+class ModalSheet;
 class RootView;
 
 // The one main window: the root view over the application model, never smaller than 900 by 560.
@@ -19,11 +21,16 @@ public:
     explicit MainWindow(AppModel& app, QWidget* parent = nullptr);
 
     RootView& rootView() const { return *m_root; }
+    AppMenuBar& menus() const { return *m_menus; }
+    // The active modal, attached to the window outside the gates.
+    ModalSheet& sheet() const { return *m_sheet; }
     // Brings the window back: shown, restored from minimized, raised and activated.
     void reveal();
 
 private:
     RootView* m_root;
+    AppMenuBar* m_menus;
+    ModalSheet* m_sheet;
 };
 
 } // namespace kelvra

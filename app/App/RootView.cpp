@@ -1,21 +1,27 @@
 #include "App/RootView.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "App/AppPageHost.h"
 #include "App/EmptyStateView.h"
+#include "App/LeaveThenDelete.h"
 #include "App/SidebarNavMenu.h"
 #include "SidebarViews/WorkspaceCardsPanel.h"
 #include "App/TitleBarRow.h"
+#include "App/ToastStack.h"
 #include "App/WorkspacePaneArea.h"
 #include "AppLockViews/AppLockFocusGate.h"
 #include "AppLockViews/AppLockOverlay.h"
 #include "AppLockViews/AppLockScreen.h"
 #include "AppModel/AppModel.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/FilmGrain.h"
+#include "DesignSystem/Presence.h"
+#include "PaneOverlays/ModalCardLayer.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "Terminal/TerminalSessionNotifications.h"
 
@@ -37,6 +43,8 @@ QWidget* column(QWidget* parent) {
     return widget;
 }
 
+constexpr double pageEnteringScale = 0.94;
+constexpr double pageLeavingScale = 0.97;
 void replaceIn(QWidget* holder, QPointer<QWidget>& slot, QWidget* widget) {
     delete slot.data();
     slot = widget;
@@ -94,6 +102,15 @@ RootView::RootView(AppModel& app, QWidget* parent)
         m_split);
     m_toolSidebar = column(m_split);
     m_toolSidebar->setObjectName(QStringLiteral("toolSidebar"));
+    // The sidebars come and go from their own edges, fading; the split fades for the settings.
+    new Presence(m_workspaceSidebar, 1.0, -1);
+    new Presence(m_toolSidebar, 1.0, 1);
+    new Presence(m_split, 1.0);
+
+    // The overlays lie over the main content, inside the gates.
+    m_closeConfirmation = new ModalCardLayer(app, ModalCardLayer::Kind::closeConfirmation, m_content);
+    m_openLink = new ModalCardLayer(app, ModalCardLayer::Kind::openLink, m_content);
+    m_toasts = new ToastStack(app, m_content);
 
     m_lockOverlay = new AppLockOverlay(app.appLock(), app.theme(), this);
     m_lockOverlay->raise();
@@ -105,12 +122,19 @@ RootView::RootView(AppModel& app, QWidget* parent)
     for (auto signal : {&AppModel::activeAppPageChanged, &AppModel::activeTabIndexChanged, &AppModel::tabsChanged})
         connect(&m_app, signal, this, &RootView::refreshCentre);
     connect(&m_app, &AppModel::settingsCategoryChanged, this, &RootView::refreshSettings);
+    // A card coming up stands over what was there; the toasts stay above it.
+    for (auto signal : {&AppModel::pendingPaneCloseChanged, &AppModel::pendingLinkOpenChanged})
+        connect(&m_app, signal, this, [this] {
+            for (QWidget* row : m_toasts->rows())
+                row->raise();
+        });
     connect(&m_app, &AppModel::themeChanged, this, &RootView::refreshTheme);
     connect(&m_app.account(), &KelvraAccountController::phaseChanged, this, &RootView::refreshAccountGate);
     connect(&m_app.appLock(), &AppLockController::phaseChanged, this, &RootView::refreshAccountGate);
     connect(&TerminalSessionNotifications::instance(), &TerminalSessionNotifications::terminalNotification, this,
             [this](TerminalSession* session, const QString& body) { showTerminalNotification(m_app, session, body); });
 
+    applyColorScheme();
     refreshCentre();
     refreshSettings();
     refreshAccountGate();
@@ -129,6 +153,46 @@ void RootView::showTerminalNotification(AppModel& app, const TerminalSession* se
     app.showToast(body.toStdString(), ToastOptions{std::nullopt, false, std::nullopt, ToastKind::success, std::nullopt});
 }
 
+QPalette RootView::colorSchemePalette(const Theme& theme) {
+    const Color lift = theme.isDark ? Color::grey(1) : Color::grey(0);
+    const QColor background = theme.background.toQColor();
+    const QColor foreground = theme.foreground.toQColor();
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const double text = group == QPalette::Disabled ? 0.35 : 1.0;
+        palette.setColor(group, QPalette::Window, background);
+        palette.setColor(group, QPalette::WindowText, theme.foreground.withOpacity(text).toQColor());
+        palette.setColor(group, QPalette::Base, theme.background.mixed(lift, 0.04).toQColor());
+        palette.setColor(group, QPalette::AlternateBase, theme.background.mixed(lift, 0.07).toQColor());
+        palette.setColor(group, QPalette::Text, theme.foreground.withOpacity(text).toQColor());
+        palette.setColor(group, QPalette::Button, theme.background.mixed(lift, 0.08).toQColor());
+        palette.setColor(group, QPalette::ButtonText, theme.foreground.withOpacity(text).toQColor());
+        palette.setColor(group, QPalette::BrightText, foreground);
+        palette.setColor(group, QPalette::Highlight, theme.accent.toQColor());
+        palette.setColor(group, QPalette::HighlightedText, background);
+        palette.setColor(group, QPalette::ToolTipBase, theme.background.mixed(lift, 0.1).toQColor());
+        palette.setColor(group, QPalette::ToolTipText, foreground);
+        palette.setColor(group, QPalette::PlaceholderText, theme.foreground.withOpacity(0.35).toQColor());
+        palette.setColor(group, QPalette::Link, theme.accent.toQColor());
+        palette.setColor(group, QPalette::Light, theme.background.mixed(lift, 0.16).toQColor());
+        palette.setColor(group, QPalette::Midlight, theme.background.mixed(lift, 0.12).toQColor());
+        palette.setColor(group, QPalette::Mid, theme.background.mixed(lift, 0.24).toQColor());
+        palette.setColor(group, QPalette::Dark, theme.background.mixed(lift, 0.32).toQColor());
+        palette.setColor(group, QPalette::Shadow, QColor(0, 0, 0, theme.isDark ? 160 : 60));
+    }
+    return palette;
+}
+
+// There is no colour-scheme request to make of the window here; the application palette stands
+// in, so the controls the platform draws follow the theme's darkness.
+void RootView::applyColorScheme() {
+    const QPalette palette = colorSchemePalette(m_app.theme());
+    QApplication::setPalette(palette);
+    // The platform may keep palettes of its own for its menus; the scheme covers them too.
+    for (const char* className : {"QMenuBar", "QMenu"})
+        QApplication::setPalette(palette, className);
+}
+
 RootView::CentreKey RootView::currentCentreKey() const {
     if (const auto& page = m_app.activeAppPage())
         return *page;
@@ -141,40 +205,76 @@ void RootView::refreshCentre() {
     const CentreKey key = currentCentreKey();
     if (m_centreBuilt && key == m_centreKey)
         return;
+    const bool pageLeaves = m_centreBuilt && std::holds_alternative<AppPage>(m_centreKey);
     m_centreBuilt = true;
     m_centreKey = key;
-    delete m_centreContent;
-    if (const auto* page = std::get_if<AppPage>(&key))
+    if (QWidget* old = m_centreContent) {
+        m_centreContent = nullptr;
+        if (pageLeaves && old->isVisible()) {
+            // A page leaves fading and shrinking to 0.97, over its place, while the next one comes.
+            m_centre->layout()->removeWidget(old);
+            delete Presence::of(old);
+            new Presence(old, pageLeavingScale);
+            old->raise();
+            leaveThenDelete(old, Presence::of(old), DS::structural());
+        } else {
+            delete old;
+        }
+    }
+    const auto* page = std::get_if<AppPage>(&key);
+    if (page)
         m_centreContent = new AppPageHost(m_app, *page);
     else if (std::holds_alternative<Uuid>(key))
         m_centreContent = new WorkspacePaneArea(m_app, m_app.activeTab());
     else
         m_centreContent = new EmptyStateView(m_app);
-    m_centre->layout()->addWidget(m_centreContent);
+    if (page) {
+        // A page enters fading and growing from 0.94 about its centre.
+        auto* presence = new Presence(m_centreContent, pageEnteringScale);
+        presence->setShownNow(false);
+        m_centre->layout()->addWidget(m_centreContent);
+        presence->setShown(true, DS::structural());
+    } else {
+        m_centre->layout()->addWidget(m_centreContent);
+    }
     static_cast<QVBoxLayout*>(m_centre->layout())->setStretchFactor(m_centreContent, 1);
 }
 
 // The settings view itself joins here; until then its place shows the chosen category.
 void RootView::refreshSettings() {
     const auto& category = m_app.settingsCategory();
-    delete m_settingsView;
-    m_settingsView = nullptr;
+    if (m_settingsView) {
+        leaveThenDelete(m_settingsView, Presence::of(m_settingsView), DS::hover());
+        m_settingsView = nullptr;
+    }
     if (category) {
         const Theme& theme = m_app.theme();
         m_settingsView = new TitlePage(theme, QString::fromUtf8(iconName(*category).data(), int(iconName(*category).size())),
                                        QStringLiteral("Settings"), QString::fromStdString(title(*category)),
                                        theme.accent.toQColor(), m_content);
         m_settingsView->setGeometry(m_content->rect());
-        m_settingsView->show();
+        // The settings fade in over the split layout's place, which fades out.
+        auto* presence = new Presence(m_settingsView, 1.0);
+        presence->setShownNow(false);
+        presence->setShown(true, DS::hover());
     }
     // The split layout and what floats over it are gone while the settings are shown.
-    m_split->setVisible(!category);
+    Presence::of(m_split)->setShown(!category, DS::hover());
+    raiseOverlays();
+}
+
+void RootView::raiseOverlays() {
+    m_closeConfirmation->raise();
+    m_openLink->raise();
+    for (QWidget* row : m_toasts->rows())
+        row->raise();
 }
 
 void RootView::refreshTheme() {
     if (m_themeName == m_app.theme().name)
         return;
     m_themeName = m_app.theme().name;
+    applyColorScheme();
     m_lockOverlay->setTheme(m_app.theme());
     m_workspaceDivider->setTheme(m_app.theme());
     m_toolDivider->setTheme(m_app.theme());
@@ -198,7 +298,7 @@ void RootView::layoutSplit() {
     const bool showWorkspaces = settings.showVerticalTabsPanel;
     const bool showTools = settings.showToolSidebar && m_app.activeSidebarTool().has_value();
     int x = 0;
-    m_workspaceSidebar->setVisible(showWorkspaces);
+    Presence::of(m_workspaceSidebar)->setShown(showWorkspaces, DS::structural());
     m_workspaceDivider->setVisible(showWorkspaces);
     if (showWorkspaces) {
         const int width = int(std::lround(m_layout.workspacePanelWidth()));
@@ -208,7 +308,7 @@ void RootView::layoutSplit() {
         m_workspaceDivider->setGeometry(width + dividerLine / 2 - dividerGrip / 2, 0, dividerGrip, height);
     }
     int right = available;
-    m_toolSidebar->setVisible(showTools);
+    Presence::of(m_toolSidebar)->setShown(showTools, DS::structural());
     m_toolDivider->setVisible(showTools);
     if (showTools) {
         const int width = int(std::lround(m_layout.toolSidebarWidth(available)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,11 +17,14 @@ namespace kelvra {
 class AppLockFocusGate;
 class AppLockOverlay;
 class AppModel;
+class ModalCardLayer;
 class PaneDividerHandle;
 class SidebarNavMenu;
 class WorkspaceCardsPanel;
 class TerminalSession;
+struct Theme;
 class TitleBarRow;
+class ToastStack;
 
 // The content of the main window. Outside in: the app lock's focus gate (and the account gate)
 // around the main content, which is the split of the workspace sidebar, the centre column and the
@@ -58,10 +62,17 @@ public:
     QWidget* splitLayout() const { return m_split; }
     AppLockFocusGate* lockGate() const { return m_lockGate; }
     AppLockOverlay* lockOverlay() const { return m_lockOverlay; }
+    // Over the main content, bottom to top: the close confirmation, the open-link dialog, the toasts.
+    ModalCardLayer* closeConfirmationOverlay() const { return m_closeConfirmation; }
+    ModalCardLayer* openLinkOverlay() const { return m_openLink; }
+    ToastStack* toastStack() const { return m_toasts; }
 
     // A program in some pane asked for a desktop notification: a success toast, unless the body
     // is empty or the pane is on screen.
     static void showTerminalNotification(AppModel& app, const TerminalSession* session, const QString& body);
+    // The dark or light colour scheme the window asks for, as the application palette that the
+    // platform's own controls (menu bar, menus, dialogs, tooltips) draw with.
+    static QPalette colorSchemePalette(const Theme& theme);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,8 +84,10 @@ private:
     void refreshCentre();
     void refreshSettings();
     void refreshTheme();
+    void applyColorScheme();
     void refreshAccountGate();
     void layoutSplit();
+    void raiseOverlays();
 
     AppModel& m_app;
     RootLayout m_layout;
@@ -96,6 +109,9 @@ private:
     QPointer<QWidget> m_toolView;
     QWidget* m_settingsView = nullptr;
     std::string m_themeName;
+    ModalCardLayer* m_closeConfirmation;
+    ModalCardLayer* m_openLink;
+    ToastStack* m_toasts;
 };
 
 } // namespace kelvra

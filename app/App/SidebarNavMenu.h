@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppModel/AppPage.h"
+#include "DesignSystem/SpringValue.h"
 
 namespace kelvra {
 
@@ -37,6 +38,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the row's looks stand: 0 plain, 1 hovered or selected (both move with the hover
+    // spring); the badge's presence (0 gone, 1 there, on the bouncy spring) and the roll of its
+    // digits after a change of count (0 the old count, 1 the new one).
+    double hoverAmount() const { return m_hoverAmount.value(); }
+    double selectionAmount() const { return m_selectionAmount.value(); }
+    double badgePresence() const { return m_badgePresence.value(); }
+    double badgeRoll() const { return m_badgeRoll.value(); }
+    void finishAnimations();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -45,11 +55,19 @@ protected:
 
 private:
     QSizeF accessorySize() const;
+    // The count the badge shows: the current one, or while it leaves the last one it showed.
+    int shownBadgeCount() const;
+    void paintBadge(QPainter& painter, const QColor& textColor);
 
     AppModel& m_app;
     AppPage m_page;
     int m_badgeCount = 0;
+    int m_previousBadgeCount = 0;
     bool m_hovering = false;
+    SpringValue m_hoverAmount;
+    SpringValue m_selectionAmount;
+    SpringValue m_badgePresence;
+    SpringValue m_badgeRoll;
 };
 
 // The column of page rows at the top of the workspace sidebar, in page order; the dashboard row

@@ -32,6 +32,7 @@ const QHash<QString, QString>& symbolMap() {
         {"magnifyingglass", "search"},
         {"sparkles", "sparkles"},
         {"info.circle", "info"},
+        {"info.circle.fill", "info"},
         {"exclamationmark.triangle", "triangle-alert"},
         {"exclamationmark.triangle.fill", "triangle-alert"},
         {"checkmark.circle", "circle-check"},

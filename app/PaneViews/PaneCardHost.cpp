@@ -1,5 +1,7 @@
 #include "PaneViews/PaneCardHost.h"
 
+#include "PaneOverlays/PaneArrivalGlow.h"
+#include "PaneOverlays/PaneArrivalGlowLayer.h"
 #include "PaneViews/BeamAnchor.h"
 #include "PaneViews/PaneClickRouter.h"
 
@@ -23,13 +25,14 @@ void PaneCardHost::setLeaf(const PaneLeaf& leaf) {
 void PaneCardHost::makeCard() {
     const QRect inner = rect().adjusted(cardInset, cardInset, -cardInset, -cardInset);
     if (m_context.cardFactory && m_context.dragController)
-        m_card = m_context.cardFactory(
-            {m_context.tab, m_leaf, double(std::max(0, inner.width())), *m_context.dragController,
-             m_context.withStructuralAnimation});
+        m_card = m_context.cardFactory({m_context.tab, m_leaf, double(std::max(0, inner.width())),
+                                        *m_context.dragController, m_context.withStructuralAnimation});
     if (!m_card)
         m_card = new QWidget;
     m_card->setParent(this);
     m_card->setGeometry(inner);
+    // A pane that just arrived glows over its card; the glow goes with the card.
+    new PaneArrivalGlowLayer(m_context.app, m_leaf.id, m_card);
     publishBeamAnchor(m_card, BeamAnchor::pane(m_leaf.id));
     m_card->show();
 }

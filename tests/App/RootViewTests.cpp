@@ -15,6 +15,7 @@
 #include "AppLockViews/AppLockFocusGate.h"
 #include "AppLockViews/AppLockOverlay.h"
 #include "AppLockViews/AppLockScreen.h"
+#include "DesignSystem/Presence.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneTabStrip.h"
 #include "PaneViews/PaneTreeView.h"
@@ -175,7 +176,8 @@ TEST_F(RootViewTest, TheWorkspacesToggleHidesTheSidebarAndLeavesRoomForTheWindow
     EXPECT_TRUE(root().workspaceSidebar()->isVisible());
     QTest::mouseClick(row->workspacesToggle(), Qt::LeftButton);
     EXPECT_FALSE(app->settings().showVerticalTabsPanel);
-    EXPECT_FALSE(root().workspaceSidebar()->isVisible());
+    EXPECT_TRUE(Presence::of(root().workspaceSidebar())->isMoving()) << "it leaves toward its edge";
+    EXPECT_TRUE(waitUntil([&] { return !root().workspaceSidebar()->isVisible(); }));
     EXPECT_EQ(row->leadingSpace(), TitleBarRow::leadingSpaceWithoutSidebar);
     QTest::mouseClick(row->workspacesToggle(), Qt::LeftButton);
     EXPECT_TRUE(app->settings().showVerticalTabsPanel);
@@ -205,7 +207,7 @@ TEST_F(RootViewTest, TheToolsToggleLeavesTheToolOrShowsTheSidebarOnOne) {
         QTest::mouseClick(toggle, Qt::LeftButton);
         EXPECT_EQ(app->settings().showToolSidebar, c.shownAfter);
         EXPECT_EQ(app->activeSidebarTool(), c.toolAfter);
-        EXPECT_EQ(root().toolSidebar()->isVisible(), c.toolAfter.has_value());
+        EXPECT_TRUE(waitUntil([&] { return root().toolSidebar()->isVisible() == c.toolAfter.has_value(); }));
     }
 }
 
@@ -240,7 +242,8 @@ TEST_F(RootViewTest, TheCentreColumnShowsAPageAWorkspaceOrTheEmptyState) {
     editSettings(*app, [](AppSettings& s) { s.fontSize = 14; });
     EXPECT_EQ(root().centreContent(), kept.data()) << "the page stays while shown";
     app->openAppPage(AppPage::routines);
-    EXPECT_TRUE(kept.isNull());
+    EXPECT_NE(root().centreContent(), kept.data());
+    EXPECT_TRUE(waitUntil([&] { return kept.isNull(); })) << "the old page goes once it has left";
     app->openAppPage(AppPage::dashboard);
     EXPECT_NE(root().centreContent(), nullptr);
     app->leaveAppPage();
@@ -259,10 +262,13 @@ TEST_F(RootViewTest, TheSettingsTakeTheSplitLayoutsPlace) {
     showWindow();
     app->setSettingsCategory(SettingsCategory::appearance);
     ASSERT_NE(root().settingsView(), nullptr);
-    EXPECT_FALSE(root().splitLayout()->isVisible());
+    EXPECT_TRUE(Presence::of(root().settingsView())->isMoving()) << "the settings fade in";
+    EXPECT_TRUE(waitUntil([&] { return !root().splitLayout()->isVisible(); }));
+    QPointer<QWidget> settings = root().settingsView();
     app->setSettingsCategory(std::nullopt);
     EXPECT_EQ(root().settingsView(), nullptr);
     EXPECT_TRUE(root().splitLayout()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return settings.isNull(); })) << "the settings fade out, then go";
 }
 
 TEST_F(RootViewTest, EmptyStateHintsFollowRebindingsAndCloseUp) {
@@ -481,6 +487,42 @@ TEST_F(RootViewTest, AShellInABackgroundWorkspaceNotifiesThroughAToast) {
     EXPECT_TRUE(waitUntil([&] {
         return std::all_of(panes.begin(), panes.end(), [&](const Uuid& pane) { return !app->terminalSessions().find(pane); });
     }));
+}
+
+} // namespace kelvra::test
+
+namespace kelvra::test {
+
+// The navigation rows move between their looks: hover and selection on the hover spring, the
+// running-sessions badge entering, rolling its digits and leaving on the bouncy one.
+TEST_F(RootViewTest, NavigationRowsAnimateHoverSelectionAndTheirBadge) {
+    showWindow();
+    SidebarNavRow* skills = root().navigationMenu()->row(AppPage::skills);
+    ASSERT_NE(skills, nullptr);
+    const QPoint centre = skills->mapTo(window.get(), skills->rect().center());
+    QTest::mouseMove(window->windowHandle(), centre);
+    ASSERT_TRUE(waitUntil([&] { return skills->hovering(); }));
+    EXPECT_LT(skills->hoverAmount(), 1) << "the hover look comes in, not at once";
+    ASSERT_TRUE(waitUntil([&] { return skills->hoverAmount() == 1; }));
+    app->openAppPage(AppPage::skills);
+    EXPECT_LT(skills->selectionAmount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return skills->selectionAmount() == 1; }));
+    app->leaveAppPage();
+    ASSERT_TRUE(waitUntil([&] { return skills->selectionAmount() == 0; }));
+
+    SidebarNavRow* dashboard = root().navigationMenu()->row(AppPage::dashboard);
+    dashboard->setBadgeCount(0);
+    dashboard->finishAnimations();
+    EXPECT_TRUE(dashboard->badgeRect().isEmpty());
+    dashboard->setBadgeCount(1);
+    EXPECT_LT(dashboard->badgePresence(), 1) << "the badge grows in";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgePresence() == 1; }));
+    dashboard->setBadgeCount(3);
+    EXPECT_LT(dashboard->badgeRoll(), 1) << "the digits roll to the new count";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgeRoll() == 1; }));
+    dashboard->setBadgeCount(0);
+    EXPECT_FALSE(dashboard->badgeRect().isEmpty()) << "it shrinks away showing its last count";
+    ASSERT_TRUE(waitUntil([&] { return dashboard->badgeRect().isEmpty(); })) << "then no space is kept";
 }
 
 } // namespace kelvra::test
