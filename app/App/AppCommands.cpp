@@ -47,7 +47,20 @@ LaunchValues launchValues(const TerminalSession& session) {
 
 } // namespace
 
-AppCommands::AppCommands(AppModel& app) : m_app(app) {}
+AppCommands::AppCommands(AppModel& app) : m_app(app) {
+    m_operations.saveFocusedFileDocument = [&app] { app.saveFocusedFileDocument(); };
+    m_operations.clearFocusedTerminalBlocks = [&app] { app.clearFocusedTerminalBlocks(); };
+    m_operations.openCommandHistory = [&app] { app.openCommandHistory(); };
+    m_operations.selectSidebarTool = [&app](SidebarTool tool) { app.selectSidebarTool(tool); };
+    m_operations.openBrowserTab = [&app] { app.openBrowserTab(); };
+    m_operations.openSwarmTab = [&app] { app.openSwarmTab(); };
+    m_operations.openRaceTab = [&app] { app.openRaceTab(); };
+    m_operations.performFindCommand = [&app] { app.performFindCommand(); };
+    m_operations.editorPerformTextFinderAction = [&app](TextFinderAction action) {
+        app.editorPerformTextFinderAction(action);
+    };
+    m_operations.openPromptImprover = [&app] { app.openPromptImprover(); };
+}
 
 bool AppCommands::isBlocked() const {
     return m_app.appLock().isBlocking() || m_app.isAccountGateBlocking();
@@ -60,14 +73,7 @@ bool AppCommands::leaveSettings() {
     return true;
 }
 
-void AppCommands::selectSidebarTool(SidebarTool tool) {
-    if (m_operations.selectSidebarTool) {
-        m_operations.selectSidebarTool(tool);
-        return;
-    }
-    // Selects the tool, or deselects it when it is the active one.
-    m_app.setActiveSidebarTool(m_app.activeSidebarTool() == tool ? std::nullopt : std::optional(tool));
-}
+void AppCommands::selectSidebarTool(SidebarTool tool) { call(m_operations.selectSidebarTool, tool); }
 
 void AppCommands::checkForUpdates() {
     if (!isBlocked())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileViewer/EditorHandle.h"
+
 #include <QKeySequence>
 #include <QString>
 
@@ -20,11 +22,9 @@ struct AssistantShortcut;
 // are never disabled for that. "Leaves settings" commands close the settings page first.
 class AppCommands final {
 public:
-    // The code editor's text-finder actions.
-    enum class TextFinderAction { showReplaceInterface, nextMatch };
-
-    // Focused-pane and tool operations the menu calls that live in other subsystems; each is a
-    // no-op until connected. The names are the operations they stand for.
+    // Focused-pane and tool operations the menu calls, by the names of the operations they stand
+    // for: those of the application model are connected when made; the others are no-ops until
+    // their subsystems connect them. Tests put recorders in their place.
     struct Operations {
         std::function<void()> saveFocusedFileDocument;
         std::function<void()> clearFocusedTerminalBlocks;

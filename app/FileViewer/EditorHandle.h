@@ -6,7 +6,7 @@
 namespace kelvra {
 
 // What the find command can ask of an editor's text view.
-enum class TextFinderAction { showFindInterface, nextMatch, previousMatch, hideFindInterface };
+enum class TextFinderAction { showFindInterface, nextMatch, previousMatch, hideFindInterface, showReplaceInterface };
 
 // Implemented by the code editor's text view, which is also a QObject.
 class TextFinderTarget {

@@ -83,8 +83,8 @@ void record(AppModel& app, AppCommands::Operations& operations, Recorder& record
     operations.toggleTerminalAIChat = note("toggleTerminalAIChat");
     operations.toggleAssistantBar = note("toggleAssistantBar");
     operations.hideApplication = note("hideApplication");
-    operations.editorPerformTextFinderAction = [&recorder](AppCommands::TextFinderAction action) {
-        recorder.calls.push_back(action == AppCommands::TextFinderAction::nextMatch ? "findNext" : "showReplace");
+    operations.editorPerformTextFinderAction = [&recorder](TextFinderAction action) {
+        recorder.calls.push_back(action == TextFinderAction::nextMatch ? "findNext" : "showReplace");
     };
 }
 
