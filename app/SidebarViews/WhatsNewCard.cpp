@@ -6,8 +6,10 @@
 #include <QRadialGradient>
 #include <QTextLayout>
 
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/SymbolIcon.h"
+#include "SidebarViews/SidebarMotionEffect.h"
 
 namespace kelvra {
 
@@ -75,7 +77,9 @@ private:
 
 WhatsNewCard::WhatsNewCard(ReleaseNote note, Theme theme, std::function<void()> onOpen,
                            std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), m_note(std::move(note)), m_theme(std::move(theme)) {
+    : QWidget(parent), m_note(std::move(note)), m_theme(std::move(theme)), m_presence(DS::bouncy(), 1, this) {
+    connect(&m_presence, &SpringValue::changed, this, &WhatsNewCard::applyPresence);
+    connect(&m_presence, &SpringValue::settled, this, &WhatsNewCard::presenceSettled);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(whatsNewText("What's new in Kelvra ") + m_note.version + QStringLiteral(": ") + m_note.title);
     m_link = new SeeMoreLink(&m_theme, this);
@@ -208,6 +212,53 @@ void WhatsNewCard::paintEvent(QPaintEvent*) {
     for (const QString& line : wrapped(m_note.summary, noteSummaryFont(), inner, 2)) {
         painter.drawText(QRectF(cardPadding, y, inner, noteSummaryLineHeight()), Qt::AlignVCenter | Qt::AlignLeft, line);
         y += noteSummaryLineHeight();
+    }
+}
+
+void WhatsNewCard::enter() {
+    m_leaving = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    if (!parentWidget() || !parentWidget()->isVisible()) {
+        m_presence.snapTo(1);
+        return;
+    }
+    m_presence.snapTo(0);
+    m_presence.setTarget(1, DS::bouncy());
+    applyPresence();
+}
+
+void WhatsNewCard::leave() {
+    m_leaving = true;
+    // Clicks pass through a card that is on its way out.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (!isVisible()) {
+        m_presence.snapTo(0);
+        return;
+    }
+    m_presence.setTarget(0, DS::bouncy());
+    applyPresence();
+}
+
+void WhatsNewCard::applyPresence() {
+    if (!m_presence.isMoving())
+        return;
+    if (!m_motion) {
+        m_motion = new SidebarMotionEffect(this);
+        // Room for the slide from below the bottom edge.
+        m_motion->setReach(QMarginsF(0, 0, 0, height()));
+        setGraphicsEffect(m_motion);
+    }
+    const double amount = m_presence.value();
+    m_motion->set(amount, enteringScale + (1 - enteringScale) * amount, QPointF(0.5, 1),
+                  QPointF(0, height() * (1 - amount)));
+}
+
+void WhatsNewCard::presenceSettled() {
+    if (m_motion)
+        setGraphicsEffect(nullptr);
+    if (m_leaving) {
+        hide();
+        deleteLater();
     }
 }
 

@@ -1,16 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 #include "DesignSystem/IconButtonStyle.h"
+#include "DesignSystem/SpringValue.h"
 #include "Releases/ReleaseNote.h"
 #include "Theme/Theme.h"
 
 class QAbstractButton;
 
 namespace kelvra {
+
+class SidebarMotionEffect;
 
 // The sidebar's announcement of the running version's release note: the "WHAT'S NEW" caption
 // with the note's version, its title and summary (two lines each), a "See more" link that opens
@@ -29,6 +33,18 @@ public:
     QAbstractButton* seeMoreLink() const { return m_link; }
     IconButtonBody* dismissButton() const { return m_dismiss; }
 
+    // Comes in and goes out with the bouncy spring: scaled from 94 % about the middle of its bottom
+    // edge, moved up from below its bottom edge and faded in; leaving runs the same backwards, then
+    // the card deletes itself. Off screen both happen at once.
+    void enter();
+    void leave();
+    bool isLeaving() const { return m_leaving; }
+    // 0 gone, 1 fully in (the spring may pass 1 briefly).
+    double presence() const { return m_presence.value(); }
+    bool isMoving() const { return m_presence.isMoving(); }
+    void finishTransition() { m_presence.snapTo(m_presence.target()); }
+    static constexpr double enteringScale = 0.94;
+
     // At most `maxLines` lines of `text` wrapped to `width`, the last one cut with an ellipsis
     // when the text goes on.
     static QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines);
@@ -45,12 +61,17 @@ protected:
 
 private:
     void layoutControls();
+    void applyPresence();
+    void presenceSettled();
 
     ReleaseNote m_note;
     Theme m_theme;
     bool m_hovering = false;
     QAbstractButton* m_link = nullptr;
     IconButtonBody* m_dismiss = nullptr;
+    SpringValue m_presence;
+    QPointer<SidebarMotionEffect> m_motion;
+    bool m_leaving = false;
 };
 
 } // namespace kelvra

@@ -30,7 +30,8 @@ constexpr double titleGap = 6;
 } // namespace
 
 WorkspaceCard::WorkspaceCard(AppModel& app, std::shared_ptr<WorkspaceTab> tab, QWidget* parent)
-    : SidebarRowWidget(app.theme(), parent), m_app(app), m_tab(std::move(tab)) {
+    : SidebarRowWidget(app.theme(), parent), m_app(app), m_tab(std::move(tab)), m_active(DS::structural(), 0, this) {
+    connect(&m_active, &SpringValue::changed, this, qOverload<>(&QWidget::update));
     m_spinner = new SidebarSpinner(app.theme(), QString(), this);
     m_awaitingDot = new AwaitingDot(app.theme(), this);
     m_spinner->hide();
@@ -48,6 +49,7 @@ void WorkspaceCard::setRow(int index, bool isGrouped) {
         return;
     m_index = index;
     m_isGrouped = isGrouped;
+    followActive();
     layoutStatus();
     update();
 }
@@ -69,6 +71,7 @@ void WorkspaceCard::refresh() {
     m_spinner->setTheme(m_app.theme());
     m_awaitingDot->setTheme(m_app.theme());
     m_closeButton->setTheme(m_app.theme());
+    followActive();
     layoutStatus();
     update();
 }
@@ -96,19 +99,34 @@ QString WorkspaceCard::statusToolTip() const {
 
 QString WorkspaceCard::paneCountText() const { return WorkspaceCardLogic::paneCountText(m_paneCount); }
 
-double WorkspaceCard::titleOpacity() const {
-    return isActive() ? 1.0 : 0.74 + 0.26 * hoverAmount();
+void WorkspaceCard::followActive() {
+    const double target = isActive() ? 1 : 0;
+    // A new card starts as it is; only later changes move.
+    if (!isVisible())
+        m_active.snapTo(target);
+    else
+        m_active.setTarget(target, DS::structural());
 }
 
-double WorkspaceCard::backgroundOpacity() const { return isActive() ? 0.08 : 0.06 * hoverAmount(); }
+namespace {
 
-double WorkspaceCard::paneCountOpacity() const { return (isActive() ? 0.6 : 0.45) * (1 - hoverAmount()); }
+// The inactive look blended toward the active one by how active the card is drawn.
+double blend(double inactive, double active, double amount) {
+    return inactive + (active - inactive) * std::clamp(amount, 0.0, 1.0);
+}
+
+} // namespace
+
+double WorkspaceCard::titleOpacity() const { return blend(0.74 + 0.26 * hoverAmount(), 1.0, activeAmount()); }
+
+double WorkspaceCard::backgroundOpacity() const { return blend(0.06 * hoverAmount(), 0.08, activeAmount()); }
+
+double WorkspaceCard::paneCountOpacity() const { return blend(0.45, 0.6, activeAmount()) * (1 - hoverAmount()); }
 
 double WorkspaceCard::quietIconOpacity() const {
     // The isolation icon ignores hover; the terminal icon brightens with it.
-    if (isActive())
-        return 0.66;
-    return statusMark() == StatusMark::terminal ? 0.52 + 0.14 * hoverAmount() : 0.52;
+    const double inactive = statusMark() == StatusMark::terminal ? 0.52 + 0.14 * hoverAmount() : 0.52;
+    return blend(inactive, 0.66, activeAmount());
 }
 
 void WorkspaceCard::layoutStatus() {
@@ -128,6 +146,7 @@ void WorkspaceCard::hoverChanged() { m_closeButton->setPresence(hoverAmount()); 
 
 void WorkspaceCard::finishAnimations() {
     SidebarRowWidget::finishAnimations();
+    m_active.snapTo(m_active.target());
     m_closeButton->finishAnimations();
     hoverChanged();
 }

@@ -41,6 +41,8 @@ public:
     QString statusToolTip() const;
     QString title() const { return m_title; }
     QString paneCountText() const;
+    // How active the card is drawn now: follows isActive() with the structural spring.
+    double activeAmount() const { return m_active.value(); }
     // Presentation amounts as drawn now.
     double titleOpacity() const;
     double backgroundOpacity() const;
@@ -66,6 +68,7 @@ protected:
 
 private:
     void layoutStatus();
+    void followActive();
     QRectF statusRect() const;
     QRectF trailingRect() const;
     double trailingWidth() const;
@@ -82,6 +85,7 @@ private:
     SidebarSpinner* m_spinner = nullptr;
     AwaitingDot* m_awaitingDot = nullptr;
     CloseHoverButton* m_closeButton = nullptr;
+    SpringValue m_active;
 };
 
 } // namespace kelvra

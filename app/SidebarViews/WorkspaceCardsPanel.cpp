@@ -10,12 +10,16 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/Presence.h"
 #include "SidebarViews/DropLine.h"
 #include "SidebarViews/SidebarBottomBar.h"
+#include "SidebarViews/SidebarCountRoll.h"
 #include "SidebarViews/SidebarGhostButtonStyle.h"
 #include "SidebarViews/SidebarHostStatsView.h"
 #include "SidebarViews/SidebarInk.h"
+#include "SidebarViews/SidebarRowMotion.h"
 #include "SidebarViews/SidebarUpdateStrip.h"
 #include "SidebarViews/WhatsNewCard.h"
 #include "SidebarViews/WorkspaceCard.h"
@@ -104,8 +108,7 @@ WorkspaceCardsPanel::WorkspaceCardsPanel(AppModel& app, double width, QWidget* p
     controls->setSpacing(6);
     m_title = new QLabel(panelText("Workspaces"), controlBar);
     m_title->setFont(DesignPaint::font(13, QFont::Normal));
-    m_count = new QLabel(controlBar);
-    m_count->setFont(DesignPaint::font(12, QFont::Normal, true));
+    m_count = new SidebarCountRoll(DesignPaint::font(12, QFont::Normal, true), controlBar);
     m_newWorkspace = new SidebarGhostButton({app.theme(), 24, 13}, QStringLiteral("plus"), controlBar);
     connect(m_newWorkspace, &QAbstractButton::clicked, this,
             [this] { m_app.setActiveModal(AppModal(AppModal::PresetWizard{})); });
@@ -143,7 +146,10 @@ WorkspaceCardsPanel::WorkspaceCardsPanel(AppModel& app, double width, QWidget* p
                        }));
     contentStack->addWidget(m_endZone);
     contentStack->addStretch(1);
-    m_dropLine = new DropLine(app.theme(), m_content);
+    for (DropLine*& line : m_dropLines) {
+        line = new DropLine(app.theme(), m_content);
+        new Presence(line, 1.0);
+    }
     m_scroll->setWidget(m_content);
     // The backdrop shows through the list: the scroll area would fill its content itself.
     m_content->setAutoFillBackground(false);
@@ -211,6 +217,10 @@ QString WorkspaceCardsPanel::countText() const {
     return m_app.tabs().empty() ? QString() : QString::number(qlonglong(m_app.tabs().size()));
 }
 
+WhatsNewCard* WorkspaceCardsPanel::leavingWhatsNewCard() const {
+    return qobject_cast<WhatsNewCard*>(m_leavingWhatsNew.data());
+}
+
 SidebarRowWidget* WorkspaceCardsPanel::rowWidget(const std::string& rowID) const {
     const auto found = m_rowWidgets.find(rowID);
     return found == m_rowWidgets.end() ? nullptr : found->second;
@@ -259,6 +269,15 @@ std::optional<Landing> WorkspaceCardsPanel::resolve(const std::string& rowID, co
 
 void WorkspaceCardsPanel::rebuild() {
     m_rows = WorkspaceSidebarRows::build(m_app);
+    // Off screen the list just changes; on screen inserts, moves and removals animate.
+    const bool animate = isVisible();
+    std::unordered_map<std::string, QPoint> drawnAt;
+    if (animate) {
+        layRowsNow();
+        for (auto& [id, widget] : m_rowWidgets)
+            drawnAt.emplace(id, widget->pos());
+    }
+    std::vector<SidebarRowWidget*> added;
     std::unordered_map<std::string, SidebarRowWidget*> kept;
     while (QLayoutItem* item = m_rowsLayout->takeAt(0))
         delete item;
@@ -270,6 +289,7 @@ void WorkspaceCardsPanel::rebuild() {
             m_rowWidgets.erase(found);
         } else {
             widget = makeRowWidget(row);
+            added.push_back(widget);
         }
         if (auto* cardWidget = qobject_cast<WorkspaceCard*>(widget)) {
             cardWidget->setRow(row.index, row.isGrouped);
@@ -288,10 +308,25 @@ void WorkspaceCardsPanel::rebuild() {
     // Rows that went (a closed workspace, a folded group's cards) may be inside their own event
     // handler right now, so they leave once it returns.
     for (auto& [id, widget] : m_rowWidgets) {
-        widget->hide();
-        widget->deleteLater();
+        if (animate) {
+            // It fades out where it stood, then deletes itself.
+            widget->raise();
+            SidebarRowMotion::of(widget).fadeOutAndDelete();
+        } else {
+            widget->hide();
+            widget->deleteLater();
+        }
     }
     m_rowWidgets = std::move(kept);
+    if (animate) {
+        layRowsNow();
+        for (auto& [id, widget] : m_rowWidgets) {
+            if (const auto was = drawnAt.find(id); was != drawnAt.end() && was->second != widget->pos())
+                SidebarRowMotion::of(widget).slide(QPointF(was->second - widget->pos()));
+        }
+        for (SidebarRowWidget* widget : added)
+            SidebarRowMotion::of(widget).fadeIn();
+    }
     m_count->setText(countText());
     m_count->setVisible(!m_app.tabs().empty());
     refreshAgentStates();
@@ -326,14 +361,32 @@ void WorkspaceCardsPanel::refreshIndicators() {
     const auto& landing = m_drag->landing();
     const auto* line = landing ? std::get_if<Landing::Line>(&landing->indicator) : nullptr;
     SidebarRowWidget* host = line ? rowWidget(landing->rowID) : nullptr;
+    DropLine* current = dropLine();
+    Presence* currentPresence = Presence::of(current);
     if (!host) {
-        m_dropLine->hide();
+        currentPresence->setShown(false, DS::hover());
         return;
     }
-    m_content->layout()->activate();
+    layRowsNow();
     const QRectF row(host->mapTo(m_content, QPoint(0, 0)), QSizeF(host->size()));
-    m_dropLine->place(row, line->edge);
-    m_dropLine->show();
+    // A line that moves to another place fades out there while the other one fades in here.
+    if (currentPresence->isShown() && current->geometry() != DropLine::lineRect(row, line->edge).toAlignedRect()) {
+        currentPresence->setShown(false, DS::hover());
+        m_currentLine = 1 - m_currentLine;
+        current = dropLine();
+    }
+    current->place(row, line->edge);
+    Presence::of(current)->setShown(true, DS::hover());
+}
+
+void WorkspaceCardsPanel::layRowsNow() {
+    // The scroll area sizes its content and the content lays out its rows only when their layout
+    // requests come round; slides and the drop line need the rows' places now.
+    const int tall = std::max(m_content->height(), m_content->minimumSizeHint().height());
+    if (tall != m_content->height())
+        m_content->resize(m_content->width(), tall);
+    m_content->layout()->activate();
+    m_rowsLayout->activate();
 }
 
 void WorkspaceCardsPanel::refreshWhatsNew() {
@@ -342,9 +395,13 @@ void WorkspaceCardsPanel::refreshWhatsNew() {
     const bool shown = note && (!seen || QString::fromStdString(*seen) != note->version);
     if (shown && m_whatsNew && m_whatsNew->note() == *note)
         return;
+    // Every change of the seen version moves the card with the bouncy spring; a card still
+    // leaving when another arrives goes at once.
     if (m_whatsNew) {
-        m_whatsNew->hide();
-        m_whatsNew->deleteLater();
+        if (WhatsNewCard* leaving = leavingWhatsNewCard())
+            leaving->finishTransition();
+        m_leavingWhatsNew = m_whatsNew;
+        m_whatsNew->leave();
         m_whatsNew = nullptr;
     }
     if (!shown)
@@ -364,16 +421,20 @@ void WorkspaceCardsPanel::refreshWhatsNew() {
             m_app.setSettings(std::move(settings));
         },
         this);
+    if (WhatsNewCard* leaving = leavingWhatsNewCard())
+        leaving->finishTransition();
     m_whatsNewSlot->addWidget(m_whatsNew);
     m_whatsNew->show();
+    m_whatsNew->enter();
 }
 
 void WorkspaceCardsPanel::refreshTheme() {
     const Theme& theme = m_app.theme();
     setInk(m_title, theme, 0.6);
-    setInk(m_count, theme, 0.38);
+    m_count->setColor(sidebarInk(theme, 0.38));
     m_newWorkspace->setStyle({theme, 24, 13});
-    m_dropLine->setTheme(theme);
+    for (DropLine* line : m_dropLines)
+        line->setTheme(theme);
     m_updateStrip->setTheme(theme);
     m_hostStatsView->setTheme(theme);
     if (m_whatsNew)
@@ -389,6 +450,15 @@ void WorkspaceCardsPanel::refreshTheme() {
 }
 
 void WorkspaceCardsPanel::finishAnimations() {
+    for (SidebarRowMotion* motion : m_rowsHost->findChildren<SidebarRowMotion*>())
+        motion->finish();
+    m_count->finish();
+    if (m_whatsNew)
+        m_whatsNew->finishTransition();
+    if (WhatsNewCard* leaving = leavingWhatsNewCard())
+        leaving->finishTransition();
+    for (DropLine* line : m_dropLines)
+        Presence::of(line)->finish();
     for (auto& [id, widget] : m_rowWidgets)
         widget->finishAnimations();
 }

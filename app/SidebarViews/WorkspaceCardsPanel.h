@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@ class AppModel;
 class DropLine;
 class HostStatsMonitor;
 class SidebarBottomBar;
+class SidebarCountRoll;
 class SidebarRowWidget;
 class SidebarUpdateStrip;
 class WhatsNewCard;
@@ -53,13 +55,17 @@ public:
     WorkspaceCard* card(const Uuid& workspace) const;
     WorkspaceGroupHeader* header(const Uuid& group) const;
     QWidget* endZone() const { return m_endZone; }
-    DropLine* dropLine() const { return m_dropLine; }
+    // The line that shows the current landing (or showed the last one while it fades out).
+    DropLine* dropLine() const { return m_dropLines[m_currentLine]; }
+    // The card while it is shown; not one that is on its way out.
     WhatsNewCard* whatsNewCard() const { return m_whatsNew; }
+    WhatsNewCard* leavingWhatsNewCard() const;
     SidebarUpdateStrip* updateStrip() const { return m_updateStrip; }
     SidebarBottomBar* bottomBar() const { return m_bottomBar; }
     StyledButtonBody<SidebarGhostButtonStyle>* newWorkspaceButton() const { return m_newWorkspace; }
     // The count beside "Workspaces"; empty without workspaces.
     QString countText() const;
+    SidebarCountRoll* countRoll() const { return m_count; }
     static QString newWorkspaceToolTip(const std::optional<QString>& chord);
 
     // Jumps every row's animations to their end (tests, pictures).
@@ -77,6 +83,7 @@ private:
     void refreshAgentStates();
     void refreshIndicators();
     void refreshWhatsNew();
+    void layRowsNow();
     void refreshTheme();
     SidebarRowWidget* makeRowWidget(const WorkspaceSidebarRow& row);
     std::optional<WorkspaceSidebarDrag::Landing> resolve(const std::string& rowID, const WorkspaceSidebarDrag::Item& item,
@@ -93,16 +100,19 @@ private:
     QPointer<QWidget> m_navigationMenu;
     QWidget* m_navDivider = nullptr;
     QLabel* m_title = nullptr;
-    QLabel* m_count = nullptr;
+    SidebarCountRoll* m_count = nullptr;
     StyledButtonBody<SidebarGhostButtonStyle>* m_newWorkspace = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_rowsHost = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QWidget* m_endZone = nullptr;
-    DropLine* m_dropLine = nullptr;
+    // Two lines, so one can fade out where it was while the other fades in at the new place.
+    std::array<DropLine*, 2> m_dropLines{};
+    std::size_t m_currentLine = 0;
     QVBoxLayout* m_whatsNewSlot = nullptr;
     WhatsNewCard* m_whatsNew = nullptr;
+    QPointer<QWidget> m_leavingWhatsNew;
     SidebarUpdateStrip* m_updateStrip = nullptr;
     QWidget* m_footer = nullptr;
     class SidebarHostStatsView* m_hostStatsView = nullptr;

@@ -8,8 +8,10 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/PlainText.h"
+#include "DesignSystem/Presence.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "SidebarViews/AwaitingDot.h"
 #include "SidebarViews/SidebarColorMenu.h"
@@ -49,6 +51,10 @@ WorkspaceGroupHeader::WorkspaceGroupHeader(AppModel& app, WorkspaceGroup group, 
     m_awaitingDot->hide();
     m_spinner = new SidebarSpinner(app.theme(), tr("Agents working in this project"), this);
     m_spinner->hide();
+    // The "+" and the marks fade in and out rather than pop.
+    for (QWidget* faded : {static_cast<QWidget*>(m_plus), static_cast<QWidget*>(m_awaitingDot),
+                           static_cast<QWidget*>(m_spinner)})
+        new Presence(faded, 1.0);
     refresh();
 }
 
@@ -119,7 +125,7 @@ double WorkspaceGroupHeader::nameOpacity() const {
 }
 
 void WorkspaceGroupHeader::hoverChanged() {
-    m_plus->setVisible(isHovered());
+    Presence::of(m_plus)->setShown(isHovered(), DS::hover());
     layoutTrailing();
 }
 
@@ -128,19 +134,22 @@ void WorkspaceGroupHeader::finishAnimations() {
     if (m_chevron.state() == QAbstractAnimation::Running)
         m_chevron.setCurrentTime(m_chevron.duration());
     m_plus->finishAnimations();
+    for (QWidget* faded : {static_cast<QWidget*>(m_plus), static_cast<QWidget*>(m_awaitingDot),
+                           static_cast<QWidget*>(m_spinner)})
+        Presence::of(faded)->finish();
 }
 
 // Right to left: the "+" while hovered, then the status mark.
 void WorkspaceGroupHeader::layoutTrailing() {
     double right = width() - headerTrailing;
     const double middle = height() / 2.0;
-    if (isHovered()) {
-        m_plus->setGeometry(int(right - plusSize), int(middle - plusSize / 2.0), plusSize, plusSize);
+    // The "+" keeps its place while it fades out.
+    m_plus->setGeometry(int(right - plusSize), int(middle - plusSize / 2.0), plusSize, plusSize);
+    if (isHovered())
         right -= plusSize + markGap;
-    }
     const StatusMark mark = statusMark();
-    m_awaitingDot->setVisible(mark == StatusMark::waiting);
-    m_spinner->setVisible(mark == StatusMark::working);
+    Presence::of(m_awaitingDot)->setShown(mark == StatusMark::waiting, DS::hover());
+    Presence::of(m_spinner)->setShown(mark == StatusMark::working, DS::hover());
     // The dot sits in a 12-point frame.
     m_awaitingDot->move(int(right - 6 - AwaitingDot::diameter / 2.0), int(middle - AwaitingDot::diameter / 2.0));
     m_spinner->move(int(right - SidebarSpinner::side), int(middle - SidebarSpinner::side / 2.0));

@@ -129,6 +129,7 @@ TEST_F(SidebarCard, NoCardIsActiveUnderAFullWindowPage) {
     EXPECT_TRUE(card('A')->isActive());
     EXPECT_DOUBLE_EQ(card('A')->backgroundOpacity(), 0.08);
     model->openAppPage(AppPage::missionControl);
+    card('A')->finishAnimations();
     EXPECT_FALSE(card('A')->isActive());
     EXPECT_DOUBLE_EQ(card('A')->titleOpacity(), 0.74);
     EXPECT_DOUBLE_EQ(card('A')->backgroundOpacity(), 0.0);

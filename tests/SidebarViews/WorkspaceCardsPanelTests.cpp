@@ -89,6 +89,7 @@ TEST_F(SidebarPanel, ADraggedWorkspaceShowsItsLineAndDropsIntoTheGroupAndSaves) 
     drag.move(header('G'), 4);
     EXPECT_FALSE(card('A')->dropIndicator());
     EXPECT_TRUE(header('G')->isDropInto());
+    panel->finishAnimations();
     EXPECT_FALSE(panel->dropLine()->isVisible()) << "into draws no line";
 
     EXPECT_TRUE(drag.drop(header('G'), 4));
