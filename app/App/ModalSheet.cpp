@@ -12,6 +12,7 @@ namespace kelvra {
 namespace {
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 QString describe(const AppModel& app, const AppModal& modal) {
     const auto uuid = [](const Uuid& id) { return QString::fromStdString(id.toString()); };

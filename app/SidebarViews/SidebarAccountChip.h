@@ -6,13 +6,13 @@
 #include "Account/AccountPhase.h"
 #include "Account/KelvraAccountSnapshot.h"
 #include "DesignSystem/SpringValue.h"
+#include "SidebarViews/SidebarAccountMenu.h"
 
 namespace kelvra {
 
 class AppModel;
 class KelvraAccountController;
 class SidebarAccountBadgedAvatar;
-class SidebarAccountMenu;
 
 // The account chip in the sidebar's bottom bar: the signed-in user's badged avatar, name and
 // active organisation, and a chevron; a click opens the account menu in a popover below it (above
