@@ -45,6 +45,8 @@ std::string tomlRegistering(std::string_view text, std::string_view server, std:
 
 // Where a file keeps its servers: "mcpServers", or OpenCode's "mcp".
 enum class JsonShape { mcpServers, openCode };
+// The "$schema" of a new OpenCode configuration: where OpenCode publishes the file's schema.
+inline constexpr const char* openCodeSchema = "https://opencode.ai/config.json";
 const char* serversMember(JsonShape shape);
 // The shape's entry for a program started with `arguments`.
 Json jsonEntry(JsonShape shape, const std::string& command, const std::vector<std::string>& arguments);
