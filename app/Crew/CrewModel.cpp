@@ -174,8 +174,10 @@ QCoro::Task<void> CrewModel::provisionPass(std::set<std::string> offeredBefore) 
     const std::weak_ptr<int> alive = m_alive;
     QCoro::Task<CrewInstaller::Provisioned> pass = CrewInstaller::provision(offeredBefore);
     const CrewInstaller::Provisioned result = co_await std::move(pass);
+    if (!alive.lock())
+        co_return;
     auto app = this->app();
-    if (!alive.lock() || !app)
+    if (!app)
         co_return;
     m_isProvisioning = false;
     if (!result.offered.empty()) {
@@ -189,8 +191,7 @@ QCoro::Task<void> CrewModel::provisionPass(std::set<std::string> offeredBefore) 
     if (app->hasSavedAgentAccounts()) {
         QCoro::Task<void> reprovisioning = app->reprovisionAgentAccounts();
         co_await std::move(reprovisioning);
-        app = this->app();
-        if (!alive.lock() || !app)
+        if (!alive.lock() || !(app = this->app()))
             co_return;
     }
     std::vector<std::string> names;

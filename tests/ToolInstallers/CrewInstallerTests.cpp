@@ -25,11 +25,6 @@ using CLI = CrewInstaller::CLI;
 
 namespace {
 
-void put(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
 ToolInstall::Outcome registered(CLI cli) { return QCoro::waitFor(CrewInstaller::registerCLI(cli, test::testHome())); }
 ToolInstall::Outcome unregistered(CLI cli) { return QCoro::waitFor(CrewInstaller::unregister(cli, test::testHome())); }
 
@@ -50,7 +45,7 @@ TEST_F(CrewInstallerTest, InstallCopiesOnlyWhatDiffersAndReplacesInOneStep) {
     EXPECT_EQ(fs::last_write_time(installed), stamp);
 
     // A different program is replaced by a rename: a reader holding the old file keeps it whole.
-    put(installed, "old program");
+    test::putFile(installed, "old program");
     fs::permissions(installed, fs::perms(0700));
     std::ifstream held(installed);
     EXPECT_TRUE(CrewInstaller::installBinary(KELVRA_CREW_TOOL, installed));
@@ -62,7 +57,7 @@ TEST_F(CrewInstallerTest, InstallCopiesOnlyWhatDiffersAndReplacesInOneStep) {
 
 TEST_F(CrewInstallerTest, AFailedCopyLeavesWhatWasThere) {
     // A folder in the program's place cannot be replaced by a rename; nothing is deleted first.
-    put(installed / "keep", "kept");
+    test::putFile(installed / "keep", "kept");
     EXPECT_THROW(CrewInstaller::installBinary(KELVRA_CREW_TOOL, installed), std::exception);
     EXPECT_EQ(test::readFile(installed / "keep"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(installed.parent_path()), fs::directory_iterator()), 1);
@@ -79,7 +74,7 @@ struct RegisteredRow {
 class IsRegistered : public testing::TestWithParam<RegisteredRow> {};
 
 TEST_P(IsRegistered, ReadsTheFileOnly) {
-    put(test::testHome() / GetParam().file, GetParam().text);
+    test::putFile(test::testHome() / GetParam().file, GetParam().text);
     EXPECT_EQ(CrewInstaller::isRegistered(GetParam().cli, test::testHome()), GetParam().expected);
 }
 
@@ -135,7 +130,7 @@ TEST_F(CrewInstallerTest, RegisterAndUnregisterEachFile) {
     EXPECT_EQ(unregistered(CLI::droid), ToolInstall::Outcome::success("Removed Droid."));
     EXPECT_FALSE(fs::exists(home / ".factory"));
 
-    put(home / ".gemini/settings.json", "{\"a\": 1 // mine\n}");
+    test::putFile(home / ".gemini/settings.json", "{\"a\": 1 // mine\n}");
     EXPECT_EQ(registered(CLI::gemini),
               ToolInstall::Outcome::failure("settings.json is not plain JSON, so it was left alone. Add the server by hand."));
 }
@@ -183,10 +178,10 @@ TEST_F(CrewInstallerTest, AShellRunPastItsTimeOutFails) {
 
 TEST_F(CrewInstallerTest, ProvisioningPass) {
     test::FakeClaude claude;
-    put(home / ".claude.json", "{}");
-    put(home / ".codex/config.toml", "[mcp_servers]\nkelvra-crew = { command = \"/mine\" }\n");
+    test::putFile(home / ".claude.json", "{}");
+    test::putFile(home / ".codex/config.toml", "[mcp_servers]\nkelvra-crew = { command = \"/mine\" }\n");
     fs::create_directories(home / ".gemini");
-    put(home / ".kimi-code/mcp.json", "{broken");
+    test::putFile(home / ".kimi-code/mcp.json", "{broken");
     fs::create_directories(home / ".factory");
 
     const CrewInstaller::Provisioned first = QCoro::waitFor(CrewInstaller::provision({"droid"}));
@@ -199,7 +194,7 @@ TEST_F(CrewInstallerTest, ProvisioningPass) {
     EXPECT_FALSE(fs::exists(home / ".config/opencode"));
 
     // The failed one is tried again on the next pass; those offered are not touched again.
-    put(home / ".kimi-code/mcp.json", "{}");
+    test::putFile(home / ".kimi-code/mcp.json", "{}");
     const CrewInstaller::Provisioned second =
         QCoro::waitFor(CrewInstaller::provision({"droid", "claudeCode", "codex", "gemini"}));
     EXPECT_EQ(second.added, (std::vector<CLI>{CLI::kimi}));
@@ -254,7 +249,7 @@ public:
 
 TEST_F(CrewInstallerTest, CrewModelRecordsTheUnionAndTellsWhatWasAdded) {
     test::FakeClaude claude;
-    put(home / ".claude.json", "{}");
+    test::putFile(home / ".claude.json", "{}");
     fs::create_directories(home / ".codex");
     fs::create_directories(home / ".gemini");
     auto host = std::make_shared<ProvisionHost>();

@@ -1,12 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "Process/ProcessRunner.h"
 #include "core/ProcessEnvironment.h"
 
 namespace kelvra::test {
+
+// Writes a file, its folders created.
+inline void putFile(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
 
 // The file parsed by python3's own TOML or JSON reader and printed back as compact sorted JSON;
 // "error: ..." when the reader refuses it.
