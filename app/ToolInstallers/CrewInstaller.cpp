@@ -93,27 +93,11 @@ std::string CrewInstaller::displayName(CLI cli) {
 }
 
 fs::path CrewInstaller::presenceMarker(CLI cli, const fs::path& home) {
-    switch (cli) {
-    case CLI::claudeCode: return home / ".claude.json";
-    case CLI::codex: return home / ".codex";
-    case CLI::gemini: return home / ".gemini";
-    case CLI::openCode: return home / ".config/opencode";
-    case CLI::kimi: return home / ".kimi-code";
-    case CLI::droid: return home / ".factory";
-    }
-    return {};
+    return ToolInstall::presenceMarker(static_cast<ToolInstall::AgentCLI>(cli), home);
 }
 
 fs::path CrewInstaller::configFile(CLI cli, const fs::path& home) {
-    switch (cli) {
-    case CLI::claudeCode: return home / ".claude.json";
-    case CLI::codex: return home / ".codex/config.toml";
-    case CLI::gemini: return home / ".gemini/settings.json";
-    case CLI::openCode: return home / ".config/opencode/opencode.json";
-    case CLI::kimi: return home / ".kimi-code/mcp.json";
-    case CLI::droid: return home / ".factory/mcp.json";
-    }
-    return {};
+    return ToolInstall::configFile(static_cast<ToolInstall::AgentCLI>(cli), home);
 }
 
 bool CrewInstaller::isRegistered(CLI cli, const fs::path& home) {

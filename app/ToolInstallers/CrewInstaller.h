@@ -18,8 +18,8 @@ class CrewInstaller final {
 public:
     CrewInstaller() = delete;
 
-    // In the order of every pass over them.
-    enum class CLI { claudeCode, codex, gemini, openCode, kimi, droid };
+    // In the order of every pass over them; the values of ToolInstall::AgentCLI.
+    enum class CLI { claudeCode = 0, codex = 1, gemini = 2, openCode = 3, kimi = 4, droid = 5 };
     static const std::vector<CLI>& allCLIs();
     static std::string rawValue(CLI cli);
     static std::optional<CLI> fromRawValue(const std::string& raw);

@@ -94,27 +94,11 @@ std::string MemoryMCPInstaller::displayName(CLI cli) {
 }
 
 fs::path MemoryMCPInstaller::presenceMarker(CLI cli) {
-    const fs::path home = DataPaths::homeDirectory();
-    switch (cli) {
-    case CLI::claudeCode: return home / ".claude.json";
-    case CLI::codex: return home / ".codex";
-    case CLI::openCode: return home / ".config/opencode";
-    case CLI::kimi: return home / ".kimi-code";
-    case CLI::droid: return home / ".factory";
-    }
-    return {};
+    return ToolInstall::presenceMarker(static_cast<ToolInstall::AgentCLI>(cli), DataPaths::homeDirectory());
 }
 
 fs::path MemoryMCPInstaller::configFile(CLI cli) {
-    const fs::path home = DataPaths::homeDirectory();
-    switch (cli) {
-    case CLI::claudeCode: return home / ".claude.json";
-    case CLI::codex: return home / ".codex/config.toml";
-    case CLI::openCode: return home / ".config/opencode/opencode.json";
-    case CLI::kimi: return home / ".kimi-code/mcp.json";
-    case CLI::droid: return home / ".factory/mcp.json";
-    }
-    return {};
+    return ToolInstall::configFile(static_cast<ToolInstall::AgentCLI>(cli), DataPaths::homeDirectory());
 }
 
 const std::string& MemoryMCPInstaller::handshakeRequest() {

@@ -18,7 +18,8 @@ class MemoryMCPInstaller final {
 public:
     MemoryMCPInstaller() = delete;
 
-    enum class CLI { claudeCode, codex, openCode, kimi, droid };
+    // The values of ToolInstall::AgentCLI; Gemini is not offered the memory tool.
+    enum class CLI { claudeCode = 0, codex = 1, openCode = 3, kimi = 4, droid = 5 };
     static const std::vector<CLI>& allCLIs();
     static std::string rawValue(CLI cli);
     static std::string displayName(CLI cli); // as the success text names it

@@ -30,6 +30,30 @@ std::optional<std::string> readAll(const fs::path& file) {
 
 } // namespace
 
+fs::path presenceMarker(AgentCLI cli, const fs::path& home) {
+    switch (cli) {
+    case AgentCLI::claudeCode: return home / ".claude.json";
+    case AgentCLI::codex: return home / ".codex";
+    case AgentCLI::gemini: return home / ".gemini";
+    case AgentCLI::openCode: return home / ".config/opencode";
+    case AgentCLI::kimi: return home / ".kimi-code";
+    case AgentCLI::droid: return home / ".factory";
+    }
+    return {};
+}
+
+fs::path configFile(AgentCLI cli, const fs::path& home) {
+    switch (cli) {
+    case AgentCLI::claudeCode: return home / ".claude.json";
+    case AgentCLI::codex: return home / ".codex/config.toml";
+    case AgentCLI::gemini: return home / ".gemini/settings.json";
+    case AgentCLI::openCode: return home / ".config/opencode/opencode.json";
+    case AgentCLI::kimi: return home / ".kimi-code/mcp.json";
+    case AgentCLI::droid: return home / ".factory/mcp.json";
+    }
+    return {};
+}
+
 fs::path installedPath(const std::string& name) {
     return DataPaths::homeDirectory() / ".kelvra-ide" / "bin" / name;
 }

@@ -20,6 +20,14 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
+// The agent command lines the tools are registered with. Each installer's own list of them uses
+// these values.
+enum class AgentCLI { claudeCode = 0, codex = 1, gemini = 2, openCode = 3, kimi = 4, droid = 5 };
+// Whose existence means the command line was used on this machine (for Claude Code a file).
+std::filesystem::path presenceMarker(AgentCLI cli, const std::filesystem::path& home);
+// Where the command line keeps its MCP servers.
+std::filesystem::path configFile(AgentCLI cli, const std::filesystem::path& home);
+
 // ~/.kelvra-ide/bin/<name>, whatever data profile runs.
 std::filesystem::path installedPath(const std::string& name);
 bool isExecutableFile(const std::filesystem::path& file);
