@@ -51,6 +51,17 @@ public:
     bool focusPane(const Uuid& pane) override { return m_model.focusPane(pane); }
     void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
 
+    // The crew tool's provisioning.
+    std::vector<std::string> crewRegisteredCLIs() const override { return m_model.settings().crewRegisteredCLIs; }
+    void setCrewRegisteredCLIs(std::vector<std::string> rawValues) override {
+        AppSettings settings = m_model.settings();
+        settings.crewRegisteredCLIs = std::move(rawValues);
+        m_model.setSettings(std::move(settings));
+    }
+    bool hasSavedAgentAccounts() const override { return !m_model.agentAccounts().state().accounts.empty(); }
+    QCoro::Task<void> reprovisionAgentAccounts() override { return m_model.agentAccounts().reprovisionAll(); }
+    void openAgentSettings() override { m_model.openSettings(SettingsCategory::agents); }
+
 private:
     static Workspace describe(const WorkspaceTab& tab) {
         Workspace workspace;

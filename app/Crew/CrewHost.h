@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoro/QCoroTask>
+
 #include "AppModel/Toast.h"
 #include "Swarm/SwarmPaneSource.h"
 #include "core/Uuid.h"
@@ -40,6 +42,14 @@ public:
     virtual void removeToast(const std::string& objectID) = 0;
     virtual bool focusPane(const Uuid& pane) = 0;
     virtual void bumpAgentStateSoon() = 0;
+
+    // The crew tool's provisioning: the command lines offered once (the setting, saved when set),
+    // the saved agent accounts and the settings page of the agents.
+    virtual std::vector<std::string> crewRegisteredCLIs() const = 0;
+    virtual void setCrewRegisteredCLIs(std::vector<std::string> rawValues) = 0;
+    virtual bool hasSavedAgentAccounts() const = 0;
+    virtual QCoro::Task<void> reprovisionAgentAccounts() = 0;
+    virtual void openAgentSettings() = 0;
 };
 
 } // namespace kelvra

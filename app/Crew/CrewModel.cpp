@@ -11,6 +11,7 @@
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Crew/CrewNaming.h"
 #include "Terminal/TerminalSession.h"
+#include "ToolInstallers/CrewInstaller.h"
 #include "core/DataPaths.h"
 #include "crew-kit/CrewSocketError.h"
 
@@ -159,8 +160,54 @@ QCoro::Task<crew::CrewResponse> CrewModel::handle(crew::CrewRequest request, Pee
     co_return crew::CrewResponse::failure(notInside);
 }
 
-// The crew tool's installer fills this in.
-void CrewModel::provisionTools() {}
+// One pass at a time; the pass itself installs and edits files off the main thread.
+void CrewModel::provisionTools() {
+    const auto app = this->app();
+    if (m_isProvisioning || !app)
+        return;
+    m_isProvisioning = true;
+    const std::vector<std::string> offered = app->crewRegisteredCLIs();
+    QCoro::connect(provisionPass(std::set<std::string>(offered.begin(), offered.end())), this, [] {});
+}
+
+QCoro::Task<void> CrewModel::provisionPass(std::set<std::string> offeredBefore) {
+    const std::weak_ptr<int> alive = m_alive;
+    QCoro::Task<CrewInstaller::Provisioned> pass = CrewInstaller::provision(offeredBefore);
+    const CrewInstaller::Provisioned result = co_await std::move(pass);
+    if (!alive.lock())
+        co_return;
+    auto app = this->app();
+    if (!app)
+        co_return;
+    m_isProvisioning = false;
+    if (!result.offered.empty()) {
+        std::set<std::string> union_ = std::move(offeredBefore);
+        union_.insert(result.offered.begin(), result.offered.end());
+        app->setCrewRegisteredCLIs(std::vector<std::string>(union_.begin(), union_.end()));
+    }
+    if (result.added.empty())
+        co_return;
+    // Every saved account gets the new tool before the notice says agents can use it.
+    if (app->hasSavedAgentAccounts()) {
+        QCoro::Task<void> reprovisioning = app->reprovisionAgentAccounts();
+        co_await std::move(reprovisioning);
+        if (!alive.lock() || !(app = this->app()))
+            co_return;
+    }
+    std::vector<std::string> names;
+    for (const CrewInstaller::CLI cli : result.added)
+        names.push_back(CrewInstaller::displayName(cli));
+    ToastOptions options;
+    options.detail = "Agents in a workspace can now see and message each other. Agents already running pick this up "
+                     "on their next start.";
+    options.kind = ToastKind::success;
+    options.action = ToastAction{"Settings", false, [host = std::weak_ptr<CrewHost>(app)] {
+                                     if (const auto live = host.lock())
+                                         live->openAgentSettings();
+                                 }};
+    app->showToast("Crew tools added to " + listed(names), std::move(options));
+    emit changed();
+}
 
 std::map<std::string, std::string> CrewModel::environment(const Uuid& pane) {
     namespace Paths = crew::CrewSocketPaths;

@@ -198,6 +198,7 @@ private:
     bool isInUse(const CrewWorktree& worktree, const Uuid& besides) const;
     void retire(const CrewWorktree& worktree, const std::string& name);
     QCoro::Task<void> retireLater(CrewWorktree worktree, std::string name);
+    QCoro::Task<void> provisionPass(std::set<std::string> offeredBefore);
     void noteKept(const std::string& name);
     void flushKept();
     void stopServer();

@@ -51,6 +51,11 @@ public:
     void removeToast(const std::string&) override {}
     bool focusPane(const Uuid&) override { return false; }
     void bumpAgentStateSoon() override {}
+    std::vector<std::string> crewRegisteredCLIs() const override { return {}; }
+    void setCrewRegisteredCLIs(std::vector<std::string>) override {}
+    bool hasSavedAgentAccounts() const override { return false; }
+    QCoro::Task<void> reprovisionAgentAccounts() override { co_return; }
+    void openAgentSettings() override {}
 };
 
 std::vector<std::string> g_logged;
