@@ -1,7 +1,6 @@
 #include "TerminalViews/TerminalInputBars.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,13 +14,11 @@
 #include "Blocks/FileDropCatcher.h"
 #include "Blocks/ImagePasteboard.h"
 #include "Blocks/RawKeyCapture.h"
-#include "Completion/CompletionEngine.h"
 #include "DesignSystem/DesignPaint.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalKeyEncoder.h"
 #include "Terminal/TerminalSession.h"
 #include "TerminalViews/TerminalPaneLayout.h"
-#include "core/ShellQuote.h"
 
 namespace kelvra {
 
@@ -265,15 +262,7 @@ void CommandPassthroughBar::takeInjectedText(const std::string& value) {
 void CommandPassthroughBar::insertDroppedPaths(const QList<QUrl>& urls) {
     if (urls.isEmpty())
         return;
-    std::string text;
-    for (const QUrl& url : urls) {
-        const std::string path = QDir::cleanPath(url.toLocalFile()).toStdString();
-        const std::string relative = Skill::relativePath(m_session.workingDirectory(), path);
-        std::string candidate = relative.starts_with("..") || relative.starts_with("/") ? path : relative;
-        if (CompletionEngine::needsQuoting(candidate))
-            candidate = ShellQuote::doubleQuoted(candidate);
-        text += candidate + " ";
-    }
+    const std::string text = FileDropCatcher::typedPaths(urls, m_session.workingDirectory());
     m_skillMention.reset();
     type(text);
     claimKeyboard();

@@ -272,3 +272,78 @@ TEST_F(PaneViewTest, PicturesInBothThemes) {
 
 } // namespace
 } // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+Block restoredBlock(const std::string& command, bool restored) {
+    Block block;
+    block.command = command;
+    block.isRestored = restored;
+    block.status = BlockStatus::finished(0);
+    return block;
+}
+
+class BlockListTest : public test::TerminalPaneTest {
+protected:
+    ~BlockListTest() override {
+        view.reset();
+        test::releaseAllTerminals(*model);
+    }
+    void show(const Uuid& pane) {
+        view = std::make_unique<TerminalPaneView>(*model, session(pane), pane, true);
+        view->resize(640, 360);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+    }
+    // Index of a widget among the block list's items, -1 when absent.
+    int itemIndex(QWidget* item) const {
+        QLayout* items = view->blockList()->scrollArea()->widget()->layout();
+        for (int i = 0; i < items->count(); ++i)
+            if (items->itemAt(i)->widget() == item)
+                return i;
+        return -1;
+    }
+    std::unique_ptr<TerminalPaneView> view;
+};
+
+TEST_F(BlockListTest, TheRestoredSessionDividerStandsOnceAfterTheLeadingRestoredBlocks) {
+    const Uuid pane = openPane();
+    session(pane).seedRestoredBlocks({restoredBlock("one", true), restoredBlock("two", true),
+                                      restoredBlock("three", true), restoredBlock("four", false),
+                                      restoredBlock("five", true)});
+    show(pane);
+    const std::vector<Block>& blocks = session(pane).blocks();
+    ASSERT_EQ(blocks.size(), 5u);
+    QWidget* divider = view->blockList()->restoredDivider();
+    ASSERT_FALSE(divider->isHidden());
+    EXPECT_EQ(itemIndex(divider), itemIndex(view->blockList()->blockView(blocks[2].id)) + 1);
+    EXPECT_EQ(itemIndex(view->blockList()->blockView(blocks[3].id)), itemIndex(divider) + 1);
+    EXPECT_TRUE(view->blockList()->blockView(blocks[0].id)->graphicsEffect()) << "restored blocks are dimmed";
+    EXPECT_FALSE(view->blockList()->blockView(blocks[3].id)->graphicsEffect());
+}
+
+TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
+    const Uuid pane = openPane();
+    session(pane).seedRestoredBlocks({restoredBlock("one", false)});
+    show(pane);
+    EXPECT_TRUE(view->blockList()->restoredDivider()->isHidden());
+}
+
+TEST_F(BlockListTest, AnAgentTakesThePassthroughBarAndItsQueuedSlashCommandsStayForClaude) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    show(pane);
+    session(pane).submit("claude");
+    ASSERT_TRUE(waitUntil([&] { return view->detectedAgent() == CLIAgent::claude && view->passthroughBar(); }));
+    EXPECT_EQ(view->passthroughBar()->labelText(),
+              QString::fromUtf8(CLIAgent(CLIAgent::claude).displayName().data()) +
+                  " session — keyboard goes to the agent");
+    EXPECT_EQ(view->passthroughBar()->hintText(), "Ctrl+Shift+I improve prompt · Ctrl+Shift+V paste");
+    model->setPendingInputInjection(std::pair{pane, std::string("/review now")});
+    EXPECT_FALSE(model->pendingInputInjection()) << "the bar takes queued text at once";
+}
+
+} // namespace
+} // namespace kelvra
