@@ -3,9 +3,9 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
-#include "Blocks/AltScreenView.h"
 #include "PaneViews/PaneTreeView.h"
 #include "PaneViews/PlainPaneCard.h"
+#include "TerminalViews/TerminalPaneView.h"
 
 namespace kelvra {
 
@@ -21,8 +21,8 @@ Uuid WorkspacePaneArea::identity(const WorkspaceTab& tab) {
     return paneTab ? paneTab->id : tab.id();
 }
 
-// Until the terminal pane view with its command blocks and composer joins, a terminal card
-// carries the live grid of its session, which is enough to work in a shell or an agent.
+// A terminal card carries the pane view of its session: the blocks with their input bar, or the
+// live grid.
 PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
     return [&app, plain = PlainPaneCard::factory(app)](const PaneCardRequest& request) -> QWidget* {
         QWidget* card = plain(request);
@@ -30,12 +30,14 @@ PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
         TerminalSession* session = app.terminalSessions().find(request.leaf.id);
         if (!plainCard || !session || request.leaf.kind != PaneKind::terminal)
             return card;
-        auto* grid = new AltScreenView(*session, app.theme(), app.settings().fontSize, AltScreenView::Callbacks{},
-                                       Scheduler::eventLoop(), plainCard->content());
+        WorkspaceTab* tab = &request.workspace;
+        const Uuid pane = request.leaf.id;
+        const auto focused = [tab, pane] { return tab->focusedPaneID() == pane; };
+        auto* view = new TerminalPaneView(app, *session, pane, focused(), plainCard->content());
         auto* layout = new QVBoxLayout(plainCard->content());
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(grid);
-        QObject::connect(&app, &AppModel::themeChanged, grid, [&app, grid] { grid->setTheme(app.theme()); });
+        layout->addWidget(view);
+        QObject::connect(tab, &WorkspaceTab::paneTabsChanged, view, [view, focused] { view->setPaneFocused(focused()); });
         return card;
     };
 }

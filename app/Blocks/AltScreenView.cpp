@@ -412,15 +412,7 @@ void AltScreenView::deliverTypedText(const std::string& text) {
 void AltScreenView::insertDroppedPaths(const QList<QUrl>& urls) {
     if (urls.isEmpty())
         return;
-    std::string text;
-    for (const QUrl& url : urls) {
-        const std::string path = QDir::cleanPath(url.toLocalFile()).toStdString();
-        const std::string relative = Skill::relativePath(m_session.workingDirectory(), path);
-        std::string candidate = relative.starts_with("..") || relative.starts_with("/") ? path : relative;
-        if (CompletionEngine::needsQuoting(candidate))
-            candidate = ShellQuote::doubleQuoted(candidate);
-        text += candidate + " ";
-    }
+    const std::string text = FileDropCatcher::typedPaths(urls, m_session.workingDirectory());
     m_skillMention.reset();
     deliverTypedText(text);
 }

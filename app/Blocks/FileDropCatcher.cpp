@@ -3,6 +3,11 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QWidget>
+#include <QtCore/QDir>
+
+#include "Completion/CompletionEngine.h"
+#include "Skills/Skill.h"
+#include "core/ShellQuote.h"
 
 namespace kelvra {
 
@@ -82,6 +87,19 @@ bool FileDropCatcher::eventFilter(QObject*, QEvent* event) {
     default:
         return false;
     }
+}
+
+std::string FileDropCatcher::typedPaths(const QList<QUrl>& urls, const std::string& workingDirectory) {
+    std::string text;
+    for (const QUrl& url : urls) {
+        const std::string path = QDir::cleanPath(url.toLocalFile()).toStdString();
+        const std::string relative = Skill::relativePath(workingDirectory, path);
+        std::string candidate = relative.starts_with("..") || relative.starts_with("/") ? path : relative;
+        if (CompletionEngine::needsQuoting(candidate))
+            candidate = ShellQuote::doubleQuoted(candidate);
+        text += candidate + " ";
+    }
+    return text;
 }
 
 } // namespace kelvra

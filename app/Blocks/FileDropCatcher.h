@@ -5,6 +5,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <string>
 
 class QMimeData;
 class QWidget;
@@ -32,6 +33,9 @@ public:
 
     // The local files a drag carries; links that are not files are left out.
     static QList<QUrl> fileURLs(const QMimeData* data);
+    // Dropped files as typed into a terminal program: relative inside the working directory,
+    // absolute outside, quoted when needed, each followed by one space.
+    static std::string typedPaths(const QList<QUrl>& urls, const std::string& workingDirectory);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

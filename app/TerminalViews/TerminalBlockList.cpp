@@ -1,0 +1,431 @@
+#include "TerminalViews/TerminalBlockList.h"
+
+#include <QClipboard>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "AppModel/AppModel.h"
+#include "Agents/CLIAgentSessionTracker.h"
+#include "Blocks/FileDropCatcher.h"
+#include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/SymbolIcon.h"
+#include "Terminal/TerminalCellMetrics.h"
+#include "Terminal/TerminalSession.h"
+#include "TerminalViews/TerminalPaneLayout.h"
+
+namespace kelvra {
+
+namespace {
+
+constexpr int kScrollAnimationMs = 150;
+
+// "Restored session" between two rules: where the scrollback read back from disk ends.
+class RestoredDivider final : public QWidget {
+public:
+    explicit RestoredDivider(QWidget* parent) : QWidget(parent) {
+        setFont(DesignPaint::font(9, QFont::DemiBold));
+        setFixedHeight(QFontMetrics(font()).height() + 12);
+    }
+    Theme theme;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRectF row = QRectF(rect()).adjusted(12, 6, -12, -6);
+        const QString text = QStringLiteral("Restored session");
+        const double textWidth = QFontMetricsF(font()).horizontalAdvance(text);
+        const double rule = std::max(0.0, (row.width() - textWidth - 16) / 2);
+        const QColor ruleColor = (theme.isDark ? Color::grey(1) : Color::grey(0)).withOpacity(0.12).toQColor();
+        const double y = std::round(row.center().y());
+        painter.fillRect(QRectF(row.left(), y, rule, 1), ruleColor);
+        painter.fillRect(QRectF(row.right() - rule, y, rule, 1), ruleColor);
+        painter.setFont(font());
+        painter.setPen(theme.foreground.withOpacity(0.35).toQColor());
+        painter.drawText(QRectF(row.left() + rule + 8, row.top(), textWidth, row.height()), Qt::AlignCenter, text);
+    }
+};
+
+// The working directory under the list, cut at its head so the end of the path stays visible.
+class WorkingDirectoryPill final : public QWidget {
+public:
+    explicit WorkingDirectoryPill(QWidget* parent) : QWidget(parent) {}
+    Theme theme;
+    double fontSize = 13;
+    QString path;
+
+    QFont textFont() const { return DesignPaint::font(std::max(fontSize - 3, 9.0), QFont::Medium, true); }
+    double iconSize() const { return std::max(fontSize - 5, 8.0); }
+    QSize sizeHint() const override {
+        return {100, int(std::ceil(QFontMetricsF(textFont()).height())) + 8 + 6};
+    }
+    // The text as drawn in the pill at its current width.
+    QString shownText() const {
+        const double room = width() - 16 - 16 - iconSize() - 5;
+        return QFontMetricsF(textFont()).elidedText(path, Qt::ElideLeft, std::max(0.0, room));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFont font = textFont();
+        const QString text = shownText();
+        const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+        const double height = QFontMetricsF(font).height() + 8;
+        const QRectF pill(8, 6, 8 + iconSize() + 5 + textWidth + 8, height);
+        QPainterPath shape;
+        shape.addRoundedRect(pill, 6, 6);
+        painter.fillPath(shape, (theme.isDark ? Color::grey(1) : Color::grey(0)).withOpacity(0.04 * 0.7).toQColor());
+        QPainterPath rim;
+        rim.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+        painter.setPen(QPen(QBrush(DesignPaint::vertical(pill, theme.rimStroke(0.5))), 1));
+        painter.drawPath(rim);
+        const QRectF icon(pill.left() + 8, pill.center().y() - iconSize() / 2, iconSize(), iconSize());
+        SymbolIcon::paint(painter, icon, QStringLiteral("folder"), iconSize(),
+                          theme.foreground.withOpacity(0.35).toQColor());
+        painter.setFont(font);
+        painter.setPen(theme.foreground.withOpacity(0.55).toQColor());
+        painter.drawText(QRectF(icon.right() + 5, pill.top(), textWidth + 1, pill.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+};
+
+} // namespace
+
+TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, const Uuid& paneID,
+                                     TerminalFindModel& findModel, Host host, QWidget* parent)
+    : QWidget(parent), m_app(app), m_session(session), m_paneID(paneID), m_findModel(findModel),
+      m_host(std::move(host)), m_scroll(new QScrollArea(this)), m_content(new QWidget),
+      m_divider(new RestoredDivider(m_content)), m_pill(new WorkingDirectoryPill(this)),
+      m_scrollAnimation(new QPropertyAnimation(this)), m_fontSize(app.settings().fontSize) {
+    copyText = [](const QString& text) {
+        QGuiApplication::clipboard()->clear();
+        QGuiApplication::clipboard()->setText(text);
+    };
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_scroll, 1);
+    layout->addWidget(m_pill);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
+    auto* items = new QVBoxLayout(m_content);
+    items->setContentsMargins(0, 4, 0, 4);
+    items->setSpacing(0);
+    items->setSizeConstraint(QLayout::SetNoConstraint);
+    m_divider->hide();
+    m_scroll->installEventFilter(this);
+    m_scrollAnimation->setTargetObject(m_scroll->verticalScrollBar());
+    m_scrollAnimation->setPropertyName("value");
+    m_scrollAnimation->setDuration(kScrollAnimationMs);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+
+    auto* drops = new FileDropCatcher(this);
+    drops->onTargeted = [this](bool targeted) { setDropTargeted(targeted); };
+    drops->onFileURLs = [this](const QList<QUrl>& urls) { m_host.onDroppedFiles(urls); };
+
+    connect(&m_session, &TerminalSession::blocksChanged, this, [this] {
+        rebuild();
+        scrollToBottom(true);
+    });
+    connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
+        rebuild();
+        scrollToBottom(false);
+    });
+    // Streaming output arrives in many small chunks: the running block is brought up to date once
+    // per turn of the event loop.
+    connect(&m_session, &TerminalSession::outputGenerationChanged, this, [this] {
+        if (m_outputPending)
+            return;
+        m_outputPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_outputPending = false;
+            refreshCurrent();
+            if (!m_host.isFindOpen() && !m_selecting)
+                scrollToBottom(false);
+        });
+    });
+    connect(&m_session, &TerminalSession::workingDirectoryChanged, this, [this] {
+        static_cast<WorkingDirectoryPill*>(m_pill)->path = QString::fromStdString(m_session.displayWorkingDirectory());
+        m_pill->update();
+    });
+    connect(&m_findModel, &TerminalFindModel::matchesChanged, this, &TerminalBlockList::refreshHighlights);
+    connect(&m_findModel, &TerminalFindModel::currentIndexChanged, this, &TerminalBlockList::refreshHighlights);
+    connect(&m_findModel, &TerminalFindModel::revealTokenChanged, this, &TerminalBlockList::reveal);
+    connect(&m_app, &AppModel::themeChanged, this, &TerminalBlockList::refreshAll);
+    connect(&m_app, &AppModel::settingsChanged, this, [this] {
+        const bool fontChanged = m_app.settings().fontSize != m_fontSize;
+        m_fontSize = m_app.settings().fontSize;
+        refreshAll();
+        if (fontChanged)
+            resizePTY(m_viewport);
+    });
+    static_cast<WorkingDirectoryPill*>(m_pill)->path = QString::fromStdString(m_session.displayWorkingDirectory());
+    refreshAll();
+    // Shown at its end from the start.
+    QTimer::singleShot(0, this, [this] { scrollToBottom(false); });
+}
+
+TerminalBlockList::~TerminalBlockList() = default;
+
+BlockView* TerminalBlockList::blockView(const Uuid& id) const {
+    const auto it = m_views.find(id);
+    return it == m_views.end() ? nullptr : it->second;
+}
+
+BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
+    BlockView::Inputs inputs;
+    inputs.theme = m_app.theme();
+    inputs.fontSize = m_fontSize;
+    inputs.showDivider = !live && m_app.settings().showBlockDividers;
+    inputs.isLive = live;
+    inputs.contentGeneration = live ? m_session.outputGeneration() : 0;
+    if (m_host.isFindOpen())
+        inputs.findHighlights = m_findModel.highlights(block.id);
+    inputs.onOutputInteraction = [this] { m_host.onOutputInteraction(); };
+    inputs.onSelectionTrackingChanged = [this](bool selecting) { m_selecting = selecting; };
+    const Uuid id = block.id;
+    inputs.onAction = [this, id, live](BlockView::BlockAction action) {
+        if (live) {
+            if (const std::optional<Block>& current = m_session.currentBlock())
+                handle(action, *current);
+            return;
+        }
+        const std::vector<Block>& blocks = m_session.blocks();
+        const auto it = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) { return b.id == id; });
+        if (it != blocks.end())
+            handle(action, *it);
+    };
+    return inputs;
+}
+
+void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool live) {
+    const BlockView::Inputs inputs = inputsFor(block, live);
+    if (!live)
+        m_appliedHighlights[block.id] = inputs.findHighlights;
+    view->apply(block, inputs);
+}
+
+void TerminalBlockList::rebuild() {
+    auto* items = static_cast<QVBoxLayout*>(m_content->layout());
+    while (items->count() > 0)
+        delete items->takeAt(0);
+    const std::vector<Block>& blocks = m_session.blocks();
+    std::map<Uuid, BlockView*> kept;
+    const std::size_t restored = std::size_t(std::max<std::int64_t>(0, m_session.restoredBlockCount()));
+    m_divider->hide();
+    for (std::size_t offset = 0; offset < blocks.size(); ++offset) {
+        const Block& block = blocks[offset];
+        BlockView* view = blockView(block.id);
+        if (!view) {
+            view = new BlockView(m_content);
+            applyBlock(view, block, false);
+        }
+        if (block.isRestored && !view->graphicsEffect()) {
+            auto* dim = new QGraphicsOpacityEffect(view);
+            dim->setOpacity(0.75);
+            view->setGraphicsEffect(dim);
+        }
+        kept[block.id] = view;
+        items->addWidget(view);
+        view->show();
+        if (restored > 0 && restored == offset + 1) {
+            static_cast<RestoredDivider*>(m_divider)->theme = m_app.theme();
+            items->addWidget(m_divider);
+            m_divider->show();
+        }
+    }
+    for (auto& [id, view] : m_views)
+        if (!kept.contains(id)) {
+            m_appliedHighlights.erase(id);
+            delete view;
+        }
+    m_views = std::move(kept);
+    if (const std::optional<Block>& current = m_session.currentBlock()) {
+        if (!m_current)
+            m_current = new BlockView(m_content);
+        applyBlock(m_current, *current, true);
+        items->addWidget(m_current);
+        m_current->show();
+    } else {
+        delete m_current;
+        m_current = nullptr;
+    }
+    items->addStretch(1);
+    layoutContent();
+}
+
+void TerminalBlockList::refreshCurrent() {
+    const std::optional<Block>& current = m_session.currentBlock();
+    if (!current || !m_current)
+        return;
+    applyBlock(m_current, *current, true);
+    layoutContent();
+}
+
+void TerminalBlockList::refreshHighlights() {
+    for (const Block& block : m_session.blocks()) {
+        BlockView* view = blockView(block.id);
+        const std::optional<BlockFindHighlights> wanted =
+            m_host.isFindOpen() ? m_findModel.highlights(block.id) : std::nullopt;
+        if (view && m_appliedHighlights[block.id] != wanted)
+            applyBlock(view, block, false);
+    }
+    refreshCurrent();
+    layoutContent();
+}
+
+void TerminalBlockList::refreshAll() {
+    static_cast<RestoredDivider*>(m_divider)->theme = m_app.theme();
+    auto* pill = static_cast<WorkingDirectoryPill*>(m_pill);
+    pill->theme = m_app.theme();
+    pill->fontSize = m_fontSize;
+    pill->updateGeometry();
+    pill->update();
+    for (const Block& block : m_session.blocks())
+        if (BlockView* view = blockView(block.id))
+            applyBlock(view, block, false);
+    rebuild();
+}
+
+void TerminalBlockList::layoutContent() {
+    QLayout* items = m_content->layout();
+    const int width = m_scroll->viewport()->width();
+    items->activate();
+    const int height = items->hasHeightForWidth() ? items->totalHeightForWidth(width) : items->totalSizeHint().height();
+    m_content->resize(width, std::max(height, m_scroll->viewport()->height()));
+}
+
+void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animated) {
+    if (!item)
+        return;
+    layoutContent();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int viewport = m_scroll->viewport()->height();
+    const QRect area = item->geometry();
+    int target = area.top();
+    if (anchor == Anchor::center)
+        target = area.center().y() - viewport / 2;
+    else if (anchor == Anchor::bottom)
+        target = area.bottom() + 1 - viewport;
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    m_scrollAnimation->stop();
+    if (!animated) {
+        bar->setValue(target);
+        return;
+    }
+    m_scrollAnimation->setStartValue(bar->value());
+    m_scrollAnimation->setEndValue(target);
+    m_scrollAnimation->start();
+}
+
+void TerminalBlockList::scrollToBottom(bool animated) {
+    if (m_selecting)
+        return;
+    if (m_current) {
+        scrollIntoView(m_current, Anchor::bottom, animated);
+        return;
+    }
+    const std::vector<Block>& blocks = m_session.blocks();
+    if (!blocks.empty())
+        scrollIntoView(blockView(blocks.back().id), Anchor::bottom, animated);
+}
+
+void TerminalBlockList::reveal() {
+    const std::optional<TerminalFindModel::RevealTarget>& target = m_findModel.revealTarget();
+    if (!target)
+        return;
+    if (const auto* block = std::get_if<TerminalFindModel::RevealBlock>(&*target))
+        scrollIntoView(blockView(block->blockID), Anchor::center, true);
+    else if (std::holds_alternative<TerminalFindModel::RevealLiveBlock>(*target))
+        scrollIntoView(m_current, Anchor::center, true);
+}
+
+void TerminalBlockList::resizePTY(QSizeF viewport) {
+    const std::optional<std::pair<int, int>> size =
+        TerminalPaneLayout::gridSize(viewport, TerminalCellMetrics::cellSize(m_fontSize));
+    if (size)
+        m_session.resize(size->first, size->second);
+}
+
+void TerminalBlockList::handle(BlockView::BlockAction action, const Block& block) {
+    switch (action) {
+    case BlockView::BlockAction::copyCommand:
+        copyText(QString::fromStdString(block.command));
+        break;
+    case BlockView::BlockAction::copyOutput:
+        copyText(QString::fromStdString(block.plainOutput()));
+        break;
+    case BlockView::BlockAction::copyBoth:
+        copyText(TerminalPaneLayout::copyBothText(block.command, block.plainOutput()));
+        break;
+    case BlockView::BlockAction::reinputCommand:
+        m_app.setPendingInputInjection(std::pair{m_paneID, block.command});
+        break;
+    case BlockView::BlockAction::reinputCommandWithSudo:
+        m_app.setPendingInputInjection(std::pair{m_paneID, "sudo " + block.command});
+        break;
+    case BlockView::BlockAction::toggleBookmark:
+        m_session.toggleBookmark(block.id);
+        break;
+    }
+}
+
+void TerminalBlockList::setDropTargeted(bool targeted) {
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    if (!targeted) {
+        if (m_dropOverlay)
+            m_dropOverlay->fadeOut();
+        return;
+    }
+    // Made afresh for each drag: the theme, the agent and the directory may have changed.
+    delete m_dropOverlay;
+    const Theme& theme = m_app.theme();
+    const CLIAgentSessionTracker* tracker = m_app.agentTrackers().find(m_paneID);
+    const std::optional<CLIAgent> agent = tracker ? tracker->agent() : std::nullopt;
+    const std::string directory = m_session.displayWorkingDirectory();
+    m_dropOverlay = new DropSignalOverlay(
+        {theme, agent ? agent->brandColor() : theme.accent, QStringLiteral("arrow.down.doc.fill"),
+         QStringLiteral("Drop to paste path"),
+         directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0},
+        this);
+    m_dropOverlay->setGeometry(rect());
+    m_dropOverlay->fadeIn();
+}
+
+void TerminalBlockList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(rect());
+}
+
+bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll && event->type() == QEvent::Resize) {
+        const QSizeF size = static_cast<QResizeEvent*>(event)->size();
+        m_viewport = size;
+        resizePTY(size);
+        QTimer::singleShot(0, this, [this] { layoutContent(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvra

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "Blocks/BlockView.h"
+#include "Terminal/TerminalFindModel.h"
+#include "core/Uuid.h"
+
+class QPropertyAnimation;
+class QScrollArea;
+
+namespace kelvra {
+
+class AppModel;
+class DropSignalOverlay;
+class TerminalSession;
+
+// The growing part of a terminal pane in the blocks layout: the session's finished blocks and the
+// running one in a scroll area, the restored-session divider, the working-directory pill under
+// them and the file drop target. It follows new blocks and new output, centres revealed find
+// matches, sizes the session's terminal from its viewport and carries out the blocks' actions.
+// Items keep their identity (the block id, or the running block), so a new block or new output
+// touches only the views that changed.
+class TerminalBlockList final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Anchor { top, center, bottom };
+
+    struct Host {
+        std::function<bool()> isFindOpen = [] { return false; };
+        // An interaction with a block's output: the pane takes the keyboard back.
+        std::function<void()> onOutputInteraction = [] {};
+        std::function<void(const QList<QUrl>&)> onDroppedFiles = [](const QList<QUrl>&) {};
+    };
+
+    TerminalBlockList(AppModel& app, TerminalSession& session, const Uuid& paneID, TerminalFindModel& findModel,
+                      Host host, QWidget* parent = nullptr);
+    ~TerminalBlockList() override;
+
+    // Sizes the session's terminal for a viewport: 24 points of inset across, never below 2.
+    void resizePTY(QSizeF viewport);
+    void handle(BlockView::BlockAction action, const Block& block);
+    // Scrolls the running block, else the last block, to the bottom; nothing while a selection
+    // is dragged.
+    void scrollToBottom(bool animated);
+    void scrollIntoView(QWidget* item, Anchor anchor, bool animated);
+
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The view of a finished block, or of the running one; null when not shown.
+    BlockView* blockView(const Uuid& id) const;
+    BlockView* currentBlockView() const { return m_current; }
+    QWidget* restoredDivider() const { return m_divider; }
+    QWidget* workingDirectoryPill() const { return m_pill; }
+    bool isSelectingBlockOutput() const { return m_selecting; }
+    QSizeF viewportSize() const { return m_viewport; }
+    bool isDropTargeted() const { return m_dropTargeted; }
+
+    // Where copies go; the system clipboard unless replaced.
+    std::function<void(const QString&)> copyText;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void applyBlock(BlockView* view, const Block& block, bool live);
+    void refreshCurrent();
+    void refreshHighlights();
+    void refreshAll();
+    void layoutContent();
+    void reveal();
+    void setDropTargeted(bool targeted);
+    BlockView::Inputs inputsFor(const Block& block, bool live);
+
+    AppModel& m_app;
+    TerminalSession& m_session;
+    Uuid m_paneID;
+    TerminalFindModel& m_findModel;
+    Host m_host;
+    QScrollArea* m_scroll;
+    QWidget* m_content;
+    QWidget* m_divider;
+    QWidget* m_pill;
+    DropSignalOverlay* m_dropOverlay = nullptr;
+    std::map<Uuid, BlockView*> m_views;
+    std::map<Uuid, std::optional<BlockFindHighlights>> m_appliedHighlights;
+    BlockView* m_current = nullptr;
+    QPropertyAnimation* m_scrollAnimation;
+    QSizeF m_viewport;
+    double m_fontSize;
+    bool m_selecting = false;
+    bool m_dropTargeted = false;
+    bool m_outputPending = false;
+};
+
+} // namespace kelvra

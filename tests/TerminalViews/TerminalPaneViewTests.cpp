@@ -1,0 +1,349 @@
+// The terminal pane view over real shells in real pseudo-terminals, offscreen, with real events.
+#include "TerminalPaneFixture.h"
+
+#include "Blocks/AltScreenView.h"
+#include "Blocks/RawKeyCapture.h"
+#include "Composer/ComposerTextEdit.h"
+#include "Composer/InputEditorView.h"
+#include "Composer/InputComposer.h"
+#include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalSession.h"
+#include "TerminalViews/TerminalBlockList.h"
+#include "TerminalViews/TerminalFindBar.h"
+#include "TerminalViews/TerminalInputBars.h"
+#include "TerminalViews/TerminalPaneView.h"
+#include "support/QtWait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <filesystem>
+
+namespace kelvra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitUntil;
+
+class PaneViewTest : public test::TerminalPaneTest {
+protected:
+    TerminalPaneView& show(const Uuid& pane, QSize size = {720, 420}) {
+        auto* view = new TerminalPaneView(*model, session(pane), pane, true);
+        views.emplace_back(view);
+        view->resize(size);
+        view->show();
+        QApplication::setActiveWindow(view);
+        EXPECT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+        return *view;
+    }
+
+    ~PaneViewTest() override {
+        views.clear();
+        test::releaseAllTerminals(*model);
+    }
+
+
+    static bool sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+
+    void savePicture(QWidget& view, const std::string& name) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        const std::filesystem::path folder = KELVRA_TEST_ARTIFACTS;
+        std::filesystem::create_directories(folder);
+        const QImage picture = view.grab().toImage();
+        ASSERT_TRUE(picture.save(QString::fromStdString((folder / (name + ".png")).string())));
+        // The pane is drawn over the theme's own background, to its edges.
+        EXPECT_EQ(picture.pixelColor(1, picture.height() - 2).rgb(), model->theme().background.toQColor().rgb()) << name;
+    }
+
+    std::vector<std::unique_ptr<TerminalPaneView>> views;
+};
+
+TEST_F(PaneViewTest, ACommandBecomesABlockAndALongOneSwitchesToThePassthroughBarUntilInterrupted) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    ASSERT_TRUE(view.composer());
+    EXPECT_EQ(view.mode(), TerminalPaneLayout::Mode::blocksLayout);
+
+    const std::vector<Block>& blocks = run(pane, "echo made-by-a-block");
+    ASSERT_FALSE(blocks.empty());
+    ASSERT_TRUE(waitUntil([&] { return view.blockList()->blockView(blocks.back().id) != nullptr; }));
+
+    session(pane).submit("sleep 30");
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_EQ(view.composer(), nullptr) << "the composer goes while the command runs";
+    EXPECT_EQ(view.passthroughBar()->labelText(), "sleep is running — keyboard goes to the program");
+    EXPECT_EQ(view.passthroughBar()->hintText(), "Ctrl+C interrupt · Ctrl+Shift+V paste");
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar()->keyCapture()->hasFocus(); }))
+        << "the bar takes the keyboard in a focused pane";
+
+    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_C, Qt::ControlModifier, QString(QChar(3))));
+    ASSERT_TRUE(waitUntil([&] { return !session(pane).currentBlock() && view.composer() != nullptr; }));
+    EXPECT_EQ(session(pane).blocks().back().command, "sleep 30");
+    EXPECT_EQ(session(pane).blocks().back().status.kind(), BlockStatus::Kind::cancelled);
+    EXPECT_EQ(view.passthroughBar(), nullptr);
+}
+
+TEST_F(PaneViewTest, AFullScreenProgramSwitchesThePaneToTheGridAndBack) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    session(pane).submit("printf '\\033[?1049h'; read line; printf '\\033[?1049l'");
+    ASSERT_TRUE(waitUntil([&] { return view.mode() == TerminalPaneLayout::Mode::nativeGrid; }));
+    ASSERT_TRUE(view.grid());
+    EXPECT_EQ(view.blockList(), nullptr);
+    EXPECT_TRUE(view.gridHint()->isHidden()) << "no hint without an agent or a chat";
+    session(pane).sendRaw("\r");
+    ASSERT_TRUE(waitUntil([&] { return view.mode() == TerminalPaneLayout::Mode::blocksLayout; }));
+    EXPECT_EQ(view.grid(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
+}
+
+TEST_F(PaneViewTest, TheTerminalFollowsTheBlockListViewportAndTheFontSize) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane, {700, 500});
+    const auto expected = [&] {
+        const QSizeF viewport = view.blockList()->scrollArea()->size();
+        return *TerminalPaneLayout::gridSize(viewport, TerminalCellMetrics::cellSize(model->settings().fontSize));
+    };
+    // A command runs under the passthrough bar, whose height is not the composer's: the size is
+    // read once the running layout has settled.
+    const auto sttySize = [&] {
+        TerminalSession& shell = session(pane);
+        const std::size_t before = shell.blocks().size();
+        shell.submit("read line; stty size");
+        EXPECT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto [columns, rows] = expected();
+            return shell.columns() == columns && shell.rows() == rows;
+        }));
+        const auto [columns, rows] = expected();
+        shell.sendRaw("\r");
+        EXPECT_TRUE(waitUntil([&] { return shell.blocks().size() > before && !shell.currentBlock(); }));
+        return std::pair{QString::fromStdString(shell.blocks().back().plainOutput()).trimmed(),
+                         QStringLiteral("%1 %2").arg(rows).arg(columns)};
+    };
+    // The layout settles over a few turns (the composer's height follows its width).
+    const auto settled = [&] {
+        return waitUntil([&] {
+            const auto [columns, rows] = expected();
+            return session(pane).columns() == columns && session(pane).rows() == rows;
+        });
+    };
+    const auto matches = [&] {
+        const auto [reported, computed] = sttySize();
+        EXPECT_EQ(reported, computed);
+        return reported == computed;
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(matches());
+
+    view.resize(560, 380);
+    ASSERT_TRUE(waitUntil([&] { return view.blockList()->viewportSize().width() < 700; }));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(matches());
+
+    AppSettings settings = model->settings();
+    settings.fontSize += 4;
+    model->setSettings(settings);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(matches());
+}
+
+TEST_F(PaneViewTest, OpeningFindInAnotherPaneClosesAndClearsThisOne) {
+    const Uuid a = openPane();
+    const Uuid b = openPane();
+    waitForShell(a);
+    waitForShell(b);
+    TerminalPaneView& viewA = show(a);
+    TerminalPaneView& viewB = show(b);
+    run(a, "echo needle");
+
+    model->setTerminalFindPaneID(a);
+    ASSERT_TRUE(viewA.findBar());
+    EXPECT_FALSE(viewB.findBar());
+    viewA.findBar()->field()->setFocus();
+    QTest::keyClicks(viewA.findBar()->field(), "needle");
+    EXPECT_EQ(viewA.findModel().query(), "needle");
+    ASSERT_TRUE(waitUntil([&] { return !viewA.findModel().matches().empty(); }))
+        << "the query is searched after the debounce";
+    EXPECT_NE(viewA.findBar()->counter()->text(), "0/0");
+
+    model->setTerminalFindPaneID(b);
+    EXPECT_FALSE(viewA.findBar());
+    EXPECT_TRUE(viewA.findModel().matches().empty());
+    EXPECT_EQ(viewA.findModel().query(), "needle") << "the query stays for the next time";
+    ASSERT_TRUE(viewB.findBar());
+
+    const std::int64_t before = viewB.refocusToken();
+    viewB.closeFind();
+    EXPECT_FALSE(model->terminalFindPaneID());
+    EXPECT_FALSE(viewB.findBar());
+    EXPECT_EQ(viewB.refocusToken(), before + 1);
+}
+
+TEST_F(PaneViewTest, QueryChangesWhileFindIsClosedDoNotSearch) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    run(pane, "echo needle");
+    view.findModel().setQuery("needle");
+    EXPECT_FALSE(view.findModel().hasPendingRefresh());
+    EXPECT_TRUE(view.findModel().matches().empty());
+}
+
+TEST_F(PaneViewTest, QueuedTextIsTakenOnlyByItsOwnPane) {
+    const Uuid pane = openPane();
+    const Uuid other = Uuid::random();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    model->setPendingInputInjection(std::pair{other, std::string("for another pane")});
+    QApplication::processEvents();
+    EXPECT_EQ(model->pendingInputInjection()->first, other) << "another pane's text stays queued";
+    EXPECT_TRUE(view.composer()->editor()->toPlainText().isEmpty());
+
+    model->setPendingInputInjection(std::pair{pane, std::string("echo queued")});
+    ASSERT_TRUE(waitUntil([&] { return view.composer()->editor()->toPlainText() == "echo queued"; }));
+    EXPECT_FALSE(model->pendingInputInjection()) << "taken once, then written back as none";
+}
+
+TEST_F(PaneViewTest, BlockActionsCopyAndQueueForThisPane) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    const std::vector<Block>& blocks = run(pane, "printf 'a\\nb\\n'");
+    const Block block = blocks.back();
+    std::vector<QString> copied;
+    view.blockList()->copyText = [&](const QString& text) { copied.push_back(text); };
+    view.blockList()->handle(BlockView::BlockAction::copyCommand, block);
+    view.blockList()->handle(BlockView::BlockAction::copyOutput, block);
+    view.blockList()->handle(BlockView::BlockAction::copyBoth, block);
+    ASSERT_EQ(copied.size(), 3u);
+    EXPECT_EQ(copied[0], "printf 'a\\nb\\n'");
+    EXPECT_EQ(copied[1], "a\nb");
+    EXPECT_EQ(copied[2], "$ printf 'a\\nb\\n'\na\nb");
+
+    // The pane's composer takes the queued command at once.
+    view.blockList()->handle(BlockView::BlockAction::reinputCommandWithSudo, block);
+    EXPECT_EQ(view.composer()->editor()->toPlainText(), "sudo printf 'a\\nb\\n'");
+    EXPECT_FALSE(model->pendingInputInjection());
+    view.blockList()->handle(BlockView::BlockAction::reinputCommand, block);
+    EXPECT_EQ(view.composer()->editor()->toPlainText(), "printf 'a\\nb\\n'");
+
+    view.blockList()->handle(BlockView::BlockAction::toggleBookmark, block);
+    EXPECT_TRUE(session(pane).blocks().back().isBookmarked);
+}
+
+TEST_F(PaneViewTest, PicturesInBothThemes) {
+    for (const char* themeName : {"Dark", "Light"}) {
+        model->setTheme(Theme::named(themeName));
+        const Uuid pane = openPane();
+        waitForShell(pane);
+        TerminalPaneView& view = show(pane);
+        run(pane, "echo hello from a block; ls -la /");
+        run(pane, "git --version");
+        EXPECT_EQ(model->theme().name, themeName);
+        savePicture(view, std::string("terminal-pane-blocks-") + themeName);
+        model->setTerminalFindPaneID(pane);
+        QTest::keyClicks(view.findBar()->field(), "bin");
+        ASSERT_TRUE(waitUntil([&] { return !view.findModel().matches().empty(); }));
+        savePicture(view, std::string("terminal-pane-find-") + themeName);
+        view.closeFind();
+        session(pane).submit("printf '\\033[?1049h\\033[2J\\033[H full-screen program\\n'; read line; printf '\\033[?1049l'");
+        ASSERT_TRUE(waitUntil([&] { return view.mode() == TerminalPaneLayout::Mode::nativeGrid; }));
+        QTest::qWait(0);
+        savePicture(view, std::string("terminal-pane-grid-") + themeName);
+        session(pane).sendRaw("\r");
+        ASSERT_TRUE(waitUntil([&] { return view.mode() == TerminalPaneLayout::Mode::blocksLayout; }));
+    }
+}
+
+} // namespace
+} // namespace kelvra
+
+namespace kelvra {
+namespace {
+
+Block restoredBlock(const std::string& command, bool restored) {
+    Block block;
+    block.command = command;
+    block.isRestored = restored;
+    block.status = BlockStatus::finished(0);
+    return block;
+}
+
+class BlockListTest : public test::TerminalPaneTest {
+protected:
+    ~BlockListTest() override {
+        view.reset();
+        test::releaseAllTerminals(*model);
+    }
+    void show(const Uuid& pane) {
+        view = std::make_unique<TerminalPaneView>(*model, session(pane), pane, true);
+        view->resize(640, 360);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+    }
+    // Index of a widget among the block list's items, -1 when absent.
+    int itemIndex(QWidget* item) const {
+        QLayout* items = view->blockList()->scrollArea()->widget()->layout();
+        for (int i = 0; i < items->count(); ++i)
+            if (items->itemAt(i)->widget() == item)
+                return i;
+        return -1;
+    }
+    std::unique_ptr<TerminalPaneView> view;
+};
+
+TEST_F(BlockListTest, TheRestoredSessionDividerStandsOnceAfterTheLeadingRestoredBlocks) {
+    const Uuid pane = openPane();
+    session(pane).seedRestoredBlocks({restoredBlock("one", true), restoredBlock("two", true),
+                                      restoredBlock("three", true), restoredBlock("four", false),
+                                      restoredBlock("five", true)});
+    show(pane);
+    const std::vector<Block>& blocks = session(pane).blocks();
+    ASSERT_EQ(blocks.size(), 5u);
+    QWidget* divider = view->blockList()->restoredDivider();
+    ASSERT_FALSE(divider->isHidden());
+    EXPECT_EQ(itemIndex(divider), itemIndex(view->blockList()->blockView(blocks[2].id)) + 1);
+    EXPECT_EQ(itemIndex(view->blockList()->blockView(blocks[3].id)), itemIndex(divider) + 1);
+    EXPECT_TRUE(view->blockList()->blockView(blocks[0].id)->graphicsEffect()) << "restored blocks are dimmed";
+    EXPECT_FALSE(view->blockList()->blockView(blocks[3].id)->graphicsEffect());
+}
+
+TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
+    const Uuid pane = openPane();
+    session(pane).seedRestoredBlocks({restoredBlock("one", false)});
+    show(pane);
+    EXPECT_TRUE(view->blockList()->restoredDivider()->isHidden());
+}
+
+TEST_F(BlockListTest, AnAgentTakesThePassthroughBarAndItsQueuedSlashCommandsStayForClaude) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    show(pane);
+    session(pane).submit("claude");
+    ASSERT_TRUE(waitUntil([&] { return view->detectedAgent() == CLIAgent::claude && view->passthroughBar(); }));
+    EXPECT_EQ(view->passthroughBar()->labelText(),
+              QString::fromUtf8(CLIAgent(CLIAgent::claude).displayName().data()) +
+                  " session — keyboard goes to the agent");
+    EXPECT_EQ(view->passthroughBar()->hintText(), "Ctrl+Shift+I improve prompt · Ctrl+Shift+V paste");
+    model->setPendingInputInjection(std::pair{pane, std::string("/review now")});
+    EXPECT_FALSE(model->pendingInputInjection()) << "the bar takes queued text at once";
+}
+
+} // namespace
+} // namespace kelvra
