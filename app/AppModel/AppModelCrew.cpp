@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "AppModel/StartupRun.h"
+#include "Terminal/PseudoTerminal.h"
+#include "Terminal/TerminalSession.h"
 
 namespace kelvra {
 
@@ -49,6 +51,13 @@ public:
     void showToast(std::string text, ToastOptions options) override { m_model.showToast(std::move(text), std::move(options)); }
     void removeToast(const std::string& objectID) override { m_model.removeToast(objectID); }
     bool focusPane(const Uuid& pane) override { return m_model.focusPane(pane); }
+    void closePane(const Uuid& pane) override { m_model.closePane(pane); }
+    std::optional<std::int32_t> shellProcessID(const Uuid& pane) const override {
+        const TerminalSession* session = m_model.terminalSessions().find(pane);
+        if (!session || session->pty().childPID() < 1)
+            return std::nullopt;
+        return std::int32_t(session->pty().childPID());
+    }
     void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -39,6 +40,9 @@ public:
     virtual void showToast(std::string text, ToastOptions options) = 0;
     virtual void removeToast(const std::string& objectID) = 0;
     virtual bool focusPane(const Uuid& pane) = 0;
+    virtual void closePane(const Uuid& pane) = 0;
+    // The process id of the pane's shell; none before it started.
+    virtual std::optional<std::int32_t> shellProcessID(const Uuid& pane) const = 0;
     virtual void bumpAgentStateSoon() = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Agents/CLIAgent.h"
@@ -133,8 +134,39 @@ public:
     static void flushAllForTermination();
     static std::string listed(const std::vector<std::string>& names) { return CrewPrompts::listed(names); }
 
+    // --- Request handling ---
+    // Who sent a request: the pane whose shell made it, its workspace and the member seated there.
+    struct Caller {
+        Uuid paneID;
+        Uuid workspaceID;
+        std::optional<CrewMember> member; // none when only a shell runs in the pane
+        bool operator==(const Caller&) const = default;
+    };
+    // A failed check's finished answer.
+    struct Refusal {
+        crew::CrewResponse response;
+    };
+    static constexpr std::chrono::seconds spawnWait{40};
+
     // One socket request's answer.
     QCoro::Task<crew::CrewResponse> handle(crew::CrewRequest request, Peer peer);
+    // The pane's shell found among the process's ancestors wins; only without one do the hint and
+    // the token (both checked) name the pane.
+    std::optional<Caller> resolveCaller(std::optional<std::int32_t> processID, const std::optional<std::string>& paneHint,
+                                        const std::optional<std::string>& token) const;
+    crew::CrewResponse hello(const std::optional<Caller>& caller) const;
+    QCoro::Task<crew::CrewResponse> perform(crew::CrewOp op, crew::CrewArgs args, Caller caller);
+    crew::CrewResponse whoami(const Caller& caller) const;
+    crew::CrewResponse list(const Caller& caller) const;
+    crew::CrewResponse read(const crew::CrewArgs& args, const Caller& caller) const;
+    QCoro::Task<crew::CrewResponse> spawn(crew::CrewArgs args, Caller caller);
+    crew::CrewResponse interrupt(const crew::CrewArgs& args, const Caller& caller);
+    crew::CrewResponse dismiss(const crew::CrewArgs& args, const Caller& caller);
+    std::variant<CrewMember, Refusal> target(const std::optional<std::string>& name, const Caller& caller,
+                                             bool allowSelf) const;
+    std::variant<CrewMember, Refusal> requireOrchestrator(const Caller& caller, std::string_view action) const;
+    // How long spawn waits for the new worker's preparation; tests shorten it.
+    void setSpawnWait(std::chrono::milliseconds wait) { m_spawnWait = wait; }
     // Offers the crew tool to the agent command lines on the machine.
     void provisionTools();
 
@@ -241,6 +273,7 @@ private:
     int m_mailRevealCount = 0;
     std::string m_socketPath;
     Clock m_clock;
+    std::chrono::milliseconds m_spawnWait = spawnWait;
     std::set<Scheduler::Handle> m_laterWork;
     // Lets work that outlives the model (socket requests, worktree disposals) see that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -50,6 +50,8 @@ public:
     void showToast(std::string, ToastOptions) override {}
     void removeToast(const std::string&) override {}
     bool focusPane(const Uuid&) override { return false; }
+    void closePane(const Uuid&) override {}
+    std::optional<std::int32_t> shellProcessID(const Uuid&) const override { return std::nullopt; }
     void bumpAgentStateSoon() override {}
 };
 
