@@ -127,6 +127,19 @@ TEST_F(CrewRequestTest, ADetachedProcessIsKnownOnlyByTheRightToken) {
     }
 }
 
+TEST_F(CrewRequestTest, TheMCPServerAnswersFromThePaneShell) {
+    const auto panes = openWorkspace(1);
+    const std::string ada = seat(panes[0]);
+    const auto lines = outputs.path() / "mcp-in";
+    std::ofstream(lines) << R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+                         << "\n"
+                         << R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"whoami","arguments":{}}})"
+                         << "\n";
+    const Answer answer = tool(panes[0], "mcp < " + quoted(lines.string()));
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    EXPECT_NE(answer.output.find("You are " + ada + ", the orchestrator"), std::string::npos) << answer.output;
+}
+
 TEST_F(CrewRequestTest, WorkspacesOutsideTheCrewGiveNoCaller) {
     const auto panes = openWorkspace(1);
     seat(panes[0]);
