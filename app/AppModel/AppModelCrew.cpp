@@ -19,6 +19,7 @@ public:
     CLIAgentSessionTracker* agentTracker(const Uuid& pane) const override { return m_model.agentTrackers().find(pane); }
     bool crewEnabled() const override { return m_model.settings().crewEnabled; }
     bool crewAutoDelivery() const override { return m_model.settings().crewAutoDelivery; }
+    bool crewAutoWorktree() const override { return m_model.settings().crewAutoWorktree; }
 
     std::vector<Workspace> workspaces() const override {
         std::vector<Workspace> workspaces;

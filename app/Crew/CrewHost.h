@@ -31,6 +31,7 @@ public:
 
     virtual bool crewEnabled() const = 0;
     virtual bool crewAutoDelivery() const = 0;
+    virtual bool crewAutoWorktree() const = 0;
     virtual std::vector<Workspace> workspaces() const = 0;
     virtual std::optional<Workspace> workspaceContaining(const Uuid& pane) const = 0;
     // Every pane that has a terminal session.

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "Agents/CLIAgent.h"
+#include "AppModel/TerminalPrelaunchOutcome.h"
 #include "Crew/CrewAssignment.h"
+#include "Crew/CrewLaunchOptions.h"
 #include "Crew/CrewHatLogic.h"
 #include "Crew/CrewHost.h"
 #include "Crew/CrewMail.h"
@@ -134,6 +136,23 @@ public:
     static void flushAllForTermination();
     static std::string listed(const std::vector<std::string>& names) { return CrewPrompts::listed(names); }
 
+    // --- Launch planning and worktree preparation ---
+    // A pane's step before its shell starts; none when the pane starts where it was opened.
+    using Prelaunch = std::function<QCoro::Task<TerminalPrelaunchOutcome>()>;
+    static constexpr std::chrono::seconds launchHold{45};
+    static constexpr std::chrono::milliseconds preparingToastDelay{600};
+    // Seats the new agent at once (role, callsign, own worktree or not) and gives its step.
+    Prelaunch planLaunch(const Uuid& pane, CLIAgent agent, const Uuid& workspace, bool isEligible,
+                         const std::optional<std::string>& sourceDirectory, const CrewLaunchOptions& options);
+    // Returns once the pane's preparation ended, the pane closed or the time-out passed.
+    QCoro::Task<void> waitForPreparation(Uuid pane, std::chrono::milliseconds timeout);
+    bool isPreparingWorktree(const Uuid& pane) const;
+    std::optional<std::string> launchCommand(const Uuid& pane) const;
+    // Names whose worktrees are being made, per workspace.
+    const std::map<Uuid, std::vector<std::string>>& preparingNames() const { return m_preparingNames; }
+    // How long a planned seat is held for its agent; tests shorten it.
+    void setLaunchHold(std::chrono::milliseconds hold) { m_launchHold = hold; }
+
     // --- Request handling ---
     // Who sent a request: the pane whose shell made it, its workspace and the member seated there.
     struct Caller {
@@ -234,6 +253,16 @@ private:
     void flushKept();
     void stopServer();
 
+    std::string primaryDirectory(const std::string& directory) const;
+    std::function<bool(const std::string&)> folderProbe(const std::optional<std::string>& directory) const;
+    // Holds the model only through `alive`: the model may go while the worktree is made.
+    static QCoro::Task<TerminalPrelaunchOutcome> prepareWorktree(std::weak_ptr<int> alive, CrewModel* model, Uuid pane,
+                                                                 std::string baseDirectory);
+    void notePreparing(const std::string& name, const Uuid& pane);
+    void refreshPreparingToast(const Uuid& workspace);
+    void finishPreparing(const Uuid& pane, const std::optional<std::string>& name);
+    void releasePreparationWaiters(const Uuid& pane);
+
     std::string token(const Uuid& pane);
     bool isReserved(const Uuid& pane) const;
     std::vector<CrewHatLogic::Seat> seats(const Uuid& workspace) const;
@@ -274,6 +303,8 @@ private:
     std::string m_socketPath;
     Clock m_clock;
     std::chrono::milliseconds m_spawnWait = spawnWait;
+    std::chrono::milliseconds m_launchHold = launchHold;
+    std::map<Uuid, std::vector<std::string>> m_preparingNames;
     std::set<Scheduler::Handle> m_laterWork;
     // Lets work that outlives the model (socket requests, worktree disposals) see that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

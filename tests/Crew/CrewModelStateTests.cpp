@@ -43,6 +43,7 @@ public:
     CLIAgentSessionTracker* agentTracker(const Uuid&) const override { return nullptr; }
     bool crewEnabled() const override { return enabled; }
     bool crewAutoDelivery() const override { return false; }
+    bool crewAutoWorktree() const override { return false; }
     std::vector<Workspace> workspaces() const override { return {}; }
     std::optional<Workspace> workspaceContaining(const Uuid&) const override { return std::nullopt; }
     std::vector<Uuid> terminalPanes() const override { return {}; }
