@@ -10,6 +10,21 @@ namespace kelvra {
 
 namespace {
 
+CrewHost::Workspace describeForCrew(const WorkspaceTab& tab) {
+    CrewHost::Workspace workspace;
+    workspace.id = tab.id();
+    workspace.customTitle = tab.customTitle();
+    workspace.originDirectory = tab.originDirectory();
+    workspace.crewExempt = tab.crewExempt();
+    workspace.isolated = tab.isolationContainer().has_value();
+    const auto leaves = tab.allLeaves();
+    workspace.holdsSwarmOrRace = std::any_of(leaves.begin(), leaves.end(), [](const PaneLeaf& leaf) {
+        return leaf.kind == PaneKind::swarm || leaf.kind == PaneKind::race;
+    });
+    workspace.leafIDs = tab.allLeafIDs();
+    return workspace;
+}
+
 // The crew's view of the application model. Owned by the model; the crew holds it weakly.
 class AppCrewHost final : public CrewHost {
 public:
@@ -24,13 +39,13 @@ public:
     std::vector<Workspace> workspaces() const override {
         std::vector<Workspace> workspaces;
         for (const auto& tab : m_model.tabs())
-            workspaces.push_back(describe(*tab));
+            workspaces.push_back(describeForCrew(*tab));
         return workspaces;
     }
 
     std::optional<Workspace> workspaceContaining(const Uuid& pane) const override {
         const auto tab = m_model.workspaceTab(pane);
-        return tab ? std::optional(describe(*tab)) : std::nullopt;
+        return tab ? std::optional(describeForCrew(*tab)) : std::nullopt;
     }
 
     std::vector<Uuid> terminalPanes() const override {
@@ -62,21 +77,6 @@ public:
     void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
 
 private:
-    static Workspace describe(const WorkspaceTab& tab) {
-        Workspace workspace;
-        workspace.id = tab.id();
-        workspace.customTitle = tab.customTitle();
-        workspace.originDirectory = tab.originDirectory();
-        workspace.crewExempt = tab.crewExempt();
-        workspace.isolated = tab.isolationContainer().has_value();
-        const auto leaves = tab.allLeaves();
-        workspace.holdsSwarmOrRace = std::any_of(leaves.begin(), leaves.end(), [](const PaneLeaf& leaf) {
-            return leaf.kind == PaneKind::swarm || leaf.kind == PaneKind::race;
-        });
-        workspace.leafIDs = tab.allLeafIDs();
-        return workspace;
-    }
-
     AppModel& m_model;
 };
 
@@ -86,11 +86,27 @@ std::shared_ptr<CrewHost> AppModel::makeCrewHost() {
     return std::make_shared<AppCrewHost>(*this);
 }
 
+AppModel::TerminalPrelaunch AppModel::planCrewLaunch(const Uuid& pane, const std::optional<std::string>& command,
+                                                     const WorkspaceTab& workspace,
+                                                     const std::optional<std::string>& sourceDirectory,
+                                                     CrewLaunchOptions options) {
+    const auto agent = command ? CLIAgent::detect(*command) : std::nullopt;
+    if (!agent)
+        return {};
+    return m_crew->planLaunch(pane, *agent, workspace.id(), m_crew->isEligible(describeForCrew(workspace)),
+                              sourceDirectory, options);
+}
+
 // Every crew change is a change of this model for the views drawn from it.
 std::unique_ptr<CrewModel> AppModel::makeCrew(bool hostsServices) {
     auto crew = std::make_unique<CrewModel>(CrewStore(DataPaths::configDirectory() / "crew.json"),
                                             CrewModelOptions{hostsServices, m_scheduler, [this] { return now(); }});
     crew->setApp(m_crewHost);
+    // A preset's panes join the crew through the planner; tests may put their own in its place.
+    setCrewLaunchPlanner([this](const CrewLaunchRequest& request) -> TerminalPrelaunch {
+        return m_crew->planLaunch(request.pane, request.agent, request.workspace, request.isEligible,
+                                  request.sourceDirectory, request.options);
+    });
     for (const auto signal : {&CrewModel::membersChanged, &CrewModel::mailChanged, &CrewModel::mailRevealChanged,
                               &CrewModel::changed})
         connect(crew.get(), signal, this, &AppModel::willChange);
