@@ -3,6 +3,8 @@
 #include "Crew/CrewModel.h"
 #include "Crew/CrewNaming.h"
 #include "crew-kit/CrewSocketClient.h"
+#include "Presets/PresetLaunchPlan.h"
+#include "support/GitRepoFixture.h"
 #include "support/QtWait.h"
 
 #include <QCoro/QCoroTask>
@@ -348,6 +350,25 @@ TEST_F(CrewRequestTest, SpawnIsRefusedInAFullWorkspace) {
         seat(panes[i]);
     EXPECT_EQ(perform(crew::CrewOp::spawn, {{"agent", "codex"}, {"task", "x"}}, panes[0]).text,
               "This workspace already has 12 agents, the most a workspace holds. Dismiss one that is done first.");
+}
+
+TEST_F(CrewRequestTest, APresetsSecondAgentStartsInItsOwnWorktree) {
+    GitRepoFixture repo;
+    repo.write("README", "hello\n");
+    repo.commitAll("first");
+    PresetLaunchPlan plan;
+    plan.name = "Team";
+    plan.cwd = repo.pathString();
+    plan.panes = {{PaneKind::terminal, "claude", "lead", false}, {PaneKind::terminal, "codex", "helper", false}};
+    model->launchPreset(plan);
+    const auto panes = model->tabs().back()->allLeafIDs();
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_EQ(crew().member(panes[0])->role, CrewRole::orchestrator);
+    const auto worker = crew().member(panes[1]);
+    ASSERT_EQ(worker->role, CrewRole::worker);
+    ASSERT_TRUE(waitUntil([&] { return crew().member(panes[1])->worktree.has_value() && session(panes[1]).isShellRunning(); }));
+    EXPECT_EQ(session(panes[1]).workingDirectory(), crew().member(panes[1])->worktree->path);
+    EXPECT_EQ(session(panes[0]).workingDirectory(), repo.pathString());
 }
 
 } // namespace kelvra::test
