@@ -871,7 +871,8 @@ private:
     void flushPendingScrollbackSaves();
     std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
                                     std::optional<bool> nativeTerminal, const Color& arrivalColor,
-                                    const AccountPins& accountPins);
+                                    const AccountPins& accountPins,
+                                    CrewPlacement placement = CrewPlacement::automatic);
     PaneAccountSpawn accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const;
     Date now() const { return m_clock(); }
     // A writer over the scrollback store; `save` stands in for the store's save when given.
@@ -976,6 +977,10 @@ private:
     std::shared_ptr<CrewHost> makeCrewHost();
     // Opens the socket and provisions the crew tool only for the application's own model.
     std::unique_ptr<CrewModel> makeCrew(bool hostsServices);
+    // The crew's step before a new agent pane's shell starts; none for a plain shell.
+    TerminalPrelaunch planCrewLaunch(const Uuid& pane, const std::optional<std::string>& command,
+                                     const WorkspaceTab& workspace, const std::optional<std::string>& sourceDirectory,
+                                     CrewLaunchOptions options = {});
     void startCrew(StartupRun& run);
 
     std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();

@@ -132,7 +132,7 @@ void AppModel::continueAgent(const Uuid& pane, const AgentAccountSelection& sele
     if (resumed)
         command += " --resume " + sessionID->toStdString() + " --fork-session";
 
-    if (!splitBeside(pane, gridSize, command, false, agent.brandColor(), {{kind, selection}}))
+    if (!splitBeside(pane, gridSize, command, false, agent.brandColor(), {{kind, selection}}, CrewPlacement::sameCheckout))
         return;
     const std::string label = m_agentAccounts->label(selection, kind);
     const std::string name(agent.displayName());

@@ -3,10 +3,27 @@
 #include <algorithm>
 
 #include "AppModel/StartupRun.h"
+#include "Terminal/PseudoTerminal.h"
+#include "Terminal/TerminalSession.h"
 
 namespace kelvra {
 
 namespace {
+
+CrewHost::Workspace describeForCrew(const WorkspaceTab& tab) {
+    CrewHost::Workspace workspace;
+    workspace.id = tab.id();
+    workspace.customTitle = tab.customTitle();
+    workspace.originDirectory = tab.originDirectory();
+    workspace.crewExempt = tab.crewExempt();
+    workspace.isolated = tab.isolationContainer().has_value();
+    const auto leaves = tab.allLeaves();
+    workspace.holdsSwarmOrRace = std::any_of(leaves.begin(), leaves.end(), [](const PaneLeaf& leaf) {
+        return leaf.kind == PaneKind::swarm || leaf.kind == PaneKind::race;
+    });
+    workspace.leafIDs = tab.allLeafIDs();
+    return workspace;
+}
 
 // The crew's view of the application model. Owned by the model; the crew holds it weakly.
 class AppCrewHost final : public CrewHost {
@@ -17,17 +34,18 @@ public:
     CLIAgentSessionTracker* agentTracker(const Uuid& pane) const override { return m_model.agentTrackers().find(pane); }
     bool crewEnabled() const override { return m_model.settings().crewEnabled; }
     bool crewAutoDelivery() const override { return m_model.settings().crewAutoDelivery; }
+    bool crewAutoWorktree() const override { return m_model.settings().crewAutoWorktree; }
 
     std::vector<Workspace> workspaces() const override {
         std::vector<Workspace> workspaces;
         for (const auto& tab : m_model.tabs())
-            workspaces.push_back(describe(*tab));
+            workspaces.push_back(describeForCrew(*tab));
         return workspaces;
     }
 
     std::optional<Workspace> workspaceContaining(const Uuid& pane) const override {
         const auto tab = m_model.workspaceTab(pane);
-        return tab ? std::optional(describe(*tab)) : std::nullopt;
+        return tab ? std::optional(describeForCrew(*tab)) : std::nullopt;
     }
 
     std::vector<Uuid> terminalPanes() const override {
@@ -49,6 +67,13 @@ public:
     void showToast(std::string text, ToastOptions options) override { m_model.showToast(std::move(text), std::move(options)); }
     void removeToast(const std::string& objectID) override { m_model.removeToast(objectID); }
     bool focusPane(const Uuid& pane) override { return m_model.focusPane(pane); }
+    void closePane(const Uuid& pane) override { m_model.closePane(pane); }
+    std::optional<std::int32_t> shellProcessID(const Uuid& pane) const override {
+        const TerminalSession* session = m_model.terminalSessions().find(pane);
+        if (!session || session->pty().childPID() < 1)
+            return std::nullopt;
+        return std::int32_t(session->pty().childPID());
+    }
     void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
 
     // The crew tool's provisioning.
@@ -63,21 +88,6 @@ public:
     void openAgentSettings() override { m_model.openSettings(SettingsCategory::agents); }
 
 private:
-    static Workspace describe(const WorkspaceTab& tab) {
-        Workspace workspace;
-        workspace.id = tab.id();
-        workspace.customTitle = tab.customTitle();
-        workspace.originDirectory = tab.originDirectory();
-        workspace.crewExempt = tab.crewExempt();
-        workspace.isolated = tab.isolationContainer().has_value();
-        const auto leaves = tab.allLeaves();
-        workspace.holdsSwarmOrRace = std::any_of(leaves.begin(), leaves.end(), [](const PaneLeaf& leaf) {
-            return leaf.kind == PaneKind::swarm || leaf.kind == PaneKind::race;
-        });
-        workspace.leafIDs = tab.allLeafIDs();
-        return workspace;
-    }
-
     AppModel& m_model;
 };
 
@@ -87,11 +97,27 @@ std::shared_ptr<CrewHost> AppModel::makeCrewHost() {
     return std::make_shared<AppCrewHost>(*this);
 }
 
+AppModel::TerminalPrelaunch AppModel::planCrewLaunch(const Uuid& pane, const std::optional<std::string>& command,
+                                                     const WorkspaceTab& workspace,
+                                                     const std::optional<std::string>& sourceDirectory,
+                                                     CrewLaunchOptions options) {
+    const auto agent = command ? CLIAgent::detect(*command) : std::nullopt;
+    if (!agent)
+        return {};
+    return m_crew->planLaunch(pane, *agent, workspace.id(), m_crew->isEligible(describeForCrew(workspace)),
+                              sourceDirectory, options);
+}
+
 // Every crew change is a change of this model for the views drawn from it.
 std::unique_ptr<CrewModel> AppModel::makeCrew(bool hostsServices) {
     auto crew = std::make_unique<CrewModel>(CrewStore(DataPaths::configDirectory() / "crew.json"),
                                             CrewModelOptions{hostsServices, m_scheduler, [this] { return now(); }});
     crew->setApp(m_crewHost);
+    // A preset's panes join the crew through the planner; tests may put their own in its place.
+    setCrewLaunchPlanner([this](const CrewLaunchRequest& request) -> TerminalPrelaunch {
+        return m_crew->planLaunch(request.pane, request.agent, request.workspace, request.isEligible,
+                                  request.sourceDirectory, request.options);
+    });
     for (const auto signal : {&CrewModel::membersChanged, &CrewModel::mailChanged, &CrewModel::mailRevealChanged,
                               &CrewModel::changed})
         connect(crew.get(), signal, this, &AppModel::willChange);

@@ -37,7 +37,7 @@ std::optional<Uuid> AppModel::addTerminalPane(const Uuid& beside, QSizeF gridSiz
 std::optional<Uuid> AppModel::splitBeside(const Uuid& pane, QSizeF gridSize,
                                           const std::optional<std::string>& launchCommand,
                                           std::optional<bool> nativeTerminal, const Color& arrivalColor,
-                                          const AccountPins& accountPins) {
+                                          const AccountPins& accountPins, CrewPlacement placement) {
     const auto location = locatePane(pane);
     if (!location)
         return std::nullopt;
@@ -56,7 +56,10 @@ std::optional<Uuid> AppModel::splitBeside(const Uuid& pane, QSizeF gridSize,
     const bool native = nativeTerminal.value_or(source && source->isNativeTerminal());
     const PaneLeaf leaf{Uuid::random(), PaneKind::terminal, std::nullopt};
 
-    registerTerminal(leaf.id, directory, launchCommand, native, isolation, accountPins);
+    CrewLaunchOptions crewOptions;
+    crewOptions.placement = placement;
+    registerTerminal(leaf.id, directory, launchCommand, native, isolation, accountPins,
+                     planCrewLaunch(leaf.id, launchCommand, workspace, directory, std::move(crewOptions)));
 
     paneTab.paneTree = paneTab.paneTree.splitting(pane, direction, leaf);
     paneTab.focusedPaneID = leaf.id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@ public:
 
     virtual bool crewEnabled() const = 0;
     virtual bool crewAutoDelivery() const = 0;
+    virtual bool crewAutoWorktree() const = 0;
     virtual std::vector<Workspace> workspaces() const = 0;
     virtual std::optional<Workspace> workspaceContaining(const Uuid& pane) const = 0;
     // Every pane that has a terminal session.
@@ -41,6 +43,9 @@ public:
     virtual void showToast(std::string text, ToastOptions options) = 0;
     virtual void removeToast(const std::string& objectID) = 0;
     virtual bool focusPane(const Uuid& pane) = 0;
+    virtual void closePane(const Uuid& pane) = 0;
+    // The process id of the pane's shell; none before it started.
+    virtual std::optional<std::int32_t> shellProcessID(const Uuid& pane) const = 0;
     virtual void bumpAgentStateSoon() = 0;
 
     // The crew tool's provisioning: the command lines offered once (the setting, saved when set),

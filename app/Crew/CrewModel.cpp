@@ -143,23 +143,6 @@ void CrewModel::stopServer() {
     m_listener.reset();
 }
 
-// Request handling fills this in; until then every request is answered as from a shell outside
-// any crew.
-QCoro::Task<crew::CrewResponse> CrewModel::handle(crew::CrewRequest request, Peer) {
-    constexpr const char* notInside =
-        "This shell is not inside a Kelvra workspace with a crew (orchestration is off for it).";
-    const auto op = crew::CrewOps::fromRawValue(request.op);
-    if (!op)
-        co_return crew::CrewResponse::failure("This Kelvra doesn't know the operation \"" + request.op +
-                                              "\". Update the app or the helper.");
-    if (*op == crew::CrewOp::hello) {
-        crew::CrewResponse response = crew::CrewResponse::success(notInside);
-        response.recognized = false;
-        co_return response;
-    }
-    co_return crew::CrewResponse::failure(notInside);
-}
-
 // One pass at a time; the pass itself installs and edits files off the main thread.
 void CrewModel::provisionTools() {
     const auto app = this->app();

@@ -14,10 +14,13 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Agents/CLIAgent.h"
+#include "AppModel/TerminalPrelaunchOutcome.h"
 #include "Crew/CrewAssignment.h"
+#include "Crew/CrewLaunchOptions.h"
 #include "Crew/CrewHatLogic.h"
 #include "Crew/CrewHost.h"
 #include "Crew/CrewMail.h"
@@ -133,8 +136,56 @@ public:
     static void flushAllForTermination();
     static std::string listed(const std::vector<std::string>& names) { return CrewPrompts::listed(names); }
 
+    // --- Launch planning and worktree preparation ---
+    // A pane's step before its shell starts; none when the pane starts where it was opened.
+    using Prelaunch = std::function<QCoro::Task<TerminalPrelaunchOutcome>()>;
+    static constexpr std::chrono::seconds launchHold{45};
+    static constexpr std::chrono::milliseconds preparingToastDelay{600};
+    // Seats the new agent at once (role, callsign, own worktree or not) and gives its step.
+    Prelaunch planLaunch(const Uuid& pane, CLIAgent agent, const Uuid& workspace, bool isEligible,
+                         const std::optional<std::string>& sourceDirectory, const CrewLaunchOptions& options);
+    // Returns once the pane's preparation ended, the pane closed or the time-out passed.
+    QCoro::Task<void> waitForPreparation(Uuid pane, std::chrono::milliseconds timeout);
+    bool isPreparingWorktree(const Uuid& pane) const;
+    std::optional<std::string> launchCommand(const Uuid& pane) const;
+    // Names whose worktrees are being made, per workspace.
+    const std::map<Uuid, std::vector<std::string>>& preparingNames() const { return m_preparingNames; }
+    // How long a planned seat is held for its agent; tests shorten it.
+    void setLaunchHold(std::chrono::milliseconds hold) { m_launchHold = hold; }
+
+    // --- Request handling ---
+    // Who sent a request: the pane whose shell made it, its workspace and the member seated there.
+    struct Caller {
+        Uuid paneID;
+        Uuid workspaceID;
+        std::optional<CrewMember> member; // none when only a shell runs in the pane
+        bool operator==(const Caller&) const = default;
+    };
+    // A failed check's finished answer.
+    struct Refusal {
+        crew::CrewResponse response;
+    };
+    static constexpr std::chrono::seconds spawnWait{40};
+
     // One socket request's answer.
     QCoro::Task<crew::CrewResponse> handle(crew::CrewRequest request, Peer peer);
+    // The pane's shell found among the process's ancestors wins; only without one do the hint and
+    // the token (both checked) name the pane.
+    std::optional<Caller> resolveCaller(std::optional<std::int32_t> processID, const std::optional<std::string>& paneHint,
+                                        const std::optional<std::string>& token) const;
+    crew::CrewResponse hello(const std::optional<Caller>& caller) const;
+    QCoro::Task<crew::CrewResponse> perform(crew::CrewOp op, crew::CrewArgs args, Caller caller);
+    crew::CrewResponse whoami(const Caller& caller) const;
+    crew::CrewResponse list(const Caller& caller) const;
+    crew::CrewResponse read(const crew::CrewArgs& args, const Caller& caller) const;
+    QCoro::Task<crew::CrewResponse> spawn(crew::CrewArgs args, Caller caller);
+    crew::CrewResponse interrupt(const crew::CrewArgs& args, const Caller& caller);
+    crew::CrewResponse dismiss(const crew::CrewArgs& args, const Caller& caller);
+    std::variant<CrewMember, Refusal> target(const std::optional<std::string>& name, const Caller& caller,
+                                             bool allowSelf) const;
+    std::variant<CrewMember, Refusal> requireOrchestrator(const Caller& caller, std::string_view action) const;
+    // How long spawn waits for the new worker's preparation; tests shorten it.
+    void setSpawnWait(std::chrono::milliseconds wait) { m_spawnWait = wait; }
     // Offers the crew tool to the agent command lines on the machine.
     void provisionTools();
 
@@ -203,6 +254,16 @@ private:
     void flushKept();
     void stopServer();
 
+    std::string primaryDirectory(const std::string& directory) const;
+    std::function<bool(const std::string&)> folderProbe(const std::optional<std::string>& directory) const;
+    // Holds the model only through `alive`: the model may go while the worktree is made.
+    static QCoro::Task<TerminalPrelaunchOutcome> prepareWorktree(std::weak_ptr<int> alive, CrewModel* model, Uuid pane,
+                                                                 std::string baseDirectory);
+    void notePreparing(const std::string& name, const Uuid& pane);
+    void refreshPreparingToast(const Uuid& workspace);
+    void finishPreparing(const Uuid& pane, const std::optional<std::string>& name);
+    void releasePreparationWaiters(const Uuid& pane);
+
     std::string token(const Uuid& pane);
     bool isReserved(const Uuid& pane) const;
     std::vector<CrewHatLogic::Seat> seats(const Uuid& workspace) const;
@@ -242,6 +303,9 @@ private:
     int m_mailRevealCount = 0;
     std::string m_socketPath;
     Clock m_clock;
+    std::chrono::milliseconds m_spawnWait = spawnWait;
+    std::chrono::milliseconds m_launchHold = launchHold;
+    std::map<Uuid, std::vector<std::string>> m_preparingNames;
     std::set<Scheduler::Handle> m_laterWork;
     // Lets work that outlives the model (socket requests, worktree disposals) see that it is gone.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -43,6 +43,7 @@ public:
     CLIAgentSessionTracker* agentTracker(const Uuid&) const override { return nullptr; }
     bool crewEnabled() const override { return enabled; }
     bool crewAutoDelivery() const override { return false; }
+    bool crewAutoWorktree() const override { return false; }
     std::vector<Workspace> workspaces() const override { return {}; }
     std::optional<Workspace> workspaceContaining(const Uuid&) const override { return std::nullopt; }
     std::vector<Uuid> terminalPanes() const override { return {}; }
@@ -50,6 +51,8 @@ public:
     void showToast(std::string, ToastOptions) override {}
     void removeToast(const std::string&) override {}
     bool focusPane(const Uuid&) override { return false; }
+    void closePane(const Uuid&) override {}
+    std::optional<std::int32_t> shellProcessID(const Uuid&) const override { return std::nullopt; }
     void bumpAgentStateSoon() override {}
     std::vector<std::string> crewRegisteredCLIs() const override { return {}; }
     void setCrewRegisteredCLIs(std::vector<std::string>) override {}

@@ -1,0 +1,374 @@
+#include "AppModel/TerminalPaneFixture.h"
+#include "Agents/PromptKeystroke.h"
+#include "Crew/CrewModel.h"
+#include "Crew/CrewNaming.h"
+#include "crew-kit/CrewSocketClient.h"
+#include "Presets/PresetLaunchPlan.h"
+#include "support/GitRepoFixture.h"
+#include "support/QtWait.h"
+
+#include <QCoro/QCoroTask>
+
+#include <fstream>
+#include <future>
+#include <iterator>
+
+namespace kelvra::test {
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+} // namespace
+
+// Real pane shells with the real listener; the real kelvra-crew runs inside them.
+class CrewRequestTest : public TerminalPaneTest {
+public:
+    CrewRequestTest() { crew().startServer((sockets.path() / "crew.sock").string()); }
+
+    CrewModel& crew() const { return model->crew(); }
+
+    // One workspace of `count` panes in one pane tab, their shells running.
+    std::vector<Uuid> openWorkspace(int count) {
+        std::vector<Uuid> panes;
+        for (int i = 0; i < count; ++i)
+            panes.push_back(Uuid::random());
+        addWorkspaceOf({panes});
+        for (const Uuid& pane : panes)
+            model->registerTerminal(pane, workFolder().string(), std::nullopt, false, std::nullopt, {}, {});
+        for (const Uuid& pane : panes)
+            waitForShell(pane);
+        return panes;
+    }
+    // Seats an agent in the pane as the launch hooks do, its seat held as while it starts, so
+    // that the shell stays free for the crew tool; the first of a workspace leads.
+    std::string seat(const Uuid& pane) {
+        crew().agentLaunched(pane, CLIAgent::claude, "claude");
+        crew().runtimeRecord(pane).pendingUntil = now() + std::chrono::hours(24);
+        return crew().member(pane)->name;
+    }
+    // The pane's tracker sees its agent running (no command may run in that shell afterwards).
+    void markRunning(const Uuid& pane) { tracker(pane).commandSubmitted("claude"); }
+    // The seat stays, offline.
+    void stopAgent(const Uuid& pane) { crew().runtimeRecord(pane).pendingUntil.reset(); }
+
+    struct Answer {
+        int status = -1;
+        std::string output; // standard output and error
+    };
+    // Runs kelvra-crew with `arguments` (already shell-quoted) in the pane's shell.
+    Answer tool(const Uuid& pane, const std::string& arguments, const std::string& prefix = "") {
+        const auto out = outputs.path() / ("run" + std::to_string(++m_runs));
+        run(pane, prefix + quoted(KELVRA_CREW_BINARY) + " " + arguments + " > " + quoted(out.string()) +
+                      " 2>&1; echo $? > " + quoted(out.string() + ".status"));
+        return {std::stoi(fileText(out.string() + ".status")), fileText(out)};
+    }
+    // Runs it detached from the pane (re-parented away from every pane shell).
+    Answer detached(const Uuid& pane, const std::string& arguments, const std::string& prefix) {
+        const auto out = outputs.path() / ("run" + std::to_string(++m_runs));
+        const std::string script = prefix + quoted(KELVRA_CREW_BINARY) + " " + arguments + " > " + out.string() +
+                                   " 2>&1; echo $? > " + out.string() + ".tmp; mv " + out.string() + ".tmp " +
+                                   out.string() + ".status";
+        run(pane, "setsid -f sh -c " + quoted(script));
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(out.string() + ".status"); }));
+        return {std::stoi(fileText(out.string() + ".status")), fileText(out)};
+    }
+    crew::CrewResponse exchange(crew::CrewRequest request) {
+        auto answer = std::async(std::launch::async,
+                                 [&] { return crew::CrewSocketClient::send(request, crew().socketPath(), 20.0); });
+        EXPECT_TRUE(waitUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return answer.get();
+    }
+    std::string token(const Uuid& pane) { return crew().environment(pane).at("KELVRA_CREW_TOKEN"); }
+    CrewModel::Caller callerOf(const Uuid& pane) { return *crew().resolveCaller(std::nullopt, pane.toString(), token(pane)); }
+    crew::CrewResponse perform(crew::CrewOp op, crew::CrewArgs args, const Uuid& pane) {
+        return QCoro::waitFor(crew().perform(op, std::move(args), callerOf(pane)));
+    }
+
+    TempDir sockets{"kcs"};
+    TempDir outputs{"kelvra-crew-out"};
+
+private:
+    int m_runs = 0;
+};
+
+namespace {
+
+constexpr const char* kNotInside = "This shell is not inside a Kelvra workspace with a crew (orchestration is off for it).";
+
+} // namespace
+
+TEST_F(CrewRequestTest, ProcessLineageWinsOverAnotherPanesHintAndToken) {
+    const auto panes = openWorkspace(2);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const std::string other = "KELVRA_CREW_PANE=" + panes[1].toString() + " KELVRA_CREW_TOKEN=" + token(panes[1]) + " ";
+    const Answer answer = tool(panes[0], "whoami", other);
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    EXPECT_TRUE(answer.output.starts_with("You are " + ada + ", the orchestrator")) << answer.output;
+}
+
+TEST_F(CrewRequestTest, ADetachedProcessIsKnownOnlyByTheRightToken) {
+    const auto panes = openWorkspace(1);
+    const std::string ada = seat(panes[0]);
+    const std::string hint = "KELVRA_CREW_PANE=" + panes[0].toString() + " ";
+    const Answer right = detached(panes[0], "whoami", hint + "KELVRA_CREW_TOKEN=" + token(panes[0]) + " ");
+    EXPECT_EQ(right.status, 0) << right.output;
+    EXPECT_TRUE(right.output.starts_with("You are " + ada)) << right.output;
+    for (const std::string& wrong : {std::string("KELVRA_CREW_TOKEN= "), std::string("KELVRA_CREW_TOKEN=nope ")}) {
+        const Answer answer = detached(panes[0], "whoami", hint + wrong);
+        EXPECT_NE(answer.status, 0) << wrong;
+        EXPECT_EQ(answer.output.find("You are"), std::string::npos) << answer.output;
+    }
+}
+
+TEST_F(CrewRequestTest, TheMCPServerAnswersFromThePaneShell) {
+    const auto panes = openWorkspace(1);
+    const std::string ada = seat(panes[0]);
+    const auto lines = outputs.path() / "mcp-in";
+    std::ofstream(lines) << R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"
+                         << "\n"
+                         << R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"whoami","arguments":{}}})"
+                         << "\n";
+    const Answer answer = tool(panes[0], "mcp < " + quoted(lines.string()));
+    EXPECT_EQ(answer.status, 0) << answer.output;
+    EXPECT_NE(answer.output.find("You are " + ada + ", the orchestrator"), std::string::npos) << answer.output;
+}
+
+TEST_F(CrewRequestTest, WorkspacesOutsideTheCrewGiveNoCaller) {
+    const auto panes = openWorkspace(1);
+    seat(panes[0]);
+    model->workspaceTab(panes[0])->setCrewExempt(true);
+    EXPECT_FALSE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0])));
+    const Answer answer = tool(panes[0], "whoami");
+    EXPECT_NE(answer.status, 0);
+    EXPECT_EQ(answer.output.find("You are"), std::string::npos) << answer.output;
+}
+
+TEST_F(CrewRequestTest, HelloWithTheCrewOffIsNotRecognisedAndOtherOperationsAreRefused) {
+    const auto panes = openWorkspace(1);
+    const std::string ada = seat(panes[0]);
+    const crew::CrewRequest hello("hello", {}, panes[0].toString(), token(panes[0]));
+    const auto on = exchange(hello);
+    EXPECT_TRUE(on.ok);
+    EXPECT_EQ(on.recognized, true);
+    EXPECT_EQ(on.name, ada);
+    EXPECT_EQ(on.role, "orchestrator");
+    EXPECT_TRUE(on.instructions.has_value());
+
+    AppSettings settings = model->settings();
+    settings.crewEnabled = false;
+    model->setSettings(settings);
+    crew().startServer(); // switching off closed the socket; the requests still need one
+    const auto off = exchange(hello);
+    EXPECT_TRUE(off.ok);
+    EXPECT_EQ(off.recognized, false);
+    EXPECT_EQ(off.text, kNotInside);
+    EXPECT_FALSE(off.name);
+    const auto whoami = exchange(crew::CrewRequest("whoami", {}, panes[0].toString(), token(panes[0])));
+    EXPECT_FALSE(whoami.ok);
+    EXPECT_EQ(whoami.text, kNotInside);
+}
+
+TEST_F(CrewRequestTest, AnUnknownOperationIsRefusedBeforeAnyCaller) {
+    const auto answer = exchange(crew::CrewRequest("juggle", {}));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.text, "This Kelvra doesn't know the operation \"juggle\". Update the app or the helper.");
+}
+
+TEST_F(CrewRequestTest, WhoamiWordsMembersWorkersAndPlainShells) {
+    const auto panes = openWorkspace(3);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const std::string title = "workspace"; // no custom title and no folder of origin
+    const std::string folder = session(panes[0]).hostWorkingDirectory();
+
+    EXPECT_EQ(tool(panes[0], "whoami").output, "You are " + ada + ", the orchestrator in the Kelvra workspace \"" +
+                                                   title + "\" (Claude Code).\nWorking directory: " + folder +
+                                                   "\n2 agents in this workspace. list_agents shows them.\n");
+    EXPECT_EQ(tool(panes[1], "whoami").output, "You are " + bo + ", a worker in the Kelvra workspace \"" + title +
+                                                   "\" (Claude Code).\nWorking directory: " + folder +
+                                                   "\nOrchestrator: " + ada +
+                                                   "\n2 agents in this workspace. list_agents shows them.\n");
+    EXPECT_EQ(tool(panes[2], "whoami").output, "This shell is in the Kelvra workspace \"" + title +
+                                                   "\", but no agent runs in its pane, so it has no name or role. "
+                                                   "2 agents here; list shows them.\n");
+    // The orchestrator's pane closes: the worker is alone and has none.
+    model->closePane(panes[0]);
+    const Answer alone = tool(panes[1], "whoami");
+    if (crew().member(panes[1])->role == CrewRole::worker) {
+        EXPECT_NE(alone.output.find("This workspace has no orchestrator right now."), std::string::npos) << alone.output;
+    }
+    EXPECT_NE(alone.output.find("You are the only agent here."), std::string::npos) << alone.output;
+}
+
+TEST_F(CrewRequestTest, ListCarriesTheWaitingMailHintOnlyForAMember) {
+    const auto panes = openWorkspace(3);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const Answer before = tool(panes[0], "list");
+    EXPECT_EQ(before.status, 0);
+    EXPECT_NE(before.output.find(bo), std::string::npos) << before.output;
+    const auto sent = crew().send(panes[1], model->workspaceTab(panes[0])->id(), ada, "status?");
+    ASSERT_TRUE(sent.ok) << sent.text;
+    ASSERT_FALSE(crew().waitingMail(panes[0]).empty());
+    const Answer after = tool(panes[0], "list");
+    EXPECT_EQ(after.output, before.output.substr(0, before.output.size() - 1) + "\n\n" +
+                                CrewPrompts::waitingMailHint(crew().waitingMail(panes[0]).size()) + "\n");
+    const Answer shell = tool(panes[2], "list");
+    EXPECT_EQ(shell.output.find(CrewPrompts::waitingMailHint(1)), std::string::npos) << shell.output;
+}
+
+TEST_F(CrewRequestTest, ReadClampsTheLineCountAndMayReadItself) {
+    const auto panes = openWorkspace(2);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const auto read = [&](std::optional<std::string> lines) {
+        crew::CrewArgs args{{"name", bo}};
+        if (lines)
+            args["lines"] = *lines;
+        return perform(crew::CrewOp::read, args, panes[0]);
+    };
+    const auto empty = read(std::nullopt);
+    EXPECT_TRUE(empty.ok);
+    EXPECT_NE(empty.text.find("(nothing on screen yet)"), std::string::npos) << empty.text;
+
+    run(panes[1], "seq 1 600");
+    struct Case {
+        std::string lines;
+        std::string same;
+    };
+    for (const Case& c : {Case{"5", "10"}, Case{"1000", "400"}, Case{"lots", "80"}, Case{"+12", "12"}}) {
+        EXPECT_EQ(read(c.lines).text, read(c.same).text) << c.lines;
+    }
+    EXPECT_EQ(read(std::nullopt).text, read("80").text);
+    EXPECT_NE(read("10").text, read("400").text);
+    EXPECT_NE(read("400").text.find("\n300\n"), std::string::npos);
+
+    const Answer self = tool(panes[0], quoted("read") + " " + quoted(ada));
+    EXPECT_EQ(self.status, 0) << self.output;
+}
+
+TEST_F(CrewRequestTest, InboxIsRefusedForAPlainShell) {
+    const auto panes = openWorkspace(2);
+    seat(panes[0]);
+    const Answer answer = tool(panes[1], "inbox");
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_NE(answer.output.find("No agent runs in this pane, so no messages wait here."), std::string::npos)
+        << answer.output;
+}
+
+TEST_F(CrewRequestTest, InterruptWaitsForThePersonAndDismissClosesOnlyALiveMember) {
+    const auto panes = openWorkspace(3);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const std::string cy = seat(panes[2]);
+    stopAgent(panes[2]);
+
+    tracker(panes[1]).keystroke(PromptKeystroke::of(PromptKeystroke::Kind::other), true);
+    const Answer writing = tool(panes[0], "interrupt " + quoted(bo));
+    EXPECT_EQ(writing.status, 1);
+    EXPECT_NE(writing.output.find("A person is writing in " + bo +
+                                  "'s prompt right now, and Escape would wipe their text."),
+              std::string::npos)
+        << writing.output;
+    const Answer self = tool(panes[0], "interrupt " + quoted(ada));
+    EXPECT_NE(self.output.find("That is you. Pick another agent."), std::string::npos) << self.output;
+    const Answer worker = tool(panes[1], "dismiss " + quoted(cy));
+    EXPECT_NE(worker.output.find(CrewPrompts::orchestratorOnly("dismiss another agent", ada)), std::string::npos)
+        << worker.output;
+
+    const Answer offline = tool(panes[0], "dismiss " + quoted(cy));
+    EXPECT_NE(offline.output.find(cy + " is offline: no agent runs in its pane, so there is nothing to dismiss."),
+              std::string::npos)
+        << offline.output;
+    EXPECT_TRUE(model->workspaceTab(panes[2]));
+
+    const Answer dismissed = tool(panes[0], "dismiss " + quoted(bo));
+    EXPECT_EQ(dismissed.status, 0) << dismissed.output;
+    EXPECT_EQ(dismissed.output, "Dismissed " + bo + ": its pane is closed.\n");
+    EXPECT_FALSE(model->workspaceTab(panes[1]));
+    const auto& toasts = model->toasts();
+    EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [&](const Toast& toast) {
+        return toast.text == ada + " dismissed " + bo && toast.kind == ToastKind::info && !toast.isPersistent;
+    }));
+}
+
+TEST_F(CrewRequestTest, TargetRefusalsNameTheOthers) {
+    const auto panes = openWorkspace(3);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const std::string cy = seat(panes[2]);
+    markRunning(panes[1]);
+    const auto interrupt = [&](crew::CrewArgs args) { return perform(crew::CrewOp::interrupt, args, panes[0]).text; };
+    EXPECT_EQ(interrupt({}), "Name the agent. Agents here: " + bo + ", " + cy + ".");
+    EXPECT_EQ(interrupt({{"name", "all"}}), "Name one agent; \"all\" only works for messages.");
+    EXPECT_EQ(interrupt({{"name", "Zzyzx"}}), CrewPrompts::unknownAgent("Zzyzx", {bo, cy}));
+    EXPECT_EQ(interrupt({{"name", bo}}),
+              "Interrupted " + bo + ". It is waiting at its prompt; send_message tells it what to do next.");
+    stopAgent(panes[2]);
+    EXPECT_EQ(interrupt({{"name", cy}}), cy + " is offline: there is nothing to interrupt.");
+}
+
+TEST_F(CrewRequestTest, SpawnRefusesInTheOrderChecked) {
+    const auto panes = openWorkspace(2);
+    const std::string ada = seat(panes[0]);
+    const std::string bo = seat(panes[1]);
+    const auto spawn = [&](crew::CrewArgs args, const Uuid& from) { return perform(crew::CrewOp::spawn, args, from).text; };
+    const std::string installed = "claude, codex, gemini"; // the fake agents on PATH
+    EXPECT_EQ(spawn({{"agent", "codex"}, {"task", "x"}}, panes[1]),
+              CrewPrompts::orchestratorOnly("start new agents", ada));
+    EXPECT_EQ(spawn({{"agent", "zebra"}, {"task", "x"}}, panes[0]),
+              "Unknown agent \"zebra\". Installed on this Mac: " + installed + ".");
+    EXPECT_EQ(spawn({{"task", "x"}}, panes[0]), "Unknown agent \"\". Installed on this Mac: " + installed + ".");
+    EXPECT_EQ(spawn({{"agent", "amp"}, {"task", "x"}}, panes[0]),
+              "Amp (amp) is not installed on this Mac. Installed: " + installed + ".");
+    EXPECT_EQ(spawn({{"agent", "codex"}, {"task", " \n "}}, panes[0]),
+              "spawn_agent needs a task: the new agent starts with no context of yours.");
+    EXPECT_EQ(spawn({{"agent", "codex"}, {"task", std::string(12001, 'x')}}, panes[0]),
+              "The task is 12001 characters; the limit is 12000. Put the details in a file and point the agent at it.");
+    EXPECT_NE(spawn({{"agent", "codex"}, {"task", std::string(12000, 'x')}}, panes[0]).substr(0, 8), "The task");
+    EXPECT_EQ(spawn({{"agent", "codex"}, {"task", "x"}, {"name", "7"}}, panes[0]),
+              "\"7\" can't be a name: use 2 to 16 letters, or leave it out.");
+    std::string upper = bo;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    EXPECT_EQ(spawn({{"agent", "codex"}, {"task", "x"}, {"name", upper}}, panes[0]),
+              "The name " + *CrewNaming::normalizedRequestedName(upper) + " is taken. Pick another, or leave it out.");
+}
+
+TEST_F(CrewRequestTest, SpawnIsRefusedInAFullWorkspace) {
+    const auto panes = openWorkspace(12);
+    const std::string ada = seat(panes[0]);
+    for (std::size_t i = 1; i < panes.size(); ++i)
+        seat(panes[i]);
+    EXPECT_EQ(perform(crew::CrewOp::spawn, {{"agent", "codex"}, {"task", "x"}}, panes[0]).text,
+              "This workspace already has 12 agents, the most a workspace holds. Dismiss one that is done first.");
+}
+
+TEST_F(CrewRequestTest, APresetsSecondAgentStartsInItsOwnWorktree) {
+    GitRepoFixture repo;
+    repo.write("README", "hello\n");
+    repo.commitAll("first");
+    PresetLaunchPlan plan;
+    plan.name = "Team";
+    plan.cwd = repo.pathString();
+    plan.panes = {{PaneKind::terminal, "claude", "lead", false}, {PaneKind::terminal, "codex", "helper", false}};
+    model->launchPreset(plan);
+    const auto panes = model->tabs().back()->allLeafIDs();
+    ASSERT_EQ(panes.size(), 2u);
+    EXPECT_EQ(crew().member(panes[0])->role, CrewRole::orchestrator);
+    const auto worker = crew().member(panes[1]);
+    ASSERT_EQ(worker->role, CrewRole::worker);
+    ASSERT_TRUE(waitUntil([&] { return crew().member(panes[1])->worktree.has_value() && session(panes[1]).isShellRunning(); }));
+    EXPECT_EQ(session(panes[1]).workingDirectory(), crew().member(panes[1])->worktree->path);
+    EXPECT_EQ(session(panes[0]).workingDirectory(), repo.pathString());
+}
+
+} // namespace kelvra::test
