@@ -121,7 +121,7 @@ TEST_F(RootViewTest, SidebarWidthsFollowTheirRulesThroughTheDividers) {
 TEST_F(RootViewTest, AnUnmeasuredWindowShowsTheToolSidebarAtItsStoredWidthOr288) {
     RootLayout layout(*app);
     for (auto [stored, shown] : std::vector<std::pair<double, double>>{{336, 336}, {100, 288}, {2000, 2000}}) {
-        editSettings(*app, [&](AppSettings& s) { s.toolSidebarWidth = stored; });
+        editSettings(*app, [width = stored](AppSettings& s) { s.toolSidebarWidth = width; });
         EXPECT_EQ(layout.toolSidebarWidth(0), shown) << stored;
     }
 }
