@@ -172,7 +172,7 @@ TEST_F(MemoryCapture, CaptureOffClearsThePublishedValuesAndKeepsJournalsOpen) {
 TEST_F(MemoryCapture, RunsAtThePeriodTheSettingsAsk) {
     for (const auto& [seconds, period] : std::vector<std::pair<std::int64_t, std::chrono::milliseconds>>{
              {1, 1s}, {5, 5s}, {3, 2s}, {0, 2s}, {2, 2s}}) {
-        setSettings([&](AppSettings& s) { s.memoryCaptureSeconds = seconds; });
+        setSettings([value = seconds](AppSettings& s) { s.memoryCaptureSeconds = value; });
         model->startMemory();
         EXPECT_EQ(memory().capturePeriod(), period) << seconds;
         const auto passes = memory().capturePasses();

@@ -225,6 +225,9 @@ public:
     CLIAgentSessionTracker* agentTracker(const Uuid&) const override { return nullptr; }
     bool crewEnabled() const override { return true; }
     bool crewAutoDelivery() const override { return false; }
+    bool crewAutoWorktree() const override { return false; }
+    void closePane(const Uuid&) override {}
+    std::optional<std::int32_t> shellProcessID(const Uuid&) const override { return std::nullopt; }
     std::vector<Workspace> workspaces() const override { return {}; }
     std::optional<Workspace> workspaceContaining(const Uuid&) const override { return std::nullopt; }
     std::vector<Uuid> terminalPanes() const override { return {}; }
