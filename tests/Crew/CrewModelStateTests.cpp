@@ -298,7 +298,9 @@ TEST_F(CrewModelTest, TokensBelongToOnePaneAndGoWithIt) {
     EXPECT_FALSE(crew().isToken(token, second)) << "another pane";
     EXPECT_FALSE(crew().isToken(std::string(), first));
     EXPECT_FALSE(crew().isToken(std::nullopt, first));
-    EXPECT_FALSE(crew().isToken(token.substr(0, 71) + "0", first));
+    std::string altered = token; // one character off
+    altered.back() = altered.back() == '0' ? '1' : '0';
+    EXPECT_FALSE(crew().isToken(altered, first));
     model->closePane(first);
     EXPECT_FALSE(crew().isToken(token, first));
 }
