@@ -107,9 +107,10 @@ protected:
                                                     TerminalEnginePreference::ghostty, true, std::nullopt);
         session->start("exec '" + std::string(KELVRA_PTY_HELPER) + "' record '" + record.string() + "' " + modes, {}, {});
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(record.string() + ".ready"); }));
-        if (modes.find("paste") != std::string::npos) {
-            ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled(); }));
-        }
+        // The shell's own bracketed-paste switch (on at its prompt, off as it runs the helper)
+        // may still be unread when the helper is ready: wait for the mode the helper asked for.
+        const bool paste = modes.find("paste") != std::string::npos;
+        ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled() == paste; }));
         CommandPassthroughBar::Callbacks callbacks;
         callbacks.onTypedInput = [this] { ++typedInputs; };
         callbacks.onKeystroke = [this](const PromptKeystroke& k) { keystrokes.push_back(k); };
