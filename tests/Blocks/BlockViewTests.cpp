@@ -2,6 +2,7 @@
 #include "Blocks/SelectableOutputText.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/TerminalSession.h"
+#include "support/ProcessProbe.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
 
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <termios.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -318,11 +318,7 @@ std::vector<Block> recordedBlocks() {
     EXPECT_TRUE(waitFor(2));
     session.submit("sleep 30");
     EXPECT_TRUE(test::waitUntil([&] {
-        const int master = session.pty().masterFD();
-        const pid_t foreground = ::tcgetpgrp(master);
-        termios modes{};
-        return session.currentBlock() && foreground > 0 && foreground != session.pty().childPID()
-            && ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ISIG) != 0;
+        return session.currentBlock() && test::programHoldsTerminal(session.pty().masterFD(), session.pty().childPID());
     }));
     std::optional<Block> running = session.currentBlock();
     for (int attempt = 0; attempt < 10 && !test::waitUntil([&] { return finished.size() >= 3; }, 2s); ++attempt)

@@ -6,13 +6,13 @@
 #include "Terminal/TerminalSession.h"
 #include "support/GitRepoFixture.h"
 #include "support/ManualScheduler.h"
+#include "support/ProcessProbe.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace kelvra {
@@ -85,19 +85,10 @@ TEST_P(ShellSessionTest, EachCommandBecomesAFinishedBlockWithItsExitCode) {
 
 TEST_P(ShellSessionTest, CancelSendsInterruptAndKeepsTheBlockCancelled) {
     startWith("true");
-    // An interrupt that arrives while the shell still prepares the command only reaches the
-    // shell; wait until the command holds the terminal's foreground, as a user would see it.
     session.submit("sleep 30");
-    // The shell's line editor also turns signal keys off while it reads; they must be on again.
     ASSERT_TRUE(test::waitUntil([&] {
-        const int master = session.pty().masterFD();
-        const pid_t foreground = ::tcgetpgrp(master);
-        termios modes{};
-        return session.currentBlock() && foreground > 0 && foreground != session.pty().childPID() &&
-               ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ISIG) != 0;
+        return session.currentBlock() && test::programHoldsTerminal(session.pty().masterFD(), session.pty().childPID());
     }));
-    // bash can still be between its fork and the child's exec with the terminal already handed
-    // over; an interrupt that lands there is lost, as it would be for a user, who presses again.
     session.cancelCurrentCommand();
     for (int attempt = 0; attempt < 10 && !test::waitUntil([&] { return finished.size() >= 2; }, 2s); ++attempt)
         session.cancelCurrentCommand();

@@ -6,12 +6,14 @@
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputEditorView.h"
 #include "Composer/InputComposer.h"
+#include "Terminal/PseudoTerminal.h"
 #include "Terminal/TerminalFindModel.h"
 #include "Terminal/TerminalSession.h"
 #include "TerminalViews/TerminalBlockList.h"
 #include "TerminalViews/TerminalFindBar.h"
 #include "TerminalViews/TerminalInputBars.h"
 #include "TerminalViews/TerminalPaneView.h"
+#include "support/ProcessProbe.h"
 #include "support/QtWait.h"
 
 #include <QApplication>
@@ -88,8 +90,15 @@ TEST_F(PaneViewTest, ACommandBecomesABlockAndALongOneSwitchesToThePassthroughBar
     ASSERT_TRUE(waitUntil([&] { return view.passthroughBar()->keyCapture()->hasFocus(); }))
         << "the bar takes the keyboard in a focused pane";
 
-    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_C, Qt::ControlModifier, QString(QChar(3))));
-    ASSERT_TRUE(waitUntil([&] { return !session(pane).currentBlock() && view.composer() != nullptr; }));
+    TerminalSession& shell = session(pane);
+    ASSERT_TRUE(waitUntil([&] { return test::programHoldsTerminal(shell.pty().masterFD(), shell.pty().childPID()); }));
+    const auto interrupted = [&] { return !shell.currentBlock() && view.composer() != nullptr; };
+    for (int attempt = 0; attempt < 10 && !interrupted(); ++attempt) {
+        if (CommandPassthroughBar* bar = view.passthroughBar())
+            EXPECT_TRUE(sendKey(bar->keyCapture(), Qt::Key_C, Qt::ControlModifier, QString(QChar(3))));
+        waitUntil(interrupted, 2s);
+    }
+    ASSERT_TRUE(interrupted());
     EXPECT_EQ(session(pane).blocks().back().command, "sleep 30");
     EXPECT_EQ(session(pane).blocks().back().status.kind(), BlockStatus::Kind::cancelled);
     EXPECT_EQ(view.passthroughBar(), nullptr);

@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 
+#include <termios.h>
+#include <unistd.h>
+
 namespace kelvra::test {
 
 namespace {
@@ -28,6 +31,12 @@ bool processEndsSoon(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool programHoldsTerminal(int masterFD, pid_t shellPID) {
+    const pid_t foreground = ::tcgetpgrp(masterFD);
+    termios modes{};
+    return foreground > 0 && foreground != shellPID && ::tcgetattr(masterFD, &modes) == 0 && (modes.c_lflag & ISIG) != 0;
 }
 
 } // namespace kelvra::test
