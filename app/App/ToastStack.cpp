@@ -15,6 +15,7 @@
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/Presence.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 
 namespace kelvra {
@@ -22,6 +23,9 @@ namespace kelvra {
 namespace {
 
 Presence* presenceOf(const QWidget* row) { return Presence::of(row->findChild<GlassPanel*>()); }
+
+// The top edge a row slides along; it belongs to the row and is made with it.
+SpringValue* slideOf(const QWidget* row) { return row->findChild<SpringValue*>(QString(), Qt::FindDirectChildrenOnly); }
 
 constexpr double enteringScale = 0.95;
 constexpr int glyphPoints = 12;
@@ -103,7 +107,7 @@ ToastStack::ToastStack(AppModel& app, QWidget* cover) : QObject(cover), m_app(ap
             presenceOf(shown.row)->setShownNow(true);
             delete old;
         }
-        place();
+        place(false);
     });
     refresh();
 }
@@ -182,7 +186,7 @@ void ToastStack::refresh() {
         if (gone.row)
             dropRow(gone.row, true);
     m_shown = std::move(next);
-    place();
+    place(true);
     for (Shown& shown : m_shown)
         if (!presenceOf(shown.row)->isShown())
             presenceOf(shown.row)->setShown(true, DS::bouncy());
@@ -268,11 +272,15 @@ QWidget* ToastStack::makeRow(const Toast& toast) {
     // Without an action the row is only something to read: clicks reach the window under it.
     row->setAttribute(Qt::WA_TransparentForMouseEvents, !toast.action);
     new Presence(panel, enteringScale);
+    // A row's slide starts unset (negative): its first place is taken at once, since it enters
+    // by its presence rather than by moving.
+    auto* slide = new SpringValue(DS::bouncy(), -1, row);
+    connect(slide, &SpringValue::changed, row, [row, slide] { row->move(row->x(), qRound(slide->value())); });
     row->show();
     return row;
 }
 
-void ToastStack::place() {
+void ToastStack::place(bool animated) {
     int bottom = m_cover->height() - margin;
     const QMargins shadow = GlassPanel::shadowMargins();
     for (auto it = m_shown.rbegin(); it != m_shown.rend(); ++it) {
@@ -282,15 +290,28 @@ void ToastStack::place() {
                           hint.height() - shadow.top() - shadow.bottom());
         const QRect panelRect(m_cover->width() - margin - panel.width(), bottom - panel.height(),
                               panel.width(), panel.height());
-        row->setGeometry(panelRect.marginsAdded(shadow));
+        const QRect destination = panelRect.marginsAdded(shadow);
+        SpringValue* slide = slideOf(row);
+        const bool slides = animated && slide->value() >= 0;
+        row->setGeometry(slides ? destination.translated(0, qRound(slide->value()) - destination.top()) : destination);
+        if (slides)
+            slide->setTarget(destination.top(), DS::bouncy());
+        else
+            slide->snapTo(destination.top());
         row->raise();
         bottom = panelRect.top() - spacing;
     }
 }
 
+void ToastStack::finishSlides() {
+    for (const Shown& shown : m_shown)
+        if (shown.row)
+            slideOf(shown.row)->snapTo(slideOf(shown.row)->target());
+}
+
 bool ToastStack::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_cover && event->type() == QEvent::Resize)
-        place();
+        place(false);
     return QObject::eventFilter(watched, event);
 }
 

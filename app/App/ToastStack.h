@@ -21,7 +21,8 @@ struct Theme;
 // the order of AppModel::toasts, right-aligned, the newest lowest. Rows are children of the covered
 // widget rather than of one stack widget, so that a row without an action lets clicks through to
 // what lies under it while a row with one takes them. Rows enter and leave with a fade and a scale
-// from 0.95 on the bouncy spring. Sets no time-outs: the model removes its toasts.
+// from 0.95 on the bouncy spring, and the rows that stay slide to their new places on the same
+// spring when others arrive or leave. Sets no time-outs: the model removes its toasts.
 class ToastStack final : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +36,10 @@ public:
     // The rows shown now, top to bottom (leaving rows not included).
     std::vector<QWidget*> rows() const;
     QWidget* row(const Uuid& toast) const;
-    // The row's panel in the covered widget's coordinates.
+    // The row's panel in the covered widget's coordinates, where it is now (possibly mid-slide).
     QRect panelGeometry(const Uuid& toast) const;
+    // Ends every slide at its destination.
+    void finishSlides();
 
     // The glyph of a toast that is not persistent: its symbol name and colour.
     static QString glyphSymbol(ToastKind kind);
@@ -52,7 +55,8 @@ private:
     };
 
     void refresh();
-    void place();
+    // Lays the rows out from the bottom; rows already on screen slide there when `animated`.
+    void place(bool animated);
     QWidget* makeRow(const Toast& toast);
     void dropRow(QWidget* row, bool animated);
 

@@ -19,9 +19,11 @@
 #include "Blocks/RawKeyCapture.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/Presence.h"
+#include "DesignSystem/SpringValue.h"
 #include "PaneOverlays/ModalCardLayer.h"
 #include "PaneOverlays/PaneArrivalGlow.h"
 #include "ShellFixture.h"
+#include "support/ManualAnimationClock.h"
 #include "support/QtWait.h"
 
 namespace kelvra::test {
@@ -97,6 +99,7 @@ TEST_F(OverlayTest, ToastsStackFromTheBottomRightWithTheirGlyphsAndProgress) {
     app->showToast("C", {std::nullopt, true, std::nullopt, ToastKind::info, std::nullopt});
     ToastStack& stack = *root().toastStack();
     ASSERT_EQ(stack.rows().size(), 3u);
+    stack.finishSlides();
     const auto& toasts = app->toasts();
     const QRect a = stack.panelGeometry(toasts[0].id), b = stack.panelGeometry(toasts[1].id),
                 c = stack.panelGeometry(toasts[2].id);
@@ -122,6 +125,39 @@ TEST_F(OverlayTest, ToastsStackFromTheBottomRightWithTheirGlyphsAndProgress) {
     // In place: the same row position for a rewrite by tag; removal drops the row.
     app->dismissToast(toasts[0].id);
     EXPECT_EQ(stack.rows().size(), 2u);
+}
+
+TEST_F(OverlayTest, ToastsThatStaySlideToTheirNewPlacesWhenOthersArriveOrLeave) {
+    showWindow();
+    test::ManualAnimationClock clock;
+    app->showToast("A");
+    app->showToast("B");
+    clock.advance(2000);
+    ToastStack& stack = *root().toastStack();
+    const Uuid a = app->toasts()[0].id, b = app->toasts()[1].id;
+    const QRect aAbove = stack.panelGeometry(a), bAtBottom = stack.panelGeometry(b);
+    ASSERT_LT(aAbove.bottom(), bAtBottom.top());
+
+    app->dismissToast(b);
+    EXPECT_EQ(stack.panelGeometry(a), aAbove) << "A starts from where it was";
+    clock.advance(60);
+    const QRect midway = stack.panelGeometry(a);
+    EXPECT_GT(midway.top(), aAbove.top());
+    EXPECT_LT(midway.top(), bAtBottom.top());
+    clock.advance(2000);
+    EXPECT_EQ(stack.panelGeometry(a).bottom(), bAtBottom.bottom()) << "A comes to rest in the corner";
+
+    app->showToast("C");
+    EXPECT_EQ(stack.panelGeometry(a).bottom(), bAtBottom.bottom()) << "the newcomer pushes A up, not at once";
+    clock.advance(2000);
+    const Uuid c = app->toasts()[1].id;
+    EXPECT_EQ(stack.panelGeometry(c).bottom(), bAtBottom.bottom());
+    EXPECT_EQ(stack.panelGeometry(c).top() - stack.panelGeometry(a).bottom() - 1, ToastStack::spacing);
+
+    // A resized window places the rows at once.
+    QWidget* content = stack.row(a)->parentWidget();
+    content->resize(content->width(), content->height() - 40);
+    EXPECT_EQ(content->height() - 1 - stack.panelGeometry(c).bottom(), ToastStack::margin);
 }
 
 TEST_F(OverlayTest, AToastTakesClicksOnlyWithAnActionWhichDismissesItBeforeItsHandler) {
@@ -539,7 +575,8 @@ TEST_F(OverlayTest, PicturesOfTheToastsAndTheCardsOverTheWindow) {
                 bool still = layer->backdropFade().state() == QAbstractAnimation::Running ||
                              (layer->card() && Presence::of(layer->card())->isMoving());
                 for (QWidget* row : root().toastStack()->rows())
-                    still = still || Presence::of(row->findChild<GlassPanel*>())->isMoving();
+                    still = still || Presence::of(row->findChild<GlassPanel*>())->isMoving() ||
+                            row->findChild<SpringValue*>(QString(), Qt::FindDirectChildrenOnly)->isMoving();
                 return !still;
             });
         };
