@@ -88,14 +88,28 @@ std::optional<QString> askXdgMime(const std::string& executable, const std::stri
     return id;
 }
 
-// The same lookup from the mimeapps lists themselves, for a system without xdg-utils.
-std::optional<QString> readMimeAppsLists(const std::string& mimeType) {
-    QStringList lists{configHome() + "/mimeapps.list"};
-    for (const QString& dir : configDirs())
-        lists << dir + "/mimeapps.list";
-    lists << dataHome() + "/applications/mimeapps.list";
+// The mimeapps lists in the order the desktop reads them: in each folder, the current desktop's
+// own list before the common one.
+QStringList mimeAppsLists() {
+    QStringList names;
+    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts))
+        names << desktop.toLower() + "-mimeapps.list";
+    names << "mimeapps.list";
+    QStringList folders{configHome()};
+    folders << configDirs();
+    folders << dataHome() + "/applications";
     for (const QString& dir : dataDirs())
-        lists << dir + "/applications/mimeapps.list";
+        folders << dir + "/applications";
+    QStringList lists;
+    for (const QString& folder : folders)
+        for (const QString& name : names)
+            lists << folder + '/' + name;
+    return lists;
+}
+
+// The desktop's choice as its mimeapps lists record it.
+std::optional<QString> readMimeAppsLists(const std::string& mimeType) {
+    const QStringList lists = mimeAppsLists();
     const QString key = QString::fromStdString(mimeType);
     for (const QString& list : lists) {
         for (const auto& [name, value] : groupEntries(list, "Default Applications")) {
@@ -126,11 +140,12 @@ std::optional<std::string> DefaultBrowserApp::handlerMimeType(const QUrl& url) {
 }
 
 std::optional<std::string> DefaultBrowserApp::defaultDesktopId(const std::string& mimeType) {
-    std::optional<QString> id;
-    if (const auto xdgMime = ToolSearchPath::find("xdg-mime"))
-        id = askXdgMime(*xdgMime, mimeType);
-    else
-        id = readMimeAppsLists(mimeType);
+    // The lists need no process; xdg-mime (a shell script that can take seconds on a busy machine,
+    // while the dialog waits) only for desktops that keep the choice elsewhere.
+    std::optional<QString> id = readMimeAppsLists(mimeType);
+    if (!id)
+        if (const auto xdgMime = ToolSearchPath::find("xdg-mime"))
+            id = askXdgMime(*xdgMime, mimeType);
     if (!id || !isDesktopId(*id))
         return std::nullopt;
     return id->toStdString();

@@ -7,8 +7,10 @@
 #include "PaneOverlayFixture.h"
 #include "PaneOverlays/ModalCardParts.h"
 #include "PaneOverlays/ClosePaneConfirmationView.h"
+#include "PaneOverlays/DefaultBrowserApp.h"
 #include "PaneOverlays/ModalCardLayer.h"
 #include "PaneOverlays/OpenLinkDialogView.h"
+#include "support/TempDir.h"
 
 namespace kelvra::test {
 namespace {
@@ -248,6 +250,33 @@ TEST_F(OpenLinkDialog, TheSecondCardNamesTheDesktopsBrowser) {
     ASSERT_TRUE(dialog->browser());
     EXPECT_EQ(dialog->browser()->name, "Test Browser");
     EXPECT_EQ(dialog->card(Target::systemBrowser)->title(), "Test Browser");
+}
+
+// The choice is read from the lists in the desktop's order: the current desktop's own list before
+// the common one, the configuration folder before the data folders.
+TEST(DefaultBrowserLookup, TheDesktopsOwnListAndTheConfigurationFolderComeFirst) {
+    test::TempDir dataDir;
+    test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "Test:GNOME");
+    test::ScopedEnv data("XDG_DATA_DIRS", dataDir.path().c_str());
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString applications = QString::fromStdString((dataDir.path() / "applications").string());
+    QDir().mkpath(config);
+    QDir().mkpath(applications);
+    for (const char* id : {"first.desktop", "second.desktop", "third.desktop"})
+        QFile(applications + '/' + id).open(QIODevice::WriteOnly);
+    const auto writeList = [](const QString& path, const char* id) {
+        QFile list(path);
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write(QByteArray("[Default Applications]\nx-scheme-handler/https=") + id + "\n");
+    };
+    writeList(applications + "/mimeapps.list", "third.desktop");
+    EXPECT_EQ(DefaultBrowserApp::defaultDesktopId("x-scheme-handler/https"), "third.desktop");
+    writeList(config + "/mimeapps.list", "second.desktop");
+    EXPECT_EQ(DefaultBrowserApp::defaultDesktopId("x-scheme-handler/https"), "second.desktop");
+    writeList(config + "/gnome-mimeapps.list", "first.desktop");
+    EXPECT_EQ(DefaultBrowserApp::defaultDesktopId("x-scheme-handler/https"), "first.desktop");
+    QFile::remove(config + "/gnome-mimeapps.list");
+    QFile::remove(config + "/mimeapps.list");
 }
 
 TEST_F(OpenLinkDialog, WithoutADefaultBrowserTheGenericTitleShows) {
