@@ -162,7 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                               [](GitReviewModel& m) { return m.unstagePaths({"staged.txt", "-dash file.txt"}); },
                               {{"restore", "--staged", "--", "staged.txt", "-dash file.txt"}}},
         OperationArgumentsRow{"StageNothing", nullptr, [](GitReviewModel& m) { return m.stagePaths({}); }, {}, false},
-        OperationArgumentsRow{"UnstageNothing", nullptr, [](GitReviewModel& m) { return m.unstagePaths({}); }, {}, false},
+        OperationArgumentsRow{"UnstageNothing", nullptr, [](GitReviewModel& m) { return m.unstagePaths({}); }, {}, false}),
+    [](const auto& row) { return test::rowName(row); });
+
+// Apart from the rows above so that ctest runs the two halves side by side: each row builds a
+// repository with its remote.
+INSTANTIATE_TEST_SUITE_P(
+    WorkingTreeCommits, ReviewOperationArguments,
+    testing::Values(
         OperationArgumentsRow{"Commit", nullptr, [](GitReviewModel& m) { return m.commit(" -m as typed\n", false); },
                               {{"commit", "-m", " -m as typed\n"}}},
         OperationArgumentsRow{"CommitIncludingAll", nullptr, [](GitReviewModel& m) { return m.commit("all", true); },
