@@ -1,10 +1,14 @@
 #include "Blocks/GridRowView.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "Terminal/Grapheme.h"
 #include "Terminal/StyledTextFormat.h"
@@ -32,6 +36,92 @@ namespace {
 bool allSpaces(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
+
+constexpr char firstTableCharacter = ' ';
+constexpr char lastTableCharacter = '~';
+constexpr std::size_t tableSize = std::size_t(lastTableCharacter - firstTableCharacter + 1);
+
+bool inGlyphTable(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= firstTableCharacter && c <= lastTableCharacter; });
+}
+
+// The glyphs of printable ASCII in one font, as laid out once: a run of such text becomes a glyph
+// run without shaping or a layout of its own, which is most of a full frame's cost. Taken from a
+// real layout, so the glyphs, their advances and the baseline are the ones QTextLayout would
+// give; a font that needs a fallback font or shapes ASCII into other than one glyph per
+// character has no table, and its text is laid out as usual.
+class AsciiGlyphs final {
+public:
+    static const AsciiGlyphs* forFont(const QFont& font) {
+        // Painting is on the main thread only; a grid uses a handful of fonts (sizes, bold, italic).
+        static std::map<std::tuple<QString, double, int, bool>, std::unique_ptr<AsciiGlyphs>> tables;
+        auto key = std::tuple{font.family(), font.pointSizeF(), int(font.weight()), font.italic()};
+        auto found = tables.find(key);
+        if (found == tables.end())
+            found = tables.emplace(std::move(key), make(font)).first;
+        return found->second.get();
+    }
+
+    // The run's glyphs, their first at x = 0.
+    QGlyphRun glyphRun(const std::string& text, bool underline, bool strikeOut) const {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        indexes.reserve(qsizetype(text.size()));
+        positions.reserve(qsizetype(text.size()));
+        double x = 0;
+        for (const char c : text) {
+            const std::size_t slot = std::size_t(c - firstTableCharacter);
+            indexes.push_back(m_indexes[slot]);
+            positions.push_back({x, m_baseline});
+            x += m_advances[slot];
+        }
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        run.setUnderline(underline);
+        run.setStrikeOut(strikeOut);
+        return run;
+    }
+
+private:
+    static std::unique_ptr<AsciiGlyphs> make(const QFont& font) {
+        QString all;
+        for (char c = firstTableCharacter; c <= lastTableCharacter; ++c)
+            all += QLatin1Char(c);
+        QTextLayout layout(all, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            return nullptr;
+        line.setPosition({0, 0});
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs.front().glyphIndexes().size() != qsizetype(tableSize))
+            return nullptr;
+        const QGlyphRun& run = runs.front();
+        auto table = std::make_unique<AsciiGlyphs>();
+        table->m_font = run.rawFont();
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (std::size_t i = 0; i < tableSize; ++i) {
+            table->m_indexes[i] = indexes[qsizetype(i)];
+            const double next = i + 1 < tableSize ? positions[qsizetype(i + 1)].x() : line.naturalTextWidth();
+            table->m_advances[i] = next - positions[qsizetype(i)].x();
+        }
+        table->m_baseline = positions.front().y();
+        return table;
+    }
+
+    QRawFont m_font;
+    std::array<quint32, tableSize> m_indexes{};
+    std::array<double, tableSize> m_advances{};
+    double m_baseline = 0;
+};
 
 } // namespace
 
@@ -78,6 +168,9 @@ bool GridRowView::operator==(const GridRowView& other) const {
 
 struct GridRowLayout::Text {
     double x = 0;
+    // One of the two: a plain ASCII run as glyphs in its colour, or any other text laid out.
+    std::optional<QGlyphRun> glyphs;
+    QColor colour;
     std::unique_ptr<QTextLayout> layout;
 };
 
@@ -86,6 +179,16 @@ GridRowLayout::GridRowLayout(const GridRowView& row) : m_backgrounds(row.backgro
         return;
     for (GridRowView::AnchoredRun& anchored : row.anchoredRuns()) {
         const QTextCharFormat format = StyledTextFormat::attributed(anchored.run, *row.theme, row.fontSize, false);
+        const double x = row.cellSize.width * double(anchored.startColumn);
+        if (inGlyphTable(anchored.run.text)) {
+            if (const AsciiGlyphs* table = AsciiGlyphs::forFont(format.font())) {
+                m_texts.push_back({x,
+                                   table->glyphRun(anchored.run.text, format.fontUnderline(), format.fontStrikeOut()),
+                                   format.foreground().color(),
+                                   nullptr});
+                continue;
+            }
+        }
         auto layout = std::make_unique<QTextLayout>(QString::fromStdString(anchored.run.text), format.font());
         QTextLayout::FormatRange range{0, int(layout->text().size()), format};
         layout->setFormats({range});
@@ -99,7 +202,7 @@ GridRowLayout::GridRowLayout(const GridRowView& row) : m_backgrounds(row.backgro
         if (textLine.isValid())
             textLine.setPosition({0, 0});
         layout->endLayout();
-        m_texts.push_back({row.cellSize.width * double(anchored.startColumn), std::move(layout)});
+        m_texts.push_back({x, std::nullopt, {}, std::move(layout)});
     }
 }
 
@@ -125,8 +228,14 @@ void GridRowLayout::paint(QPainter& painter, const GridRowView& row) const {
         painter.fillRect(QRectF(w * double(find.span.first), 0, w * double(find.span.last - find.span.first + 1), h),
                          yellow.withOpacity(yellow.opacity * (find.isCurrent ? 0.6 : 0.28)).toQColor());
     }
-    for (const Text& text : m_texts)
-        text.layout->draw(&painter, {text.x, 0});
+    for (const Text& text : m_texts) {
+        if (text.glyphs) {
+            painter.setPen(text.colour);
+            painter.drawGlyphRun({text.x, 0}, *text.glyphs);
+        } else {
+            text.layout->draw(&painter, {text.x, 0});
+        }
+    }
 }
 
 } // namespace kelvra

@@ -1,10 +1,12 @@
 #include "Blocks/GridCanvas.h"
 #include "Blocks/GridRowView.h"
 
+#include "Terminal/StyledTextFormat.h"
 #include "support/ManualScheduler.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +123,62 @@ TEST(GridRowView, UnderlinedSpacesAreDrawn) {
         for (int x = 0; x < image.width(); ++x)
             inked += image.pixelColor(x, y).alpha() > 0;
     EXPECT_GT(inked, 10);
+}
+
+// Printable ASCII is drawn from a table of glyphs rather than laid out run by run; what reaches
+// the screen must be what a layout of the same run draws, whatever the run's style: the same
+// glyphs in the same places and colours, with the same decorations.
+TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
+    const Theme& theme = Theme::named("Dark");
+    TextStyle bold, italic, underlined, struck, dim, coloured;
+    bold.bold = true;
+    italic.italic = true;
+    underlined.underline = true;
+    struck.strikethrough = true;
+    dim.dim = true;
+    coloured.foreground = TermColor::ansi(2);
+    coloured.inverse = true;
+    const std::vector<StyledRun> runs{run("ls -la ~/src {x} [y] 'q' \"tick\" |&^%$#@!`"), run("bold words", bold),
+                                      run("italic", italic),  run("under lined  ", underlined),
+                                      run("struck", struck),  run("dim", dim),
+                                      run("green on default", coloured)};
+    for (const StyledRun& styled : runs) {
+        SCOPED_TRACE(styled.text);
+        GridRowView value = row({styled}, theme);
+        value.cellSize = TerminalCellMetrics::cellSize(value.fontSize);
+        const int columns = int(styled.text.size()) + 1;
+
+        const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, value.fontSize, false);
+        QTextLayout layout(QString::fromStdString(styled.text), format.font());
+        layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setPosition({0, 0});
+        layout.endLayout();
+        QImage expected(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
+                        QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            for (const auto& span : value.backgroundSpans())
+                painter.fillRect(QRectF(value.cellSize.width * double(span.startColumn), 0,
+                                        value.cellSize.width * double(span.cellCount), value.cellSize.height),
+                                 span.color.toQColor());
+            layout.draw(&painter, {0, 0});
+        }
+        const QImage drawn = paint(value, columns);
+        ASSERT_EQ(drawn.size(), expected.size());
+        int differing = 0, first = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
+                    first = y * drawn.width() + x;
+        // The two ways to the glyph cache may round an edge pixel of a glyph differently.
+        EXPECT_LE(differing, 2) << "first at " << first % drawn.width() << "," << first / drawn.width();
+    }
 }
 
 TEST(GridRowView, SelectionOneCellWideAndFindMatchesOverIt) {
