@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include <filesystem>
-
 #include "AppModel/AppModel.h"
 #include "Crew/CrewModel.h"
 #include "CrewViews/CrewPopover.h"
@@ -19,13 +17,6 @@ using namespace DesignPaint;
 namespace {
 
 constexpr double kBadgeRadius = 7.5;
-
-QString folderName(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    return QString::fromStdString(std::filesystem::path(trimmed).filename().string());
-}
 
 } // namespace
 
@@ -60,7 +51,7 @@ QString CrewBadgeButton::helpText(const CrewMember& member, bool isDormant) {
     if (member.role == CrewRole::orchestrator)
         text += QStringLiteral(" is this workspace's orchestrator");
     else if (member.worktree)
-        text += QStringLiteral(" works in .worktree/") + folderName(member.worktree->path) + QStringLiteral(" on ") +
+        text += QStringLiteral(" works in .worktree/") + CrewViewStyle::lastPathComponent(member.worktree->path) + QStringLiteral(" on ") +
                 QString::fromStdString(member.worktree->branch);
     else
         text += QStringLiteral(" is a worker sharing the workspace's checkout");
@@ -77,10 +68,7 @@ void CrewBadgeButton::setRosterOpen(bool open) {
     if (open == isRosterOpen())
         return;
     if (!open) {
-        CrewPopover* popover = m_popover;
-        m_popover = nullptr;
-        popover->hide();
-        popover->deleteLater();
+        CrewPopover::dismiss(m_popover);
         update();
         return;
     }

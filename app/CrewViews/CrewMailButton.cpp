@@ -102,10 +102,7 @@ void CrewMailButton::setOpen(bool open) {
     if (open == isOpen())
         return;
     if (!open) {
-        CrewPopover* popover = m_popover;
-        m_popover = nullptr;
-        popover->hide();
-        popover->deleteLater();
+        CrewPopover::dismiss(m_popover);
         return;
     }
     m_popover = new CrewPopover(this, [this] {

@@ -20,12 +20,7 @@ using namespace DesignPaint;
 
 CrewMailView::CrewMailView(AppModel& app, CrewMember member, std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), m_app(app), m_member(std::move(member)), m_onDismiss(std::move(onDismiss)) {
-    setFixedWidth(width);
-    setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    QVBoxLayout* column = CrewViewStyle::makePopoverColumn(this, width);
     m_header = new CrewPopoverHeader(QStringLiteral("$ mail"), this);
     column->addWidget(m_header);
     m_firstRule = CrewViewStyle::makeRule(app.theme(), this);
@@ -43,6 +38,8 @@ CrewMailView::CrewMailView(AppModel& app, CrewMember member, std::function<void(
 }
 
 CrewMailView::~CrewMailView() = default;
+
+QSize CrewMailView::sizeHint() const { return CrewViewStyle::popoverSizeHint(this, width); }
 
 void CrewMailView::scheduleRender() {
     // Never replaced inside the click (a row's discard) that changed the mail.
@@ -76,12 +73,8 @@ void CrewMailView::renderNow() {
     const std::vector<CrewMail> mail = m_app.crew().waitingMail(pane);
     const std::optional<CrewMailWait> wait = m_app.crew().mailWait(pane);
 
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, CrewViewStyle::popoverBackground(theme));
-    setPalette(palette);
-    QPalette rulePalette = m_firstRule->palette();
-    rulePalette.setColor(QPalette::Window, CrewViewStyle::ruleColor(theme));
-    m_firstRule->setPalette(rulePalette);
+    CrewViewStyle::paintPopoverBackground(this, theme);
+    CrewViewStyle::recolorRule(m_firstRule, theme);
     m_header->setContent(theme, QStringLiteral("for ") + name, int(mail.size()));
     clearBody();
 

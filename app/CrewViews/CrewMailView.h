@@ -44,6 +44,8 @@ public:
 
     void renderNow();
 
+    QSize sizeHint() const override;
+
 private:
     void scheduleRender();
     void clearBody();

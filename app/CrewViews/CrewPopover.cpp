@@ -40,6 +40,15 @@ void CrewPopover::present(QWidget* content) {
     show();
 }
 
+void CrewPopover::dismiss(QPointer<CrewPopover>& popover) {
+    CrewPopover* closing = popover;
+    popover = nullptr;
+    if (!closing)
+        return;
+    closing->hide();
+    closing->deleteLater();
+}
+
 void CrewPopover::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (auto closed = std::exchange(m_onClosed, nullptr))

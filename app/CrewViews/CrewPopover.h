@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,9 @@ public:
     // Takes the content (none for an empty popover), sizes itself to it and shows below the anchor.
     void present(QWidget* content);
     QWidget* content() const { return m_content; }
+    // Clears the owner's pointer first, so the closing call-back sees it closed, then hides the
+    // popover and deletes it once the event that closed it is handled.
+    static void dismiss(QPointer<CrewPopover>& popover);
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -3,8 +3,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <filesystem>
-
 #include "AppModel/AppModel.h"
 #include "Crew/CrewModel.h"
 #include "CrewViews/CrewPopoverHeader.h"
@@ -18,13 +16,6 @@ using namespace DesignPaint;
 
 namespace {
 
-QString lastComponent(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/')
-        trimmed.pop_back();
-    return QString::fromStdString(std::filesystem::path(trimmed).filename().string());
-}
-
 const QString kPlaceSeparator = QStringLiteral(" · ");
 
 } // namespace
@@ -33,12 +24,7 @@ CrewRosterView::CrewRosterView(AppModel& app, Uuid workspaceID, std::optional<Uu
                                std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent), m_app(app), m_workspaceID(workspaceID), m_focusedPaneID(focusedPaneID),
       m_onDismiss(std::move(onDismiss)) {
-    setFixedWidth(width);
-    setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    QVBoxLayout* column = CrewViewStyle::makePopoverColumn(this, width);
     m_header = new CrewPopoverHeader(QStringLiteral("$ crew"), this);
     column->addWidget(m_header);
     m_firstRule = CrewViewStyle::makeRule(app.theme(), this);
@@ -68,6 +54,8 @@ CrewRosterView::CrewRosterView(AppModel& app, Uuid workspaceID, std::optional<Uu
 
 CrewRosterView::~CrewRosterView() = default;
 
+QSize CrewRosterView::sizeHint() const { return CrewViewStyle::popoverSizeHint(this, width); }
+
 CrewRosterRow* CrewRosterView::row(const Uuid& pane) const {
     for (CrewRosterRow* candidate : m_rows)
         if (candidate->member().paneID == pane)
@@ -79,12 +67,12 @@ QString CrewRosterView::footnote() const { return m_footnote->text(); }
 
 QString CrewRosterView::placeText(const AppModel& app, const CrewMember& member) {
     if (member.worktree)
-        return QStringLiteral(".worktree/") + lastComponent(member.worktree->path) + kPlaceSeparator +
+        return QStringLiteral(".worktree/") + CrewViewStyle::lastPathComponent(member.worktree->path) + kPlaceSeparator +
                QString::fromStdString(member.worktree->branch);
     QString folder;
     QString branch;
     if (const TerminalSession* session = app.terminalSessions().find(member.paneID)) {
-        folder = lastComponent(session->hostWorkingDirectory());
+        folder = CrewViewStyle::lastPathComponent(session->hostWorkingDirectory());
         branch = QString::fromStdString(session->gitBranch().value_or(std::string()));
     }
     QString text = member.role == CrewRole::orchestrator ? folder : QStringLiteral("shared") + kPlaceSeparator + folder;
@@ -173,14 +161,9 @@ void CrewRosterView::scheduleRender() {
 void CrewRosterView::renderNow() {
     m_renderPending = false;
     const Theme& theme = m_app.theme();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, CrewViewStyle::popoverBackground(theme));
-    setPalette(palette);
-    for (QWidget* rule : {m_firstRule, m_secondRule}) {
-        QPalette rulePalette = rule->palette();
-        rulePalette.setColor(QPalette::Window, CrewViewStyle::ruleColor(theme));
-        rule->setPalette(rulePalette);
-    }
+    CrewViewStyle::paintPopoverBackground(this, theme);
+    CrewViewStyle::recolorRule(m_firstRule, theme);
+    CrewViewStyle::recolorRule(m_secondRule, theme);
     CrewViewStyle::setTextColor(m_footnote, withOpacity(theme.foreground, 0.35));
 
     const std::vector<CrewMember> members = m_app.crew().members(m_workspaceID);

@@ -77,6 +77,8 @@ public:
     // Renders the rows again now rather than on the next turn of the event loop.
     void renderNow();
 
+    QSize sizeHint() const override;
+
 signals:
     // The row under the pointer changed.
     void hoverChanged();

@@ -1,11 +1,10 @@
-#include "Crew/CrewTeamFixture.h"
+#include "CrewViewsFixture.h"
 #include "CrewViews/CrewBadgeButton.h"
 #include "CrewViews/CrewPopoverHeader.h"
 #include "CrewViews/CrewRosterRow.h"
 #include "CrewViews/CrewRosterView.h"
 #include "CrewViews/CrewViewStyle.h"
 #include "DesignSystem/DesignPaint.h"
-#include "core/DataPaths.h"
 #include "support/QtWait.h"
 
 #include <QEnterEvent>
@@ -66,7 +65,7 @@ int distance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
-class CrewRosterTest : public CrewTeamTest {
+class CrewRosterTest : public CrewViewsTest {
 public:
     // The badge of the member on screen, with its roster open.
     CrewRosterView& openRoster(const std::string& name) {
@@ -240,12 +239,7 @@ TEST_F(CrewRosterTest, ARowClickFocusesTheMembersPaneInAnotherPaneTabAndCloses) 
         member.joinedAt = now() + std::chrono::seconds(i);
         members.push_back(member);
     }
-    CrewStore(DataPaths::configDirectory() / "crew.json").save(members);
-    relaunchModel();
-    model->addWorkspace(workspace);
-    for (const Uuid& id : panes)
-        addSession(id, folder().string());
-    crew().start();
+    seatMembers(workspace, members, {});
     ASSERT_EQ(workspace->activePaneTabIndex(), 0);
 
     badge = std::make_unique<CrewBadgeButton>(*model, *crew().member(panes[0]), false);

@@ -51,14 +51,20 @@ public:
     // Clicks the chip and waits until its toast is shown and the files are read again.
     void clickAndWait(CLI cli) {
         bool finished = false;
-        QObject::connect(&row->state(), &CrewToolsSettings::toggleFinished, row.get(),
-                         [&](CLI done) { finished = finished || done == cli; });
+        bool sawBusy = false;
         QAbstractButton* chip = row->chip(cli);
         ASSERT_NE(chip, nullptr);
+        // A quick installer may answer within the click: the busy state is caught as it is set.
+        const auto watch = QObject::connect(&row->state(), &CrewToolsSettings::changed, row.get(), [&] {
+            sawBusy = sawBusy || (row->state().isBusy(cli) && !row->chip(cli)->isEnabled());
+        });
+        QObject::connect(&row->state(), &CrewToolsSettings::toggleFinished, row.get(),
+                         [&](CLI done) { finished = finished || done == cli; });
         QTest::mouseClick(chip, Qt::LeftButton);
-        EXPECT_TRUE(row->state().isBusy(cli));
-        EXPECT_FALSE(chip->isEnabled()) << "a running change takes no second click";
         ASSERT_TRUE(waitUntil([&] { return finished; }));
+        QObject::disconnect(watch);
+        EXPECT_TRUE(sawBusy) << "a running change shows its spinner and takes no second click";
+        EXPECT_FALSE(row->state().isBusy(cli));
     }
     std::vector<std::string> toastTexts() const {
         std::vector<std::string> texts;
