@@ -48,6 +48,7 @@ CrewRosterView::CrewRosterView(AppModel& app, Uuid workspaceID, std::optional<Uu
     connect(&crew, &CrewModel::membersChanged, this, &CrewRosterView::scheduleRender);
     connect(&crew, &CrewModel::changed, this, &CrewRosterView::scheduleRender);
     connect(&app, &AppModel::agentStateGenerationChanged, this, &CrewRosterView::scheduleRender);
+    connect(&app, &AppModel::tabsChanged, this, &CrewRosterView::scheduleRender);
     connect(&app, &AppModel::themeChanged, this, &CrewRosterView::scheduleRender);
     renderNow();
 }

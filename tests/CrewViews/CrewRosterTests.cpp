@@ -1,5 +1,6 @@
 #include "CrewViewsFixture.h"
 #include "CrewViews/CrewBadgeButton.h"
+#include "CrewViews/CrewHeaderControls.h"
 #include "CrewViews/CrewPopoverHeader.h"
 #include "CrewViews/CrewRosterRow.h"
 #include "CrewViews/CrewRosterView.h"
@@ -114,6 +115,23 @@ TEST_F(CrewRosterTest, ADormantBadgeIsDrawnAtHalfOpacityAndStillOpensTheRoster) 
     EXPECT_TRUE(sleeping.isRosterOpen());
     QTest::mouseClick(&sleeping, Qt::LeftButton);
     EXPECT_FALSE(sleeping.isRosterOpen()) << "a second click closes it";
+}
+
+TEST_F(CrewRosterTest, TheHeaderMountsTheBadgeForASeatAndTheMailButtonWhileMailWaits) {
+    seatCrew({"Ada", "Bo"}, {"Ada"});
+    const Uuid ada = paneOf("Ada");
+    const Uuid bo = paneOf("Bo");
+    EXPECT_EQ(CrewHeaderControls::badgeMember(*model, bo), crew().member(bo));
+    EXPECT_FALSE(CrewHeaderControls::isDormant(*model, ada));
+    EXPECT_TRUE(CrewHeaderControls::isDormant(*model, bo)) << "the seat is held but no agent runs";
+    EXPECT_FALSE(CrewHeaderControls::showsMail(*model, bo));
+    crew().runtimeRecord(bo).link.reset();
+    crew().setMail({{Uuid::random(), "Ada", "body", "text", "label", now(), true}}, bo);
+    EXPECT_TRUE(CrewHeaderControls::showsMail(*model, bo));
+    EXPECT_FALSE(CrewHeaderControls::showsMail(*model, Uuid::random()));
+    setCrewSettings(false, false);
+    EXPECT_EQ(CrewHeaderControls::badgeMember(*model, bo), std::nullopt);
+    EXPECT_FALSE(CrewHeaderControls::showsMail(*model, bo));
 }
 
 TEST_F(CrewRosterTest, APaneWithoutWorkspaceOpensAnEmptyPopover) {
