@@ -115,6 +115,12 @@ const QHash<QString, QString>& symbolMap() {
         {"puzzlepiece.extension.fill", "puzzle"},
         {"terminal.fill", "terminal"},
         {"cube.transparent", "box"},
+        {"crown", "crown"},
+        {"crown.fill", "crown"},
+        {"person.2.fill", "users"},
+        {"envelope", "mail"},
+        {"envelope.fill", "mail"},
+        {"plus.circle", "circle-plus"},
     };
     return map;
 }
