@@ -15,11 +15,13 @@
 
 #include <fstream>
 
+#include <QDir>
+
 namespace kelvra::test {
 namespace {
 
-// Grabs of the crew views in a light and a dark theme; with CREW_VIEWS_PNG_DIR set they are saved
-// there to be looked at.
+// Grabs of the crew views in a light and a dark theme, saved with the other test pictures to be
+// looked at.
 class CrewViewPicturesTest : public CrewViewsTest, public testing::WithParamInterface<const char*> {
 public:
     Uuid seat(const std::string& name) const { return m_seats.at(name); }
@@ -29,8 +31,9 @@ public:
         if (fitted)
             widget.adjustSize();
         const QImage image = widget.grab().toImage();
-        if (const QByteArray folder = qgetenv("CREW_VIEWS_PNG_DIR"); !folder.isEmpty())
-            image.save(QString::fromUtf8(folder) + "/crew-" + QString::fromStdString(name) + "-" + GetParam() + ".png");
+        const QString folder = QStringLiteral(KELVRA_TEST_ARTIFACTS "/crew-views");
+        QDir().mkpath(folder);
+        image.save(folder + "/crew-" + QString::fromStdString(name) + "-" + GetParam() + ".png");
         return image;
     }
     // A little crew: an orchestrator at work, a worker in its own worktree waiting for the
