@@ -14,8 +14,8 @@
 #include "AI/LocalAIProvider.h"
 #include "AppModel/AppModel.h"
 #include "PaneActions/PaneActionHooks.h"
-#include "PaneActions/PlainPasteboard.h"
 #include "Terminal/GitInfo.h"
+#include "Terminal/SystemClipboard.h"
 #include "core/DataPaths.h"
 
 namespace kelvra {
@@ -89,7 +89,7 @@ void PaneOptionsMenu::generateHandoff(HandoffTarget target) const {
         m_app.showToast("Generating handoff for " + std::string(displayName(target)) + "\u2026",
                         {.persistent = true, .objectID = kHandoffToastID});
     auto generation = HandoffGenerator::generateAndCopy(target, session->workingDirectory(), session->gitBranch(),
-                                                        session->blocks(), writePlainPasteboard);
+                                                        session->blocks(), writeToSystemClipboard);
     AppModel* app = &m_app;
     QCoro::connect(std::move(generation), app, [app](const HandoffGenerator::Outcome& outcome) {
         app->removeToast(kHandoffToastID);
@@ -120,7 +120,7 @@ void PaneOptionsMenu::copyOutput(std::optional<std::int64_t> lastLines) const {
         settings.copyOutputLineCount = *lastLines;
         m_app.setSettings(std::move(settings));
     }
-    writePlainPasteboard(session->copyOutputText(lastLines));
+    writeToSystemClipboard(session->copyOutputText(lastLines));
     m_app.showToast(lastLines ? "Last " + std::to_string(*lastLines) + " lines copied" : "All output copied");
 }
 
@@ -128,7 +128,7 @@ void PaneOptionsMenu::copyPath() const {
     const TerminalSession* session = m_app.terminalSessions().find(m_pane);
     if (!session)
         return;
-    writePlainPasteboard(session->workingDirectory());
+    writeToSystemClipboard(session->workingDirectory());
     m_app.showToast("Path copied");
 }
 

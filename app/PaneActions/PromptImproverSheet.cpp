@@ -10,7 +10,7 @@
 #include "AI/ProviderError.h"
 #include "AppModel/AppModel.h"
 #include "PaneActions/PaneActionHooks.h"
-#include "PaneActions/PlainPasteboard.h"
+#include "Terminal/SystemClipboard.h"
 #include "core/TextTrim.h"
 
 namespace kelvra {
@@ -242,7 +242,7 @@ void PromptImproverSheet::insert() {
 
 void PromptImproverSheet::copy() const {
     if (canInsert())
-        writePlainPasteboard(m_improvedText);
+        writeToSystemClipboard(m_improvedText);
 }
 
 void PromptImproverSheet::close() {

@@ -53,9 +53,9 @@ QWidget* captionRow(const Theme& theme, const QString& title, QLabel*& comment, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SectionLabel(title, theme, std::nullopt, row));
     layout->addSpacing(8);
-    layout->addStretch(1);
     comment = commentLabel(theme, row);
-    layout->addWidget(comment);
+    comment->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(comment, 1);
     return row;
 }
 
@@ -224,6 +224,7 @@ PromptImproverDialog::PromptImproverDialog(AppModel& app, Uuid paneID, std::opti
     actions->setSpacing(8);
     m_improve = new PrimaryButtonBody(PrimaryButtonStyle{theme, theme.accent}, QStringLiteral("Improve"), this);
     m_improve->setObjectName(QStringLiteral("promptImproverImprove"));
+    m_improve->setSymbol(QStringLiteral("sparkles"));
     connect(m_improve, &QAbstractButton::clicked, m_sheet, &PromptImproverSheet::improve);
     actions->addWidget(m_improve);
     m_spinner = new SidebarSpinner(theme, QStringLiteral("Improving"), this);
@@ -236,7 +237,8 @@ PromptImproverDialog::PromptImproverDialog(AppModel& app, Uuid paneID, std::opti
     QPalette errorPalette = m_error->palette();
     errorPalette.setColor(QPalette::WindowText, theme.ansiNormal[1].toQColor());
     m_error->setPalette(errorPalette);
-    actions->addWidget(m_error, 1);
+    actions->addWidget(m_error);
+    actions->addStretch(1);
     column->addLayout(actions);
 
     // Result section.
@@ -271,10 +273,12 @@ PromptImproverDialog::PromptImproverDialog(AppModel& app, Uuid paneID, std::opti
     footer->addWidget(cancel);
     m_copy = new GhostButtonBody(GhostButtonStyle{theme}, QStringLiteral("Copy"), this);
     m_copy->setObjectName(QStringLiteral("promptImproverCopy"));
+    m_copy->setSymbol(QStringLiteral("doc.on.doc"));
     connect(m_copy, &QAbstractButton::clicked, m_sheet, &PromptImproverSheet::copy);
     footer->addWidget(m_copy);
     m_insert = new PrimaryButtonBody(PrimaryButtonStyle{theme, theme.accent}, QStringLiteral("Insert"), this);
     m_insert->setObjectName(QStringLiteral("promptImproverInsert"));
+    m_insert->setSymbol(QStringLiteral("text.insert"));
     connect(m_insert, &QAbstractButton::clicked, m_sheet, &PromptImproverSheet::insert);
     footer->addWidget(m_insert);
     column->addLayout(footer);
