@@ -11,14 +11,16 @@ namespace kelvra {
 
 namespace {
 
-QIcon iconFor(const std::string& symbol, const Theme& theme) {
+// Icons take the menu's own text colour: the platform draws the menu, not the theme.
+QIcon iconFor(const std::string& symbol, const QColor& color) {
     if (symbol.empty())
         return {};
-    const QImage image = SymbolIcon::render(QString::fromStdString(symbol), 14, theme.foreground.toQColor(), 2.0);
+    const QImage image = SymbolIcon::render(QString::fromStdString(symbol), 14, color, 2.0);
     return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
-void fill(QMenu& menu, const std::vector<PaneOptionsEntry>& entries, const Theme& theme) {
+void fill(QMenu& menu, const std::vector<PaneOptionsEntry>& entries) {
+    const QColor color = menu.palette().color(QPalette::WindowText);
     for (const PaneOptionsEntry& entry : entries) {
         const QString title = QString::fromStdString(entry.title);
         switch (entry.kind) {
@@ -29,12 +31,12 @@ void fill(QMenu& menu, const std::vector<PaneOptionsEntry>& entries, const Theme
         }
         case PaneOptionsEntry::Kind::divider: menu.addSeparator(); break;
         case PaneOptionsEntry::Kind::submenu: {
-            QMenu* sub = menu.addMenu(iconFor(entry.icon, theme), title);
-            fill(*sub, entry.children, theme);
+            QMenu* sub = menu.addMenu(iconFor(entry.icon, color), title);
+            fill(*sub, entry.children);
             break;
         }
         case PaneOptionsEntry::Kind::action: {
-            QAction* action = menu.addAction(iconFor(entry.icon, theme), title);
+            QAction* action = menu.addAction(iconFor(entry.icon, color), title);
             QObject::connect(action, &QAction::triggered, &menu, [trigger = entry.trigger] {
                 if (trigger)
                     trigger();
@@ -60,7 +62,7 @@ PaneOptionsButton::PaneOptionsButton(AppModel& app, Uuid pane, QWidget* parent)
 
 void PaneOptionsButton::rebuildMenu() {
     m_menu->clear();
-    fill(*m_menu, PaneOptionsMenu(m_app, m_pane).entries(m_startRename), m_app.theme());
+    fill(*m_menu, PaneOptionsMenu(m_app, m_pane).entries(m_startRename));
 }
 
 // Drawn by hand: a tool button with a menu would draw the style's menu indicator.
