@@ -146,6 +146,12 @@ TEST_F(ImproverSheet, ASeededSheetWithoutConfigurationOnlyFillsTheRequest) {
                                         : "No OpenAI connection \u2014 add your key in Settings \u2192 Agents");
     }
     EXPECT_TRUE(m_server.requests().empty());
+
+    // The banner's button leaves the sheet for the agents' settings.
+    auto sheet = open(m_claude);
+    sheet->openSettings();
+    EXPECT_FALSE(model->activeModal());
+    EXPECT_EQ(model->settingsCategory(), SettingsCategory::agents);
 }
 
 TEST_F(ImproverSheet, AFailureKeepsTheEditedRewriteAndShowsTheProvidersText) {
