@@ -6,6 +6,7 @@
 
 #include "AppModel/AppModel.h"
 #include "DesignSystem/GhostButtonStyle.h"
+#include "PaneActionsViews/PromptImproverDialog.h"
 
 namespace kelvra {
 
@@ -105,6 +106,22 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
     palette.setColor(QPalette::WindowText, theme.foreground.toQColor());
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
+    // Every way the sheet closes (its button, Escape, the window manager) clears the modal.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_dialog != dialog)
+            return;
+        m_dialog = nullptr;
+        m_shownID.reset();
+        dialog->deleteLater();
+        m_app.setActiveModal(std::nullopt);
+    });
+    if (const auto* improver = modal.as<AppModal::PromptImprover>()) {
+        auto* layout = new QVBoxLayout(dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new PromptImproverDialog(m_app, improver->paneID, improver->seed, dialog));
+        return dialog;
+    }
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
@@ -126,15 +143,6 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QAbstractButton::clicked, dialog, &QDialog::reject);
     dialog->setMinimumSize(420, 200);
-    // Every way the sheet closes (its button, Escape, the window manager) clears the modal.
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (m_dialog != dialog)
-            return;
-        m_dialog = nullptr;
-        m_shownID.reset();
-        dialog->deleteLater();
-        m_app.setActiveModal(std::nullopt);
-    });
     return dialog;
 }
 

@@ -1,8 +1,8 @@
 #include "AppModel/AppModel.h"
 
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
+
+#include "Terminal/SystemClipboard.h"
 
 namespace kelvra {
 
@@ -77,11 +77,7 @@ void AppModel::copyPendingLink() {
         return;
     const QUrl url = m_pendingLinkOpen->url;
     setPendingLinkOpen(std::nullopt);
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(url.toString(QUrl::FullyEncoded));
-    }
+    writeToSystemClipboard(url.toString(QUrl::FullyEncoded).toStdString());
     showToast("Link copied");
 }
 

@@ -65,6 +65,7 @@ const QHash<QString, QString>& symbolMap() {
         {"square.and.arrow.up", "upload"},
         {"square.and.arrow.down", "download"},
         {"arrow.down.to.line", "arrow-down-to-line"},
+        {"text.insert", "arrow-down-to-line"},
         {"cpu", "bot"},
         {"bubble.left", "message-square"},
         {"keyboard", "keyboard"},

@@ -5,14 +5,13 @@
 #include "Terminal/GitInfo.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/ShellIntegration.h"
+#include "Terminal/SystemClipboard.h"
 #include "Terminal/Ghostty/GridEngineFactory.h"
 #include "Terminal/TerminalSessionNotifications.h"
 #include "core/DataPaths.h"
 #include "core/StandardizedPath.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
@@ -31,14 +30,6 @@ bool isDirectory(const std::string& path) {
 }
 
 std::uint16_t windowSizeField(int value) { return std::uint16_t(std::clamp(value, 2, 65535)); }
-
-void writeToSystemClipboard(const std::string& text) {
-    if (!qGuiApp)
-        return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(QString::fromStdString(text));
-}
 
 // The first `count` code points of UTF-8 text.
 std::string leadingCharacters(const std::string& text, std::int64_t count) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <set>
@@ -258,6 +259,26 @@ TEST_F(OverlayTest, TheSheetShowsEveryModalIsReplacedByAnotherAndClearsTheModalW
     app->setActiveModal(AppModal::PresetWizard{});
     QTest::keyClick(sheet.dialog(), Qt::Key_Escape);
     EXPECT_FALSE(app->activeModal().has_value());
+}
+
+TEST_F(OverlayTest, ThePromptImproverIsTheSheetsContentAndEscapeOrCancelClosesIt) {
+    showWindow();
+    const Uuid pane = Uuid::random();
+    ModalSheet& sheet = window->sheet();
+    app->setActiveModal(AppModal::PromptImprover{pane, std::nullopt});
+    ASSERT_NE(sheet.dialog(), nullptr);
+    auto* request = sheet.dialog()->findChild<QPlainTextEdit*>("promptImproverRequest");
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return request->hasFocus(); })) << "the request takes the keyboard";
+    QTest::keyClick(request, Qt::Key_Escape);
+    EXPECT_FALSE(app->activeModal().has_value());
+
+    app->setActiveModal(AppModal::PromptImprover{pane, std::nullopt});
+    auto* cancel = sheet.dialog()->findChild<QAbstractButton*>("promptImproverCancel");
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    EXPECT_FALSE(app->activeModal().has_value());
+    EXPECT_EQ(sheet.dialog(), nullptr);
 }
 
 TEST_F(OverlayTest, TheSetupWizardAsksForAPasswordOnlyBeforeOneIsStored) {

@@ -147,6 +147,8 @@ void LoopbackHttpServer::read(QTcpSocket* socket) {
     buffer.erase(0, parsed->second);
     m_requests.push_back(std::move(parsed->first));
     const Response response = answer(m_requests.back());
+    if (response.status == Response::kNeverStatus)
+        return; // the connection stays open without an answer until the server goes
 
     std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)

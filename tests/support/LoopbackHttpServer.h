@@ -44,6 +44,9 @@ public:
 
         static Response json(const nlohmann::json& body, int status = 200);
         static Response text(std::string body, int status, std::string contentType = "text/plain");
+        // No answer at all: the request is recorded and the connection left open.
+        static constexpr int kNeverStatus = 0;
+        static Response never() { return {kNeverStatus, {}, {}}; }
     };
 
     using Handler = std::function<Response(const Request&)>;
