@@ -201,3 +201,5 @@ void Transition::leave(QWidget* menu, bool fromAbove, Qt::Corner pivot) {
 }
 
 } // namespace kelvra::LaunchMenuParts
+
+#include "moc_LaunchMenuParts.cpp"

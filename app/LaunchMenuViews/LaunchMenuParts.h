@@ -18,6 +18,7 @@ namespace LaunchMenuParts {
 
 // One line of text in a design font and colour, cut with an ellipsis where it does not fit.
 class MenuText final : public QWidget {
+    Q_OBJECT
 public:
     MenuText(QString text, double points, QFont::Weight weight, QColor color,
              Qt::TextElideMode elide = Qt::ElideRight, QWidget* parent = nullptr);
@@ -37,6 +38,7 @@ private:
 
 // A symbol `points` high, centred in a box `frameWidth` wide, `leadingPadding` more on its left.
 class SymbolMark final : public QWidget {
+    Q_OBJECT
 public:
     SymbolMark(QString symbol, double points, QColor color, int frameWidth, int leadingPadding = 0);
     const QString& symbol() const { return m_symbol; }

@@ -56,7 +56,14 @@ NewTabMenuView::NewTabMenuView(AppModel& app, std::shared_ptr<WorkspaceTab> tab,
     connect(&m_menu, &NewTabMenu::changed, this, &NewTabMenuView::refresh);
     m_menu.show();
     refresh();
-    // The field exists on screen only once this turn is over.
+}
+
+void NewTabMenuView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_focusAsked)
+        return;
+    m_focusAsked = true;
+    // The field is on screen only once this turn is over.
     QTimer::singleShot(0, m_search, [field = m_search] { field->setFocus(Qt::PopupFocusReason); });
 }
 

@@ -38,6 +38,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();
@@ -54,6 +55,7 @@ private:
     std::vector<MenuRow*> m_rows;
     std::vector<NewTabMenu::Entry> m_shown;
     bool m_built = false;
+    bool m_focusAsked = false;
 };
 
 } // namespace kelvra
