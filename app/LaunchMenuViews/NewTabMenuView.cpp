@@ -115,6 +115,8 @@ void NewTabMenuView::rebuild() {
         stack->addWidget(agents);
     }
     m_body->layout()->addWidget(m_sections);
+    // Shown now rather than on the next turn, so the panel takes its new size at once.
+    m_sections->show();
     // The panel grows with its rows; there is no scroll area.
     m_body->adjustSize();
     m_panel->adjustSize();

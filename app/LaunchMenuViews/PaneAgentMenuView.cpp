@@ -95,6 +95,8 @@ void PaneAgentMenuView::rebuild() {
         second->layout()->addWidget(row(entries[index], int(index)));
     stack->addWidget(second);
     m_body->layout()->addWidget(m_sections);
+    // Shown now rather than on the next turn, so the panel takes its new size at once.
+    m_sections->show();
     m_body->adjustSize();
     m_panel->adjustSize();
     adjustSize();

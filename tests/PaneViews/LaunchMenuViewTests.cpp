@@ -169,6 +169,9 @@ TEST_F(LaunchMenuViews, NewTabResultRowsNameTheAgentAfterLaunchAgent) {
     EXPECT_EQ(textsOf(view->rows()[0]),
               (std::vector<QString>{"Launch agent", QStringLiteral("\u00b7"), QStringLiteral("Claude Code \u00b7 Home")}));
     EXPECT_TRUE(view->rows()[0]->isSelected()) << "typing selects the first result";
+    // The panel fits its new rows at once.
+    EXPECT_TRUE(view->rows()[0]->isVisibleTo(view));
+    EXPECT_GE(view->panelGeometry().height(), 36 + 1 + view->rows()[0]->sizeHint().height());
     EXPECT_TRUE(view->rows()[0]->toolTip().isEmpty());
 }
 
