@@ -7,6 +7,7 @@
 
 #include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "PaneOverlays/AgentMarkView.h"
@@ -187,6 +188,20 @@ void addActionContent(MenuRow& row, const LaunchMenuEntry& entry, const QString&
                                         DesignPaint::withOpacity(theme.foreground, 0.35)));
     }
     row.contentLayout()->addStretch(1);
+}
+
+void fitToRows(QWidget* view, QWidget* panel, QWidget* body, QWidget* sections) {
+    body->layout()->addWidget(sections);
+    // Shown now rather than on the next turn, so the sizes below count the new rows.
+    sections->show();
+    body->adjustSize();
+    panel->adjustSize();
+    view->adjustSize();
+}
+
+QRect panelGeometry(const QWidget* view, const GlassPanel* panel) {
+    const QRectF shown = panel->panelRect();
+    return QRect(panel->mapTo(view, shown.topLeft().toPoint()), shown.size().toSize());
 }
 
 void Transition::enter(QWidget* menu, bool fromAbove, Qt::Corner pivot) { animate(menu, fromAbove, pivot, 0, 1, false); }

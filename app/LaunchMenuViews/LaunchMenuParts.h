@@ -11,6 +11,7 @@
 
 namespace kelvra {
 
+class GlassPanel;
 class MenuRow;
 
 // Pieces the two launch menus are drawn with.
@@ -66,6 +67,12 @@ QWidget* icon(const LaunchMenuEntry& entry, const QString& symbol, const Theme& 
 // symbol and the label alone; then the flexible space.
 void addActionContent(MenuRow& row, const LaunchMenuEntry& entry, const QString& title, const QString& symbol,
                       const Theme& theme);
+
+// Puts the freshly built `sections` at the end of the panel's `body` and sizes `body`, `panel` and
+// `view` (the panel's holder) to their rows at once: the panel grows with its rows, never scrolls.
+void fitToRows(QWidget* view, QWidget* panel, QWidget* body, QWidget* sections);
+// The glass panel's own rectangle in `view`, without its shadow margins.
+QRect panelGeometry(const QWidget* view, const GlassPanel* panel);
 
 // The way a floating menu comes and goes: moved by 6 vertically, faded and scaled to 0.97 about
 // one of its corners, all together. Entering animates the menu itself; leaving animates a picture

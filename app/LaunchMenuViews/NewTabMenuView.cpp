@@ -67,10 +67,7 @@ void NewTabMenuView::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, m_search, [field = m_search] { field->setFocus(Qt::PopupFocusReason); });
 }
 
-QRect NewTabMenuView::panelGeometry() const {
-    const QRectF panel = m_panel->panelRect();
-    return QRect(m_panel->mapTo(this, panel.topLeft().toPoint()), panel.size().toSize());
-}
+QRect NewTabMenuView::panelGeometry() const { return LaunchMenuParts::panelGeometry(this, m_panel); }
 
 void NewTabMenuView::refresh() {
     const std::vector<NewTabMenu::Entry> entries = m_menu.entries();
@@ -114,13 +111,7 @@ void NewTabMenuView::rebuild() {
             agents->layout()->addWidget(actionRow(m_shown[index], int(index)));
         stack->addWidget(agents);
     }
-    m_body->layout()->addWidget(m_sections);
-    // Shown now rather than on the next turn, so the panel takes its new size at once.
-    m_sections->show();
-    // The panel grows with its rows; there is no scroll area.
-    m_body->adjustSize();
-    m_panel->adjustSize();
-    adjustSize();
+    fitToRows(this, m_panel, m_body, m_sections);
 }
 
 MenuRow* NewTabMenuView::actionRow(const NewTabMenu::Entry& entry, int index) {

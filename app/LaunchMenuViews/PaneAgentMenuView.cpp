@@ -68,10 +68,7 @@ PaneAgentMenuView::PaneAgentMenuView(AppModel& app, const Uuid& pane, QSizeF gri
 
 PaneAgentMenuView::~PaneAgentMenuView() = default;
 
-QRect PaneAgentMenuView::panelGeometry() const {
-    const QRectF panel = m_panel->panelRect();
-    return QRect(m_panel->mapTo(this, panel.topLeft().toPoint()), panel.size().toSize());
-}
+QRect PaneAgentMenuView::panelGeometry() const { return LaunchMenuParts::panelGeometry(this, m_panel); }
 
 bool PaneAgentMenuView::capturesKeys() const { return m_keys->isInstalled(); }
 
@@ -94,12 +91,7 @@ void PaneAgentMenuView::rebuild() {
     for (std::size_t index = 1; index < entries.size(); ++index)
         second->layout()->addWidget(row(entries[index], int(index)));
     stack->addWidget(second);
-    m_body->layout()->addWidget(m_sections);
-    // Shown now rather than on the next turn, so the panel takes its new size at once.
-    m_sections->show();
-    m_body->adjustSize();
-    m_panel->adjustSize();
-    adjustSize();
+    fitToRows(this, m_panel, m_body, m_sections);
     refreshSelection();
 }
 
