@@ -21,6 +21,8 @@
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/FilmGrain.h"
 #include "DesignSystem/Presence.h"
+#include "LaunchMenuViews/NewTabMenuLayer.h"
+#include "LaunchMenuViews/PaneAgentMenuOverlay.h"
 #include "PaneOverlays/ModalCardLayer.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "Terminal/TerminalSessionNotifications.h"
@@ -108,6 +110,8 @@ RootView::RootView(AppModel& app, QWidget* parent)
     new Presence(m_split, 1.0);
 
     // The overlays lie over the main content, inside the gates.
+    m_newTabMenu = new NewTabMenuLayer(app, m_content);
+    m_paneAgentMenu = new PaneAgentMenuOverlay(app, m_content);
     m_closeConfirmation = new ModalCardLayer(app, ModalCardLayer::Kind::closeConfirmation, m_content);
     m_openLink = new ModalCardLayer(app, ModalCardLayer::Kind::openLink, m_content);
     m_toasts = new ToastStack(app, m_content);
@@ -264,6 +268,8 @@ void RootView::refreshSettings() {
 }
 
 void RootView::raiseOverlays() {
+    m_newTabMenu->raise();
+    m_paneAgentMenu->raise();
     m_closeConfirmation->raise();
     m_openLink->raise();
     for (QWidget* row : m_toasts->rows())

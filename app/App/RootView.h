@@ -18,6 +18,8 @@ class AppLockFocusGate;
 class AppLockOverlay;
 class AppModel;
 class ModalCardLayer;
+class NewTabMenuLayer;
+class PaneAgentMenuOverlay;
 class PaneDividerHandle;
 class SidebarNavMenu;
 class WorkspaceCardsPanel;
@@ -62,7 +64,10 @@ public:
     QWidget* splitLayout() const { return m_split; }
     AppLockFocusGate* lockGate() const { return m_lockGate; }
     AppLockOverlay* lockOverlay() const { return m_lockOverlay; }
-    // Over the main content, bottom to top: the close confirmation, the open-link dialog, the toasts.
+    // Over the main content, bottom to top: the new-tab menu, the pane agent menu, the close
+    // confirmation, the open-link dialog, the toasts.
+    NewTabMenuLayer* newTabMenuOverlay() const { return m_newTabMenu; }
+    PaneAgentMenuOverlay* paneAgentMenuOverlay() const { return m_paneAgentMenu; }
     ModalCardLayer* closeConfirmationOverlay() const { return m_closeConfirmation; }
     ModalCardLayer* openLinkOverlay() const { return m_openLink; }
     ToastStack* toastStack() const { return m_toasts; }
@@ -109,6 +114,8 @@ private:
     QPointer<QWidget> m_toolView;
     QWidget* m_settingsView = nullptr;
     std::string m_themeName;
+    NewTabMenuLayer* m_newTabMenu;
+    PaneAgentMenuOverlay* m_paneAgentMenu;
     ModalCardLayer* m_closeConfirmation;
     ModalCardLayer* m_openLink;
     ToastStack* m_toasts;

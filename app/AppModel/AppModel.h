@@ -495,6 +495,13 @@ public:
     void togglePaneAgentMenu(const Uuid& pane, QSizeF gridSize);
     // A plain shell beside the pane, in the pane's mode; none for an unknown pane.
     std::optional<Uuid> addTerminalPane(const Uuid& beside, QSizeF gridSize);
+    // A terminal pane split off beside the pane, running the command under the pinned logins (with
+    // the crew's plan for an agent), in the source pane's folder, container and mode unless
+    // `nativeTerminal` says otherwise; it glows in `arrivalColor`. None for an unknown pane.
+    std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
+                                    std::optional<bool> nativeTerminal, const Color& arrivalColor,
+                                    const AccountPins& accountPins,
+                                    CrewPlacement placement = CrewPlacement::automatic);
     const std::unordered_map<Uuid, PaneArrival>& paneArrivals() const { return m_paneArrivals; }
     // Lets the pane glow in `color` for 1.57 s, replacing a glow it still has.
     void markPaneArrival(const Uuid& pane, const Color& color);
@@ -715,6 +722,8 @@ public:
     // The one crew model: created with the model over crew.json, started once the layout is
     // restored, told of agent launches and exits, closing panes and the crew setting.
     CrewModel& crew() const { return *m_crew; }
+    // Whether a new agent pane of the workspace may join the crew.
+    bool isCrewEligible(const WorkspaceTab& workspace) const;
 
     // --- Memory: session capture, context nudges and distillation ---
     MemoryModel& memory() const { return *m_memory; }
@@ -869,10 +878,6 @@ private:
     bool isPaneInActivePaneTab(const Uuid& pane) const;
     void persistBlocksSoon(const Uuid& pane);
     void flushPendingScrollbackSaves();
-    std::optional<Uuid> splitBeside(const Uuid& pane, QSizeF gridSize, const std::optional<std::string>& launchCommand,
-                                    std::optional<bool> nativeTerminal, const Color& arrivalColor,
-                                    const AccountPins& accountPins,
-                                    CrewPlacement placement = CrewPlacement::automatic);
     PaneAccountSpawn accountSpawn(const AccountPins& accountPins, bool nativeTerminal) const;
     Date now() const { return m_clock(); }
     // A writer over the scrollback store; `save` stands in for the store's save when given.

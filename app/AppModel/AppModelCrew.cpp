@@ -97,6 +97,10 @@ std::shared_ptr<CrewHost> AppModel::makeCrewHost() {
     return std::make_shared<AppCrewHost>(*this);
 }
 
+bool AppModel::isCrewEligible(const WorkspaceTab& workspace) const {
+    return m_crew->isEligible(describeForCrew(workspace));
+}
+
 AppModel::TerminalPrelaunch AppModel::planCrewLaunch(const Uuid& pane, const std::optional<std::string>& command,
                                                      const WorkspaceTab& workspace,
                                                      const std::optional<std::string>& sourceDirectory,

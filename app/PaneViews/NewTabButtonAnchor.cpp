@@ -3,32 +3,23 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "PaneViews/PublishedAnchors.h"
+
 namespace kelvra {
 
 namespace {
 
-constexpr const char* anchorProperty = "_kelvra_newTabButtonAnchor";
-
-void collectFrom(const QWidget* view, const QWidget* root, std::optional<QRect>& found) {
-    if (view != root && !view->isVisibleTo(root))
-        return;
-    if (view->property(anchorProperty).toBool() && !view->size().isEmpty())
-        found = QRect(view->mapTo(root, QPoint(0, 0)), view->size());
-    for (const QObject* child : view->children()) {
-        if (child->isWidgetType() && !static_cast<const QWidget*>(child)->isWindow())
-            collectFrom(static_cast<const QWidget*>(child), root, found);
-    }
-}
+constexpr const char* newTabAnchorProperty = "_kelvra_newTabButtonAnchor";
 
 } // namespace
 
 void publishNewTabButtonAnchor(QWidget* view) {
-    view->setProperty(anchorProperty, true);
+    view->setProperty(newTabAnchorProperty, true);
 }
 
 std::optional<QRect> collectNewTabButtonAnchor(const QWidget* root) {
     std::optional<QRect> found;
-    collectFrom(root, root, found);
+    visitPublishedAnchors(root, newTabAnchorProperty, [&](const QWidget*, const QRect& bounds) { found = bounds; });
     return found;
 }
 

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -15,7 +16,12 @@
 #include "AppLockViews/AppLockFocusGate.h"
 #include "AppLockViews/AppLockOverlay.h"
 #include "AppLockViews/AppLockScreen.h"
+#include "Blocks/ModalKeyCapture.h"
 #include "DesignSystem/Presence.h"
+#include "LaunchMenuViews/NewTabMenuLayer.h"
+#include "LaunchMenuViews/NewTabMenuView.h"
+#include "LaunchMenuViews/PaneAgentMenuOverlay.h"
+#include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneTabStrip.h"
 #include "PaneViews/PaneTreeView.h"
@@ -525,4 +531,57 @@ TEST_F(RootViewTest, NavigationRowsAnimateHoverSelectionAndTheirBadge) {
     ASSERT_TRUE(waitUntil([&] { return dashboard->badgeRect().isEmpty(); })) << "then no space is kept";
 }
 
+} // namespace kelvra::test
+
+namespace kelvra::test {
+namespace {
+
+// The root view shows the new-tab menu under the strip's real button and the agent menu at the
+// button a pane header publishes; each closes from outside and takes the pane agent capture along.
+TEST_F(RootViewTest, TheLaunchMenusStandAtTheirButtons) {
+    showWindow();
+    const auto workspace = addWorkspace(2);
+    app->setActiveTabIndex(0);
+    // The strip may be built anew while the menu comes and goes; the button is looked up each time.
+    const auto newTabButton = [&] {
+        return root().titleBar()->middleWidget()->findChild<PaneTabStrip*>()->newTabButton();
+    };
+    const auto click = [&] {
+        QTest::mouseMove(handle(), centreIn(newTabButton()));
+        QTest::mouseClick(handle(), Qt::LeftButton, {}, centreIn(newTabButton()));
+    };
+    ASSERT_NE(root().titleBar()->middleWidget()->findChild<PaneTabStrip*>(), nullptr);
+    click();
+    ASSERT_TRUE(app->isNewTabMenuOpen());
+    ASSERT_NE(root().titleBar()->middleWidget()->findChild<PaneTabStrip*>(), nullptr);
+    NewTabMenuLayer* layer = root().newTabMenuOverlay();
+    NewTabMenuView* menu = layer->menu();
+    ASSERT_NE(menu, nullptr);
+    const QRect anchor(layer->mapFrom(layer->window(), newTabButton()->mapTo(layer->window(), QPoint())),
+                       newTabButton()->size());
+    const QRect panel(menu->mapTo(layer, menu->panelGeometry().topLeft()), menu->panelGeometry().size());
+    EXPECT_EQ(QPointF(panel.topLeft()), NewTabMenu::placement(QRectF(anchor), layer->width()));
+    // The button pressed again closes the menu.
+    click();
+    EXPECT_FALSE(app->isNewTabMenuOpen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(layer->menu(), nullptr);
+
+    auto* header = new QPushButton(root().centreContent());
+    header->setGeometry(40, 40, 24, 24);
+    header->show();
+    const Uuid pane = workspace->paneTabs().front().focusedPaneID;
+    publishPaneAgentMenuAnchor(header, pane);
+    app->togglePaneAgentMenu(pane, {800, 400});
+    PaneAgentMenuOverlay* overlay = root().paneAgentMenuOverlay();
+    ASSERT_NE(overlay->card(), nullptr);
+    EXPECT_TRUE(ModalKeyCapture::isActive());
+    QTest::keyClick(handle(), Qt::Key_Escape);
+    EXPECT_EQ(app->paneAgentMenuPaneID(), std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(overlay->card(), nullptr);
+    EXPECT_FALSE(ModalKeyCapture::isActive());
+}
+
+} // namespace
 } // namespace kelvra::test
