@@ -115,6 +115,9 @@ const QHash<QString, QString>& symbolMap() {
         {"puzzlepiece.extension.fill", "puzzle"},
         {"terminal.fill", "terminal"},
         {"cube.transparent", "box"},
+        {"arrow.up.left.and.arrow.down.right", "maximize-2"},
+        {"arrow.down.right.and.arrow.up.left", "minimize-2"},
+        {"bubble.left.and.bubble.right", "messages-square"},
     };
     return map;
 }
