@@ -13,6 +13,7 @@
 #include "DesignSystem/ShadowCache.h"
 #include "PaneViews/PaneCardHost.h"
 #include "PaneViews/PaneHeaderView.h"
+#include "PaneViews/SubtreeEventObserver.h"
 
 namespace kelvra {
 
@@ -77,7 +78,7 @@ PaneContainerView::PaneContainerView(AppModel& app, const PaneCardRequest& reque
     connect(&app.agentAccounts(), &AgentAccountsModel::stateChanged, this, &PaneContainerView::refresh);
     connect(&request.dragController, &PaneDragController::dragChanged, this, &PaneContainerView::refresh);
 
-    watch(this);
+    new SubtreeEventObserver(this, [this](QObject*, QEvent* event) { observeTap(event); });
     refresh();
     m_frame->finishAnimations();
 }
@@ -167,30 +168,8 @@ void PaneContainerView::paintEvent(QPaintEvent*) {
     painter.fillPath(cardShape(QRectF(rect())), m_model.app().theme().background.toQColor());
 }
 
-void PaneContainerView::watch(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children()) {
-        if (child->isWidgetType())
-            watch(child);
-    }
-}
-
-bool PaneContainerView::event(QEvent* event) {
-    if (event->type() == QEvent::ChildAdded) {
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-            watch(child);
-    }
-    return QWidget::event(event);
-}
-
-bool PaneContainerView::eventFilter(QObject* watched, QEvent* event) {
+void PaneContainerView::observeTap(QEvent* event) {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        if (watched != this) {
-            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-                watch(child);
-        }
-        break;
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton)
@@ -211,7 +190,6 @@ bool PaneContainerView::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 PaneCardFrame::PaneCardFrame(const PaneCardModel& model, QWidget* card)

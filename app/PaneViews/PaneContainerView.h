@@ -47,11 +47,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void watch(QObject* object);
+    void observeTap(QEvent* event);
     void refreshContent();
     void layoutParts();
 

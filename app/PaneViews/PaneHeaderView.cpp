@@ -19,6 +19,7 @@
 #include "PaneViews/PaneDragGrip.h"
 #include "PaneViews/PaneHeaderDrag.h"
 #include "PaneViews/PaneNewAgentButton.h"
+#include "PaneViews/SubtreeEventObserver.h"
 
 namespace kelvra {
 
@@ -199,7 +200,7 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
 
     m_grip = new PaneDragGrip(theme, this);
     m_grip->hide();
-    watch(this);
+    new SubtreeEventObserver(this, [this](QObject* watched, QEvent* event) { observePointer(watched, event); });
     refresh();
 }
 
@@ -246,32 +247,6 @@ QWidget* PaneHeaderView::mountSlot(PaneHeaderControl control) const {
     default:
         return nullptr;
     }
-}
-
-void PaneHeaderView::watch(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children()) {
-        if (child->isWidgetType())
-            watch(child);
-    }
-}
-
-bool PaneHeaderView::event(QEvent* event) {
-    // Views placed later (mounted chips, their inner parts) are watched as well.
-    if (event->type() == QEvent::ChildAdded) {
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-            watch(child);
-    }
-    return QWidget::event(event);
-}
-
-bool PaneHeaderView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded && watched != this) {
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-            watch(child);
-    }
-    observePointer(watched, event);
-    return QWidget::eventFilter(watched, event);
 }
 
 void PaneHeaderView::observePointer(QObject* watched, QEvent* event) {

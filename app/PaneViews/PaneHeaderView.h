@@ -83,11 +83,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
-    void watch(QObject* object);
     void observePointer(QObject* watched, QEvent* event);
     void commitRename();
     void cancelRename();

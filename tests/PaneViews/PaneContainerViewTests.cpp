@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include "AgentAccounts/AgentAccountStore.h"
 #include "PaneAreaFixture.h"
+#include "Settings/SettingsStore.h"
 #include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneDragGrip.h"
@@ -474,6 +476,67 @@ TEST_F(PaneCardTest, GripPopsTheCursorOnceWhenLeftAndWhenRemoved) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(PaneCardTest, HeaderDragDocksAtTheAreaEdgeAndNamesItsGhost) {
+    mounts->contentViews.clear();
+    show("h(A, v(B, C))", {802, 600}, true);
+    const PaneNode before = workspace->paneTree();
+    const QPoint start = windowPoint(header(A)->titleView(), {3, 5});
+    QTest::mousePress(window(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(window(), start + QPoint(10, 10));
+    ASSERT_TRUE(view().dragController().drag());
+    EXPECT_EQ(view().dragController().drag()->title, "Terminal") << "an unnamed pane's ghost";
+    QTest::mouseMove(window(), windowPoint(QPointF(400, 596)));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, windowPoint(QPointF(400, 596)));
+    settle();
+    EXPECT_EQ(shownTree(), describe(before.movingToRootEdge(A, SplitDirection::down)));
+
+    app->renamePane(B, "Logs");
+    const QPoint fromB = windowPoint(header(B)->titleView(), {3, 5});
+    QTest::mousePress(window(), Qt::LeftButton, {}, fromB);
+    QTest::mouseMove(window(), fromB + QPoint(10, 10));
+    ASSERT_TRUE(view().dragController().drag());
+    EXPECT_EQ(view().dragController().drag()->title, "Logs");
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, fromB + QPoint(10, 10));
+}
+
+TEST_F(PaneCardTest, BlockedAgentDotTakesTheYellowSlot) {
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}});
+    auto& tracker = app->agentTrackers().insert(A, std::make_unique<CLIAgentSessionTracker>());
+    tracker.commandSubmitted("claude");
+    CLIAgentEvent permission;
+    permission.type = CLIAgentEventType::permissionRequest;
+    permission.summary = "Edit main.cpp";
+    tracker.apply(permission);
+    ASSERT_TRUE(tracker.status().isBlocked());
+    paneCard(A)->refresh();
+    EXPECT_EQ(header(A)->dotColor(), app->theme().ansiNormal[3].toQColor());
+    CLIAgentEvent submitted;
+    submitted.type = CLIAgentEventType::promptSubmit;
+    tracker.apply(submitted);
+    ASSERT_FALSE(tracker.status().isBlocked());
+    paneCard(A)->refresh();
+    EXPECT_EQ(header(A)->dotColor(), tracker.agent()->brandColor().toQColor());
+}
+
+TEST_F(PaneCardTest, DormantSeatMountsADormantBadgeAndAnAgentAWakeOne) {
+    std::vector<bool> made;
+    mounts->crewMemberName = [](const Uuid&) { return std::optional<std::string>("Vega"); };
+    mounts->crewBadge = [&](const Uuid&, bool dormant, QWidget* parent) {
+        made.push_back(dormant);
+        auto* badge = new QWidget(parent);
+        badge->setFixedSize(16, 16);
+        return badge;
+    };
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::browser, {}}}, {1400, 300});
+    EXPECT_EQ(made, std::vector<bool>{true}) << "a browser pane holds no seat";
+    EXPECT_FALSE(header(A)->mountSlot(PaneHeaderControl::crew)->isHidden());
+    auto& tracker = app->agentTrackers().insert(A, std::make_unique<CLIAgentSessionTracker>());
+    tracker.commandSubmitted("codex");
+    paneCard(A)->refresh();
+    EXPECT_EQ(made, (std::vector<bool>{true, false}));
+    EXPECT_EQ(header(A)->callsignLabel()->toolTip(), QStringLiteral("Codex — pane callsign"));
+}
+
 // --- Content by kind ---
 
 struct ContentRow {
@@ -545,6 +608,45 @@ TEST_F(PaneCardTest, OnlyTheFocusedBrowserIsToldItHasFocus) {
     closeWindow();
     for (const Uuid& pane : {A, B})
         app->browserModels().take(pane);
+}
+
+// Two Claude Code logins stored before the model loads them; no Codex login.
+class PaneCardAccountTest : public PaneCardTest {
+public:
+    PaneCardAccountTest() {
+        AgentAccountsState state;
+        for (const char* name : {"Work", "Home"}) {
+            const Uuid id = Uuid::random();
+            state.accounts.push_back({id, AgentAccountKind::claude, name,
+                                      (DataPaths::configDirectory() / "agent-accounts" / "claude" / id.toString()).string(),
+                                      std::chrono::system_clock::now()});
+        }
+        AgentAccountStore::standard().save(state);
+        app = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), scheduler);
+        cardFactory = PaneContainerView::factory(*app, mounts);
+    }
+    ~PaneCardAccountTest() override {
+        closeWindow();
+        AgentAccountStore::standard().save({});
+    }
+};
+
+TEST_F(PaneCardAccountTest, PinShowsOnlyWithAnAgentAndALoginOfItsKind) {
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}}, {1400, 300});
+    app->paneAgentAccounts()[A] = {AgentAccountKind::claude, AgentAccountSelection::system()};
+    app->paneAgentAccounts()[B] = {AgentAccountKind::codex, AgentAccountSelection::system()};
+    paneCard(A)->refresh();
+    EXPECT_FALSE(paneCard(A)->model().agentAccount()) << "no agent detected yet";
+    EXPECT_TRUE(header(A)->mountSlot(PaneHeaderControl::account)->isHidden());
+
+    for (const auto& [pane, command] : {std::pair{A, "claude"}, std::pair{B, "codex"}})
+        app->agentTrackers().insert(pane, std::make_unique<CLIAgentSessionTracker>()).commandSubmitted(command);
+    paneCard(A)->refresh();
+    paneCard(B)->refresh();
+    ASSERT_NE(header(A)->accountChip(), nullptr);
+    EXPECT_FALSE(header(A)->mountSlot(PaneHeaderControl::account)->isHidden());
+    EXPECT_FALSE(paneCard(B)->model().agentAccount()) << "no Codex login besides the system one";
+    EXPECT_TRUE(header(B)->mountSlot(PaneHeaderControl::account)->isHidden());
 }
 
 } // namespace
