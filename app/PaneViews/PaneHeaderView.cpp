@@ -1,6 +1,7 @@
 #include "PaneViews/PaneHeaderView.h"
 
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +108,46 @@ private:
     QColor m_color;
 };
 
+PaneHeaderFade::PaneHeaderFade(QWidget* widget) : QObject(widget), m_widget(widget), m_opacity(DS::hover(), 1, this) {
+    m_shown = !widget->isHidden();
+    connect(&m_opacity, &SpringValue::changed, this, [this] {
+        if (m_effect)
+            m_effect->setOpacity(std::clamp(m_opacity.value(), 0.0, 1.0));
+    });
+    connect(&m_opacity, &SpringValue::settled, this, &PaneHeaderFade::settle);
+}
+
+void PaneHeaderFade::setShown(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    QWidget* parent = m_widget->parentWidget();
+    // Off screen there is nothing to watch: jump.
+    if (!parent || !parent->isVisible()) {
+        m_opacity.snapTo(shown ? 1 : 0);
+        settle();
+        return;
+    }
+    if (!m_effect) {
+        m_effect = new QGraphicsOpacityEffect(m_widget);
+        m_effect->setOpacity(m_widget->isHidden() ? 0 : std::clamp(m_opacity.value(), 0.0, 1.0));
+        m_widget->setGraphicsEffect(m_effect);
+    }
+    if (shown) {
+        if (m_widget->isHidden())
+            m_opacity.snapTo(0);
+        m_widget->show();
+    }
+    m_opacity.setTarget(shown ? 1 : 0);
+}
+
+void PaneHeaderFade::settle() {
+    // At rest the widget paints as itself.
+    if (m_effect)
+        m_widget->setGraphicsEffect(nullptr);
+    m_widget->setVisible(m_shown);
+}
+
 void PaneRenameField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit committed();
@@ -160,32 +201,39 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
     m_checkpointSlot = makeSlot();
     m_recycleSlot = makeSlot();
 
-    const auto iconButton = [&](const char* symbol, const QString& tooltip) {
-        auto* button = new IconButtonBody(IconButtonStyle{theme, iconButtonSize}, QString::fromUtf8(symbol), this);
+    const auto iconButton = [&](const char* symbol, const QString& tooltip, QWidget* parent) {
+        auto* button = new IconButtonBody(IconButtonStyle{theme, iconButtonSize}, QString::fromUtf8(symbol), parent);
         button->setToolTip(tooltip);
         button->setFocusPolicy(Qt::NoFocus);
-        m_row->addWidget(button);
+        qobject_cast<QHBoxLayout*>(parent->layout())->addWidget(button);
         return button;
     };
-    m_chat = iconButton("bubble.left.and.bubble.right", QStringLiteral("Chat about this session"));
+    m_chat = iconButton("bubble.left.and.bubble.right", QStringLiteral("Chat about this session"), this);
+    m_chatFade = new PaneHeaderFade(m_chat);
+    m_controlGroup = new QWidget(this);
+    auto* group = new QHBoxLayout(m_controlGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(8);
+    m_row->addWidget(m_controlGroup);
+    m_groupFade = new PaneHeaderFade(m_controlGroup);
     connect(m_chat, &QAbstractButton::clicked, this, [this, pane] {
         if (m_model.mounts().openPaneChat)
             m_model.mounts().openPaneChat(pane);
     });
-    m_maximize = iconButton("arrow.up.left.and.arrow.down.right", {});
+    m_maximize = iconButton("arrow.up.left.and.arrow.down.right", {}, m_controlGroup);
     connect(m_maximize, &QAbstractButton::clicked, this, [&app, pane] { app.toggleMaximizePane(pane); });
-    m_newAgent = new PaneNewAgentButton(theme, this);
+    m_newAgent = new PaneNewAgentButton(theme, m_controlGroup);
     m_newAgent->setToolTip(QStringLiteral("New agent pane"));
     m_newAgent->setFocusPolicy(Qt::NoFocus);
     publishPaneAgentMenuAnchor(m_newAgent, pane);
-    m_row->addWidget(m_newAgent);
+    group->addWidget(m_newAgent);
     connect(m_newAgent, &QAbstractButton::clicked, this, [this, &app, pane] {
         const PaneDragController* controller = m_model.dragController();
         const QSizeF grid = controller ? QSizeF(controller->gridSize().width, controller->gridSize().height) : QSizeF();
         app.togglePaneAgentMenu(pane, grid);
     });
-    m_optionsSlot = makeSlot();
-    m_close = iconButton("xmark", QStringLiteral("Close pane (Alt skips confirmation)"));
+    m_optionsSlot = makeSlot(m_controlGroup);
+    m_close = iconButton("xmark", QStringLiteral("Close pane (Alt skips confirmation)"), m_controlGroup);
     connect(m_close, &QAbstractButton::clicked, this, [&app, pane] { app.requestClosePane(pane); });
 
     const PaneCardMounts& mounts = m_model.mounts();
@@ -206,13 +254,16 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
 
 PaneHeaderView::~PaneHeaderView() = default;
 
-QWidget* PaneHeaderView::makeSlot() {
-    auto* slot = new QWidget(this);
+QWidget* PaneHeaderView::makeSlot(QWidget* parent) {
+    auto* slot = new QWidget(parent ? parent : this);
     auto* layout = new QHBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     slot->hide();
-    m_row->addWidget(slot);
+    if (parent)
+        qobject_cast<QHBoxLayout*>(parent->layout())->addWidget(slot);
+    else
+        m_row->addWidget(slot);
     return slot;
 }
 
@@ -292,7 +343,11 @@ std::optional<QColor> PaneHeaderView::dotColor() const {
 }
 
 bool PaneHeaderView::showsControlGroup() const {
-    return !m_close->isHidden();
+    return m_groupFade->isShown();
+}
+
+bool PaneHeaderView::showsChat() const {
+    return m_chatFade->isShown();
 }
 
 void PaneHeaderView::startRename() {
@@ -393,20 +448,19 @@ void PaneHeaderView::refresh() {
     refreshMounts(terminal);
 
     const bool revealed = m_hovered || m_focused;
-    m_chat->setVisible(m_plan.visible.contains(PaneHeaderControl::chat) && revealed &&
-                       m_model.mounts().openPaneChat);
+    const bool chat = m_plan.visible.contains(PaneHeaderControl::chat) && revealed && m_model.mounts().openPaneChat;
+    m_chatFade->setShown(chat);
     const bool group = revealed || m_model.isAgentMenuOpen();
+    m_groupFade->setShown(group);
     const bool maximized = m_model.isMaximized();
     m_maximize->setSymbol(maximized ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                     : QStringLiteral("arrow.up.left.and.arrow.down.right"));
     m_maximize->setToolTip(maximized ? QStringLiteral("Restore pane (Ctrl+Shift+Return)")
                                      : QStringLiteral("Maximize pane (Ctrl+Shift+Return)"));
-    m_maximize->setVisible(group && m_plan.visible.contains(PaneHeaderControl::maximize));
+    m_maximize->setVisible(m_plan.visible.contains(PaneHeaderControl::maximize));
     m_newAgent->setOpen(m_model.isAgentMenuOpen());
-    m_newAgent->setVisible(group && m_plan.visible.contains(PaneHeaderControl::newAgent));
-    m_optionsSlot->setVisible(group && m_plan.visible.contains(PaneHeaderControl::kebab) &&
-                              m_optionsSlot->layout()->count() > 0);
-    m_close->setVisible(group);
+    m_newAgent->setVisible(m_plan.visible.contains(PaneHeaderControl::newAgent));
+    m_optionsSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::kebab) && m_optionsSlot->layout()->count() > 0);
 
     for (ButtonBody* button : {m_chat, m_maximize, m_close})
         static_cast<IconButtonBody*>(button)->setStyle(IconButtonStyle{theme, iconButtonSize});

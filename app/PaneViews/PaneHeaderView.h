@@ -8,10 +8,12 @@
 #include <optional>
 
 #include "AgentAccounts/PaneAgentAccount.h"
+#include "DesignSystem/SpringValue.h"
 #include "PaneViews/PaneCardModel.h"
 #include "PaneViews/PaneViewContext.h"
 #include "Panes/PaneHeaderPlan.h"
 
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 class QLabel;
 
@@ -25,6 +27,25 @@ class PaneHeaderDrag;
 class PaneHeaderTitle;
 class PaneNewAgentButton;
 class PaneStatusDot;
+
+// Fades a widget of the header in and out with the hover animation; a widget that has faded out
+// is hidden, so it takes no room and no clicks. Owned by the widget.
+class PaneHeaderFade final : public QObject {
+    Q_OBJECT
+public:
+    explicit PaneHeaderFade(QWidget* widget);
+    void setShown(bool shown);
+    // Where it is heading.
+    bool isShown() const { return m_shown; }
+
+private:
+    void settle();
+
+    QWidget* m_widget;
+    bool m_shown;
+    SpringValue m_opacity;
+    QPointer<QGraphicsOpacityEffect> m_effect;
+};
 
 // The field that renames a pane in its header: Return commits, Escape cancels, and nothing else
 // (losing the focus included) ends the edit.
@@ -76,7 +97,9 @@ public:
     PaneAccountChip* accountChip() const { return m_accountChip; }
     // The containers of the mounted views, by control; null for a control that has none.
     QWidget* mountSlot(PaneHeaderControl control) const;
+    // Whether the control group and the chat button are shown, or on their way in.
     bool showsControlGroup() const;
+    bool showsChat() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -89,7 +112,8 @@ private:
     void commitRename();
     void cancelRename();
     void placeGrip();
-    QWidget* makeSlot();
+    // A container for a mounted view, in the row or in `parent`'s row.
+    QWidget* makeSlot(QWidget* parent = nullptr);
     void fillSlot(QWidget* slot, QWidget* view);
     void refreshStatusGroup(const PaneStatusGroup& group);
     void refreshMounts(bool terminal);
@@ -111,6 +135,9 @@ private:
     QWidget* m_checkpointSlot = nullptr;
     QWidget* m_recycleSlot = nullptr;
     ButtonBody* m_chat = nullptr;
+    PaneHeaderFade* m_chatFade = nullptr;
+    QWidget* m_controlGroup = nullptr;
+    PaneHeaderFade* m_groupFade = nullptr;
     ButtonBody* m_maximize = nullptr;
     PaneNewAgentButton* m_newAgent = nullptr;
     QWidget* m_optionsSlot = nullptr;

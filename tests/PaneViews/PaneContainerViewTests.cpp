@@ -288,6 +288,7 @@ TEST_F(PaneCardTest, ControlGroupShowsOnFocusHoverOrOpenMenu) {
     EXPECT_FALSE(header(B)->showsControlGroup());
     QTest::mouseMove(window(), windowPoint(header(B), {60, 17}));
     EXPECT_TRUE(waitUntil([&] { return header(B)->showsControlGroup(); }));
+    settle(); // the group has faded in
     QTest::mouseClick(window(), Qt::LeftButton, {}, windowPoint(header(B)->newAgentButton(), {10, 9}));
     EXPECT_EQ(app->paneAgentMenuPaneID(), B);
     workspace->setFocusedPaneID(A); // the click focused B
@@ -375,8 +376,8 @@ TEST_F(PaneCardTest, BrowserHeaderHasNoTerminalControls) {
                                       PaneHeaderControl::recycle, PaneHeaderControl::kebab})
         EXPECT_FALSE(plan.visible.contains(control));
     workspace->setFocusedPaneID(B);
-    EXPECT_TRUE(header(A)->chatButton()->isHidden());
-    EXPECT_FALSE(header(B)->chatButton()->isHidden()) << "the focused terminal offers the chat";
+    EXPECT_FALSE(header(A)->showsChat());
+    EXPECT_TRUE(header(B)->showsChat()) << "the focused terminal offers the chat";
 }
 
 TEST_F(PaneCardTest, HeaderAtThreeWidths) {
