@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
-#include "PaneViews/PaneTreeView.h"
 #include "PaneViews/PaneContainerView.h"
+#include "PaneViews/PaneTreeView.h"
 #include "TerminalViews/TerminalPaneView.h"
 
 namespace kelvra {
@@ -29,7 +29,8 @@ PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
         TerminalSession* session = request.app.terminalSessions().find(request.paneID);
         if (!session)
             return {};
-        auto* view = new TerminalPaneView(request.app, *session, request.paneID, request.isPaneFocused, request.parent);
+        auto* view = new TerminalPaneView(request.app, *session, request.paneID, request.isPaneFocused,
+                                          request.parent);
         return {view, [view](bool focused) { view->setPaneFocused(focused); }};
     };
     return PaneContainerView::factory(app, std::move(mounts));

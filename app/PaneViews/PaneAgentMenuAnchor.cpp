@@ -12,7 +12,8 @@ constexpr const char* paneAgentMenuAnchorProperty = "_kelvra_paneAgentMenuAnchor
 void collectPaneAgentMenuAnchorsFrom(const QWidget* view, const QWidget* root, std::map<Uuid, QRect>& found) {
     if (view != root && !view->isVisibleTo(root))
         return;
-    if (const QVariant mark = view->property(paneAgentMenuAnchorProperty); mark.isValid() && !view->size().isEmpty()) {
+    if (const QVariant mark = view->property(paneAgentMenuAnchorProperty);
+        mark.isValid() && !view->size().isEmpty()) {
         if (const std::optional<Uuid> pane = Uuid::parse(mark.toString().toStdString()))
             found[*pane] = QRect(view->mapTo(root, QPoint(0, 0)), view->size());
     }

@@ -64,7 +64,8 @@ Color PaneCardModel::ringColor() const {
     return ringColor(m_app.theme(), m_tab.borderColorIndex(), m_app.auraColorIndex(m_tab));
 }
 
-Color PaneCardModel::ringColor(const Theme& theme, std::optional<int> borderIndex, std::optional<int> auraIndex) {
+Color PaneCardModel::ringColor(const Theme& theme, std::optional<int> borderIndex,
+                               std::optional<int> auraIndex) {
     const std::optional<int> index = borderIndex ? borderIndex : auraIndex;
     // Stored data may hold any number; only the terminal palette has colours for it.
     if (!index || *index < 0 || *index > 255)
@@ -84,15 +85,18 @@ std::optional<std::int64_t> PaneCardModel::recycleThresholdTokens(std::int64_t t
     return thousands * 1000;
 }
 
-bool PaneCardModel::isRecycleNudging(PaneKind kind, const AppSettings& settings, std::optional<std::int64_t> tokens) {
+bool PaneCardModel::isRecycleNudging(PaneKind kind, const AppSettings& settings,
+                                     std::optional<std::int64_t> tokens) {
     if (kind != PaneKind::terminal || !settings.memoryRecycleNudgeEnabled || !tokens)
         return false;
-    const std::optional<std::int64_t> threshold = recycleThresholdTokens(settings.memoryRecycleNudgeThresholdKTokens);
+    const std::optional<std::int64_t> threshold =
+        recycleThresholdTokens(settings.memoryRecycleNudgeThresholdKTokens);
     return threshold && *tokens >= *threshold;
 }
 
 bool PaneCardModel::isRecycleNudging() const {
-    const auto tokens = m_mounts.contextEstimateTokens ? m_mounts.contextEstimateTokens(m_leaf.id) : std::nullopt;
+    const auto tokens =
+        m_mounts.contextEstimateTokens ? m_mounts.contextEstimateTokens(m_leaf.id) : std::nullopt;
     return isRecycleNudging(m_leaf.kind, m_app.settings(), tokens);
 }
 
@@ -153,7 +157,8 @@ PaneStatusGroup PaneCardModel::statusGroup(const PaneHeaderPlan& plan) const {
         if (shows(PaneHeaderControl::callsign) && name && !name->isEmpty()) {
             group.callsign = name;
             group.callsignColor = agent.chartColor(theme);
-            group.callsignTooltip = QString::fromUtf8(agent.displayName()) + QStringLiteral(" — pane callsign");
+            group.callsignTooltip =
+                QString::fromUtf8(agent.displayName()) + QStringLiteral(" — pane callsign");
         }
         group.showsCrewBadge = member && shows(PaneHeaderControl::crew);
         group.showsCrewMail = member && shows(PaneHeaderControl::crewMail);
@@ -180,7 +185,8 @@ QString PaneCardModel::title() const {
 }
 
 QString PaneCardModel::renameSeed() const {
-    if (const std::optional<PaneLeaf> stored = m_tab.paneTree().leaf(m_leaf.id); stored && stored->customTitle)
+    if (const std::optional<PaneLeaf> stored = m_tab.paneTree().leaf(m_leaf.id);
+        stored && stored->customTitle)
         return QString::fromStdString(*stored->customTitle);
     const std::optional<std::string> title = m_app.paneDisplayTitle(m_leaf.id, m_tab);
     return title ? QString::fromStdString(*title) : QString();

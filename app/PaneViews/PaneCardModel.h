@@ -88,7 +88,8 @@ public:
     // The tracker of the pane while it has detected an agent; null otherwise.
     CLIAgentSessionTracker* activeTracker() const;
     bool isRecycleNudging() const;
-    static bool isRecycleNudging(PaneKind kind, const AppSettings& settings, std::optional<std::int64_t> tokens);
+    static bool isRecycleNudging(PaneKind kind, const AppSettings& settings,
+                                 std::optional<std::int64_t> tokens);
     // The recycle threshold in tokens; a setting too large to count in tokens never nudges.
     static std::optional<std::int64_t> recycleThresholdTokens(std::int64_t thousands);
     std::optional<PaneAgentAccount> agentAccount() const;

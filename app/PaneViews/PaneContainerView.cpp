@@ -36,7 +36,8 @@ QBrush gradientBrush(const LinearGradientSpec& spec, const QRectF& rect) {
 // The ring's shadow, behind the card in the host's margin.
 class RingShadow final : public QWidget {
 public:
-    RingShadow(std::function<void(QPainter&)> paint, QWidget* parent) : QWidget(parent), m_paint(std::move(paint)) {
+    RingShadow(std::function<void(QPainter&)> paint, QWidget* parent)
+        : QWidget(parent), m_paint(std::move(paint)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -122,7 +123,8 @@ void PaneContainerView::refreshContent() {
         QWidget* view = nullptr;
         if (choice.form == PaneContentChoice::Form::view) {
             const auto& make = m_mounts->contentViews.at(m_model.leaf().kind);
-            PaneContentView made = make({m_model.app(), m_model.tab(), m_model.leaf().id, focused, m_contentArea});
+            PaneContentView made =
+                make({m_model.app(), m_model.tab(), m_model.leaf().id, focused, m_contentArea});
             view = made.widget;
             m_setContentFocused = std::move(made.setPaneFocused);
             m_contentFocused = focused;
@@ -153,7 +155,8 @@ void PaneContainerView::refreshContent() {
 
 void PaneContainerView::layoutParts() {
     m_header->setGeometry(0, 0, width(), PaneHeaderView::height);
-    m_contentArea->setGeometry(0, PaneHeaderView::height, width(), std::max(0, height() - PaneHeaderView::height));
+    m_contentArea->setGeometry(0, PaneHeaderView::height, width(),
+                               std::max(0, height() - PaneHeaderView::height));
     m_frame->setGeometry(rect());
     m_frame->raise();
 }
@@ -193,8 +196,8 @@ void PaneContainerView::observeTap(QEvent* event) {
 }
 
 PaneCardFrame::PaneCardFrame(const PaneCardModel& model, QWidget* card)
-    : QWidget(card), m_model(model), m_card(card), m_inactive(DS::hover(), 0, this), m_dragged(DS::hover(), 0, this),
-      m_ring(DS::hover(), 0, this) {
+    : QWidget(card), m_model(model), m_card(card), m_inactive(DS::hover(), 0, this),
+      m_dragged(DS::hover(), 0, this), m_ring(DS::hover(), 0, this) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     for (SpringValue* value : {&m_inactive, &m_dragged, &m_ring})
         connect(value, &SpringValue::changed, this, [this] {
@@ -294,7 +297,8 @@ void PaneCardFrame::paintEvent(QPaintEvent*) {
     const QRectF rim = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(gradientBrush(theme.rimStroke(0.55), bounds), 1));
-    painter.drawRoundedRect(rim, PaneContainerView::cornerRadius - 0.5, PaneContainerView::cornerRadius - 0.5);
+    painter.drawRoundedRect(rim, PaneContainerView::cornerRadius - 0.5,
+                            PaneContainerView::cornerRadius - 0.5);
 
     const double ring = m_ring.value();
     if (ring > 0) {
@@ -304,7 +308,8 @@ void PaneCardFrame::paintEvent(QPaintEvent*) {
         gradient.setColorAt(1, color.withOpacity(0.6 * ring).toQColor());
         const QRectF inner = bounds.adjusted(1, 1, -1, -1);
         painter.setPen(QPen(QBrush(gradient), 2));
-        painter.drawRoundedRect(inner, PaneContainerView::cornerRadius - 1, PaneContainerView::cornerRadius - 1);
+        painter.drawRoundedRect(inner, PaneContainerView::cornerRadius - 1,
+                                PaneContainerView::cornerRadius - 1);
     }
 }
 

@@ -27,8 +27,8 @@ class PaneContainerView final : public QWidget {
 public:
     static constexpr double cornerRadius = 12;
 
-    PaneContainerView(AppModel& app, const PaneCardRequest& request, std::shared_ptr<const PaneCardMounts> mounts,
-                      QWidget* parent = nullptr);
+    PaneContainerView(AppModel& app, const PaneCardRequest& request,
+                      std::shared_ptr<const PaneCardMounts> mounts, QWidget* parent = nullptr);
     ~PaneContainerView() override;
 
     // Cards of this kind, sharing the mounts.

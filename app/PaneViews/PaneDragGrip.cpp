@@ -62,7 +62,8 @@ void PaneDragGrip::paintEvent(QPaintEvent*) {
     const double hover = m_hover.value();
     const QRectF capsule = QRectF(rect());
     if (hover > 0) {
-        const Color tint = m_theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
+        const Color tint =
+            m_theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
         QPainterPath path;
         path.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter.setOpacity(hover);

@@ -108,7 +108,8 @@ private:
     QColor m_color;
 };
 
-PaneHeaderFade::PaneHeaderFade(QWidget* widget) : QObject(widget), m_widget(widget), m_opacity(DS::hover(), 1, this) {
+PaneHeaderFade::PaneHeaderFade(QWidget* widget)
+    : QObject(widget), m_widget(widget), m_opacity(DS::hover(), 1, this) {
     m_shown = !widget->isHidden();
     connect(&m_opacity, &SpringValue::changed, this, [this] {
         if (m_effect)
@@ -202,7 +203,8 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
     m_recycleSlot = makeSlot();
 
     const auto iconButton = [&](const char* symbol, const QString& tooltip, QWidget* parent) {
-        auto* button = new IconButtonBody(IconButtonStyle{theme, iconButtonSize}, QString::fromUtf8(symbol), parent);
+        auto* button =
+            new IconButtonBody(IconButtonStyle{theme, iconButtonSize}, QString::fromUtf8(symbol), parent);
         button->setToolTip(tooltip);
         button->setFocusPolicy(Qt::NoFocus);
         qobject_cast<QHBoxLayout*>(parent->layout())->addWidget(button);
@@ -229,7 +231,8 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
     group->addWidget(m_newAgent);
     connect(m_newAgent, &QAbstractButton::clicked, this, [this, &app, pane] {
         const PaneDragController* controller = m_model.dragController();
-        const QSizeF grid = controller ? QSizeF(controller->gridSize().width, controller->gridSize().height) : QSizeF();
+        const QSizeF grid =
+            controller ? QSizeF(controller->gridSize().width, controller->gridSize().height) : QSizeF();
         app.togglePaneAgentMenu(pane, grid);
     });
     m_optionsSlot = makeSlot(m_controlGroup);
@@ -248,7 +251,8 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
 
     m_grip = new PaneDragGrip(theme, this);
     m_grip->hide();
-    new SubtreeEventObserver(this, [this](QObject* watched, QEvent* event) { observePointer(watched, event); });
+    new SubtreeEventObserver(this,
+                             [this](QObject* watched, QEvent* event) { observePointer(watched, event); });
     refresh();
 }
 
@@ -394,7 +398,8 @@ void PaneHeaderView::refreshStatusGroup(const PaneStatusGroup& group) {
     m_crewBadgeSlot->setVisible(group.showsCrewBadge && m_crewBadgeDormant.has_value());
     m_crewMailSlot->setVisible(group.showsCrewMail && mounts.crewMailButton);
 
-    const std::optional<PaneAgentAccount> account = group.showsAccount ? m_model.agentAccount() : std::nullopt;
+    const std::optional<PaneAgentAccount> account =
+        group.showsAccount ? m_model.agentAccount() : std::nullopt;
     if (account && account != m_chipAccount) {
         m_accountChip = new PaneAccountChip(m_model.app(), pane, *account, group.accountCompact);
         m_accountChip->setFocusPolicy(Qt::NoFocus);
@@ -414,13 +419,15 @@ void PaneHeaderView::refreshMounts(bool terminal) {
         mounts.updateCloudChip(m_cloudSlot->layout()->itemAt(0)->widget(), revealed,
                                m_plan.compact.contains(PaneHeaderControl::cloud));
     m_cloudSlot->setVisible(showsCloud);
-    m_checkpointSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::checkpoints) && mounts.checkpointButton);
+    m_checkpointSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::checkpoints) &&
+                                 mounts.checkpointButton);
 
     // The chip is placed while the pane is not nudging, or while the plan keeps it; it draws
     // itself only while the estimate is over the threshold.
     const AppSettings& settings = m_model.app().settings();
-    const bool placesRecycle = terminal && settings.memoryRecycleNudgeEnabled && mounts.recycleChip &&
-                               (m_plan.visible.contains(PaneHeaderControl::recycle) || !m_model.isRecycleNudging());
+    const bool placesRecycle =
+        terminal && settings.memoryRecycleNudgeEnabled && mounts.recycleChip &&
+        (m_plan.visible.contains(PaneHeaderControl::recycle) || !m_model.isRecycleNudging());
     const std::optional<std::int64_t> threshold =
         PaneCardModel::recycleThresholdTokens(settings.memoryRecycleNudgeThresholdKTokens);
     if (placesRecycle && m_recycleSlot->layout()->count() == 0 && threshold)
@@ -448,7 +455,8 @@ void PaneHeaderView::refresh() {
     refreshMounts(terminal);
 
     const bool revealed = m_hovered || m_focused;
-    const bool chat = m_plan.visible.contains(PaneHeaderControl::chat) && revealed && m_model.mounts().openPaneChat;
+    const bool chat =
+        m_plan.visible.contains(PaneHeaderControl::chat) && revealed && m_model.mounts().openPaneChat;
     m_chatFade->setShown(chat);
     const bool group = revealed || m_model.isAgentMenuOpen();
     m_groupFade->setShown(group);
@@ -460,7 +468,8 @@ void PaneHeaderView::refresh() {
     m_maximize->setVisible(m_plan.visible.contains(PaneHeaderControl::maximize));
     m_newAgent->setOpen(m_model.isAgentMenuOpen());
     m_newAgent->setVisible(m_plan.visible.contains(PaneHeaderControl::newAgent));
-    m_optionsSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::kebab) && m_optionsSlot->layout()->count() > 0);
+    m_optionsSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::kebab) &&
+                              m_optionsSlot->layout()->count() > 0);
 
     for (ButtonBody* button : {m_chat, m_maximize, m_close})
         static_cast<IconButtonBody*>(button)->setStyle(IconButtonStyle{theme, iconButtonSize});

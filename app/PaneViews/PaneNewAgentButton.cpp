@@ -39,7 +39,8 @@ QSizeF PaneNewAgentButton::frameSize() const {
 void PaneNewAgentButton::paintButton(QPainter& painter, const QRectF& frame) const {
     const double open = m_openAmount.value();
     if (open > 0) {
-        const Color tint = m_style.theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
+        const Color tint =
+            m_style.theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -6,16 +6,16 @@
 #include <QTest>
 
 #include "AgentAccounts/AgentAccountStore.h"
+#include "AppModel/WebEngineAsRoot.h"
 #include "PaneAreaFixture.h"
-#include "Settings/SettingsStore.h"
 #include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneDragGrip.h"
 #include "PaneViews/PaneHeaderView.h"
 #include "PaneViews/PaneNewAgentButton.h"
 #include "Panes/PaneDragController.h"
+#include "Settings/SettingsStore.h"
 #include "TreeNotation.h"
-#include "AppModel/WebEngineAsRoot.h"
 #include "support/QtWait.h"
 
 namespace kelvra::test {
@@ -50,13 +50,23 @@ public:
 
     void showLeaves(const std::vector<PaneLeaf>& leaves, QSize area = {802, 600}) {
         const PaneNode node = AppModel::columnMajorTree(leaves, int(leaves.size()));
-        auto shown = std::make_shared<WorkspaceTab>(WorkspaceTab::Fields{
-            Uuid::random(), {}, {}, {}, {}, {}, {}, {}, {{Uuid::random(), std::nullopt, node, leaves.front().id, std::nullopt}}});
+        auto shown = std::make_shared<WorkspaceTab>(
+            WorkspaceTab::Fields{Uuid::random(),
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {},
+                                 {{Uuid::random(), std::nullopt, node, leaves.front().id, std::nullopt}}});
         app->addWorkspace(shown);
         showWorkspace(std::move(shown), area);
     }
 
-    PaneContainerView* paneCard(const Uuid& pane) const { return qobject_cast<PaneContainerView*>(card(pane)); }
+    PaneContainerView* paneCard(const Uuid& pane) const {
+        return qobject_cast<PaneContainerView*>(card(pane));
+    }
     PaneHeaderView* header(const Uuid& pane) const { return paneCard(pane)->header(); }
 
     // The colour of the area's picture at a point of the card.
@@ -95,7 +105,8 @@ QColor covered(const QColor& over, const QColor& background, double opacity) {
 }
 
 void expectCardColour(const QColor& actual, const QColor& expected, const char* what) {
-    const int distance = std::abs(actual.red() - expected.red()) + std::abs(actual.green() - expected.green()) +
+    const int distance = std::abs(actual.red() - expected.red()) +
+                         std::abs(actual.green() - expected.green()) +
                          std::abs(actual.blue() - expected.blue());
     EXPECT_LE(distance, 9) << what << ": " << actual.name().toStdString() << " instead of "
                            << expected.name().toStdString();
@@ -128,12 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, RingColorTest,
     testing::Values(
         RingRow{"BorderNormalEntry", 3, 5, 6, [](const Theme& t) { return t.ansiNormal[3]; }},
-        RingRow{"BorderBrightEntry", 9, std::nullopt, std::nullopt, [](const Theme& t) { return t.ansiBright[1]; }},
+        RingRow{"BorderBrightEntry", 9, std::nullopt, std::nullopt,
+                [](const Theme& t) { return t.ansiBright[1]; }},
         RingRow{"BorderXtermEntry", 200, std::nullopt, std::nullopt,
                 [](const Theme&) { return Theme::xterm256Color(200); }},
         RingRow{"AuraColour", std::nullopt, 2, 6, [](const Theme& t) { return t.ansiNormal[2]; }},
-        RingRow{"GroupColour", std::nullopt, std::nullopt, 12, [](const Theme& t) { return t.ansiBright[4]; }},
-        RingRow{"NoneTakesAccent", std::nullopt, std::nullopt, std::nullopt, [](const Theme& t) { return t.accent; }},
+        RingRow{"GroupColour", std::nullopt, std::nullopt, 12,
+                [](const Theme& t) { return t.ansiBright[4]; }},
+        RingRow{"NoneTakesAccent", std::nullopt, std::nullopt, std::nullopt,
+                [](const Theme& t) { return t.accent; }},
         RingRow{"AboveTheTableTakesAccent", 256, 2, std::nullopt, [](const Theme& t) { return t.accent; }},
         RingRow{"NegativeTakesAccent", -1, 2, std::nullopt, [](const Theme& t) { return t.accent; }}),
     [](const testing::TestParamInfo<RingRow>& info) { return info.param.name; });
@@ -166,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NudgeRow{"OneTokenBelow", PaneKind::terminal, 99'999, true, 100, false},
                     NudgeRow{"AtThreshold", PaneKind::terminal, 100'000, true, 100, true},
                     NudgeRow{"SettingOff", PaneKind::terminal, 100'000, false, 100, false},
-                    NudgeRow{"ThresholdBeyondTokenRange", PaneKind::terminal, INT64_MAX, true, INT64_MAX / 10, false}),
+                    NudgeRow{"ThresholdBeyondTokenRange", PaneKind::terminal, INT64_MAX, true, INT64_MAX / 10,
+                             false}),
     [](const testing::TestParamInfo<NudgeRow>& info) { return info.param.name; });
 
 TEST_F(PaneCardTest, RecycleNudgeReadsTheEstimateSeam) {
@@ -175,7 +190,8 @@ TEST_F(PaneCardTest, RecycleNudgeReadsTheEstimateSeam) {
         const auto found = estimates.find(pane);
         return found == estimates.end() ? std::nullopt : std::optional(found->second);
     };
-    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}, {C, PaneKind::terminal, {}}}, {1800, 400});
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}, {C, PaneKind::terminal, {}}},
+               {1800, 400});
     EXPECT_TRUE(paneCard(A)->model().isRecycleNudging());
     EXPECT_FALSE(paneCard(B)->model().isRecycleNudging());
     EXPECT_FALSE(paneCard(C)->model().isRecycleNudging());
@@ -265,7 +281,6 @@ TEST_F(PaneCardTest, ClosingACardEndsItsDragAndClosesItsAgentMenu) {
     settle();
     EXPECT_FALSE(controller.drag());
     EXPECT_FALSE(app->paneAgentMenuPaneID());
-
 }
 
 TEST_F(PaneCardTest, ShowingAnotherPaneTabClosesTheAgentMenuOfAPaneThatGoes) {
@@ -318,7 +333,12 @@ TEST_F(PaneCardTest, MaximizeButtonFollowsTheTree) {
     ASSERT_NE(paneCard(A), nullptr);
     EXPECT_FALSE(header(A)->maximizeButton()->isHidden());
     EXPECT_EQ(header(A)->maximizeButton()->toolTip().toStdString(), "Restore pane (Ctrl+Shift+Return)");
-    EXPECT_TRUE(header(A)->grip()->isHidden()) << "no drag while maximized";
+    EXPECT_TRUE(header(A)->grip()->isHidden()) << "no grip while maximized";
+    const QPoint start = windowPoint(header(A)->titleView(), {3, 5});
+    QTest::mousePress(window(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(window(), start + QPoint(30, 0));
+    EXPECT_FALSE(view().dragController().drag()) << "and no drag";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(30, 0));
 }
 
 TEST_F(PaneCardTest, RenameCommitsOnReturnAndCancelsOnEscape) {
@@ -397,12 +417,17 @@ TEST_F(PaneCardTest, HeaderAtThreeWidths) {
             const std::map<int, std::set<C>> kept{
                 {180, {C::close, C::kebab}},
                 {320, {C::close, C::kebab, C::callsign, C::crew, C::newAgent, C::maximize}},
-                {640, {C::close, C::kebab, C::callsign, C::crew, C::newAgent, C::maximize, C::checkpoints, C::chat}}};
+                {640,
+                 {C::close, C::kebab, C::callsign, C::crew, C::newAgent, C::maximize, C::checkpoints,
+                  C::chat}}};
             PaneHeaderView* strip = header(A);
             EXPECT_EQ(strip->plan().visible, kept.at(width)) << width;
-            EXPECT_EQ(strip->callsignLabel()->isHidden(), !strip->plan().visible.contains(C::callsign)) << width;
-            EXPECT_EQ(strip->maximizeButton()->isHidden(), !strip->plan().visible.contains(C::maximize)) << width;
-            EXPECT_EQ(strip->newAgentButton()->isHidden(), !strip->plan().visible.contains(C::newAgent)) << width;
+            EXPECT_EQ(strip->callsignLabel()->isHidden(), !strip->plan().visible.contains(C::callsign))
+                << width;
+            EXPECT_EQ(strip->maximizeButton()->isHidden(), !strip->plan().visible.contains(C::maximize))
+                << width;
+            EXPECT_EQ(strip->newAgentButton()->isHidden(), !strip->plan().visible.contains(C::newAgent))
+                << width;
             EXPECT_FALSE(strip->closeButton()->isHidden());
             savePicture(QStringLiteral("pane-card-%1-%2").arg(width).arg(QString::fromStdString(theme.name)),
                         paneCard(A));
@@ -561,27 +586,30 @@ TEST_P(ContentKindTest, ShowsTheViewOrItsNotice) {
     auto* notice = qobject_cast<QLabel*>(shown->contentView());
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), row.notice);
-    EXPECT_EQ(notice->palette().color(QPalette::WindowText), app->theme().foreground.withOpacity(0.55).toQColor());
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText),
+              app->theme().foreground.withOpacity(0.55).toQColor());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ContentKindTest,
-                         testing::Values(ContentRow{"Terminal", PaneKind::terminal, "Session unavailable"},
-                                         ContentRow{"Browser", PaneKind::browser, "Browser unavailable"},
-                                         ContentRow{"GitReview", PaneKind::gitReview, "Repository unavailable"},
-                                         ContentRow{"PullRequest", PaneKind::pullRequest, "Pull request unavailable"},
-                                         ContentRow{"FileViewer", PaneKind::fileViewer, "File unavailable"},
-                                         ContentRow{"Automations", PaneKind::automations, ""},
-                                         ContentRow{"Swarm", PaneKind::swarm, ""},
-                                         ContentRow{"Race", PaneKind::race, ""},
-                                         ContentRow{"ClaudeChat", PaneKind::claudeChat, ""}),
-                         [](const testing::TestParamInfo<ContentRow>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ContentKindTest,
+    testing::Values(ContentRow{"Terminal", PaneKind::terminal, "Session unavailable"},
+                    ContentRow{"Browser", PaneKind::browser, "Browser unavailable"},
+                    ContentRow{"GitReview", PaneKind::gitReview, "Repository unavailable"},
+                    ContentRow{"PullRequest", PaneKind::pullRequest, "Pull request unavailable"},
+                    ContentRow{"FileViewer", PaneKind::fileViewer, "File unavailable"},
+                    ContentRow{"Automations", PaneKind::automations, ""},
+                    ContentRow{"Swarm", PaneKind::swarm, ""}, ContentRow{"Race", PaneKind::race, ""},
+                    ContentRow{"ClaudeChat", PaneKind::claudeChat, ""}),
+    [](const testing::TestParamInfo<ContentRow>& info) { return info.param.name; });
 
 TEST_F(PaneCardTest, ViewAppearsAndGivesWayAtTheNextRedraw) {
     mounts->contentViews[PaneKind::fileViewer] = solidView;
     showLeaves({{A, PaneKind::fileViewer, {}}, {B, PaneKind::terminal, {}}});
     EXPECT_EQ(paneCard(A)->contentChoice().form, PaneContentChoice::Form::notice);
-    app->fileViewerModels().insert(A, std::make_unique<FileViewerModel>(std::vector<std::string>{}, std::nullopt));
-    EXPECT_EQ(paneCard(A)->contentChoice().form, PaneContentChoice::Form::notice) << "the registries are silent";
+    app->fileViewerModels().insert(
+        A, std::make_unique<FileViewerModel>(std::vector<std::string>{}, std::nullopt));
+    EXPECT_EQ(paneCard(A)->contentChoice().form, PaneContentChoice::Form::notice)
+        << "the registries are silent";
     workspace->setFocusedPaneID(B); // any observed change redraws
     EXPECT_EQ(paneCard(A)->contentChoice().form, PaneContentChoice::Form::view);
     app->fileViewerModels().take(A);
@@ -618,9 +646,10 @@ public:
         AgentAccountsState state;
         for (const char* name : {"Work", "Home"}) {
             const Uuid id = Uuid::random();
-            state.accounts.push_back({id, AgentAccountKind::claude, name,
-                                      (DataPaths::configDirectory() / "agent-accounts" / "claude" / id.toString()).string(),
-                                      std::chrono::system_clock::now()});
+            state.accounts.push_back(
+                {id, AgentAccountKind::claude, name,
+                 (DataPaths::configDirectory() / "agent-accounts" / "claude" / id.toString()).string(),
+                 std::chrono::system_clock::now()});
         }
         AgentAccountStore::standard().save(state);
         app = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), scheduler);
@@ -641,7 +670,9 @@ TEST_F(PaneCardAccountTest, PinShowsOnlyWithAnAgentAndALoginOfItsKind) {
     EXPECT_TRUE(header(A)->mountSlot(PaneHeaderControl::account)->isHidden());
 
     for (const auto& [pane, command] : {std::pair{A, "claude"}, std::pair{B, "codex"}})
-        app->agentTrackers().insert(pane, std::make_unique<CLIAgentSessionTracker>()).commandSubmitted(command);
+        app->agentTrackers()
+            .insert(pane, std::make_unique<CLIAgentSessionTracker>())
+            .commandSubmitted(command);
     paneCard(A)->refresh();
     paneCard(B)->refresh();
     ASSERT_NE(header(A)->accountChip(), nullptr);
