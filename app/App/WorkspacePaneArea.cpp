@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
+#include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneTreeView.h"
-#include "PaneViews/PlainPaneCard.h"
 #include "TerminalViews/TerminalPaneView.h"
 
 namespace kelvra {
@@ -21,25 +21,19 @@ Uuid WorkspacePaneArea::identity(const WorkspaceTab& tab) {
     return paneTab ? paneTab->id : tab.id();
 }
 
-// A terminal card carries the pane view of its session: the blocks with their input bar, or the
-// live grid.
+// The views other features lend to every pane card are mounted here; a terminal card carries
+// the pane view of its session: the blocks with their input bar, or the live grid.
 PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
-    return [&app, plain = PlainPaneCard::factory(app)](const PaneCardRequest& request) -> QWidget* {
-        QWidget* card = plain(request);
-        auto* plainCard = qobject_cast<PlainPaneCard*>(card);
-        TerminalSession* session = app.terminalSessions().find(request.leaf.id);
-        if (!plainCard || !session || request.leaf.kind != PaneKind::terminal)
-            return card;
-        WorkspaceTab* tab = &request.workspace;
-        const Uuid pane = request.leaf.id;
-        const auto focused = [tab, pane] { return tab->focusedPaneID() == pane; };
-        auto* view = new TerminalPaneView(app, *session, pane, focused(), plainCard->content());
-        auto* layout = new QVBoxLayout(plainCard->content());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
-        QObject::connect(tab, &WorkspaceTab::paneTabsChanged, view, [view, focused] { view->setPaneFocused(focused()); });
-        return card;
+    auto mounts = std::make_shared<PaneCardMounts>();
+    mounts->contentViews[PaneKind::terminal] = [](const PaneContentRequest& request) -> PaneContentView {
+        TerminalSession* session = request.app.terminalSessions().find(request.paneID);
+        if (!session)
+            return {};
+        auto* view = new TerminalPaneView(request.app, *session, request.paneID, request.isPaneFocused,
+                                          request.parent);
+        return {view, [view](bool focused) { view->setPaneFocused(focused); }};
     };
+    return PaneContainerView::factory(app, std::move(mounts));
 }
 
 } // namespace kelvra

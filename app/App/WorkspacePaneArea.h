@@ -27,7 +27,7 @@ public:
     // The id of the shown pane tab, or the workspace's own while it has none.
     static Uuid identity(const WorkspaceTab& tab);
 
-    // Cards for the panes: a terminal leaf shows its session's live grid.
+    // Real pane cards with the views other features lend them; a terminal leaf shows its session.
     static PaneCardFactory cardFactory(AppModel& app);
 
 private:

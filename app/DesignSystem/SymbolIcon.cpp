@@ -122,6 +122,9 @@ const QHash<QString, QString>& symbolMap() {
         {"envelope", "mail"},
         {"envelope.fill", "mail"},
         {"plus.circle", "circle-plus"},
+        {"arrow.up.left.and.arrow.down.right", "maximize-2"},
+        {"arrow.down.right.and.arrow.up.left", "minimize-2"},
+        {"bubble.left.and.bubble.right", "messages-square"},
     };
     return map;
 }

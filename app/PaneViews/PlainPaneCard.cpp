@@ -6,6 +6,7 @@
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
+#include "PaneViews/PaneCardModel.h"
 #include "PaneViews/PaneDragOverlay.h"
 #include "PaneViews/PaneHeaderDrag.h"
 #include "Panes/PaneActivation.h"
@@ -18,14 +19,7 @@ PlainPaneCard::PlainPaneCard(AppModel& app, const PaneCardRequest& request, QWid
           std::make_unique<PaneHeaderDrag>(app, request.workspace, request.dragController, request.leaf.id,
                                            request.withStructuralAnimation)),
       m_content(new QWidget(this)) {
-    WorkspaceTab* tab = &m_tab;
-    const Uuid pane = m_leaf.id;
-    PaneActivationKey.write(
-        this, PaneActivation{pane, tab, [tab, pane] {
-                                 const std::optional<WorkspaceTab::PaneTab> shown = tab->activePaneTab();
-                                 if (shown && shown->focusedPaneID != pane && shown->paneTree.leaf(pane))
-                                     tab->setFocusedPaneID(pane);
-                             }});
+    PaneActivationKey.write(this, PaneCardModel::activation(m_tab, m_leaf.id));
     connect(&m_tab, &WorkspaceTab::paneTabsChanged, this, qOverload<>(&QWidget::update));
     connect(&app, &AppModel::themeChanged, this, qOverload<>(&QWidget::update));
 }

@@ -22,10 +22,13 @@
 #include "LaunchMenuViews/NewTabMenuView.h"
 #include "LaunchMenuViews/PaneAgentMenuOverlay.h"
 #include "PaneViews/PaneAgentMenuAnchor.h"
+#include "PaneViews/PaneCardHost.h"
+#include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneTabStrip.h"
 #include "PaneViews/PaneTreeView.h"
 #include "ShellFixture.h"
+#include "TerminalViews/TerminalPaneView.h"
 #include "support/QtWait.h"
 
 namespace kelvra::test {
@@ -584,4 +587,41 @@ TEST_F(RootViewTest, TheLaunchMenusStandAtTheirButtons) {
 }
 
 } // namespace
+
+// Two real shells side by side: each card shows its session's terminal view under its header,
+// and a click into the other pane's terminal focuses that pane.
+TEST_F(RootViewTest, RealShellsAreTheContentOfTheirPaneCards) {
+    showWindow();
+    const auto shown = app->addTab(std::nullopt, /*focus=*/true, /*nativeTerminal=*/true);
+    const Uuid first = shown->allLeafIDs().front();
+    const std::optional<Uuid> second = app->addTerminalPane(first, {1000, 700});
+    ASSERT_TRUE(second);
+    for (const Uuid& pane : {first, *second}) {
+        TerminalSession* shell = app->terminalSessions().find(pane);
+        ASSERT_NE(shell, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return shell->isShellRunning(); }));
+    }
+    auto* area = qobject_cast<WorkspacePaneArea*>(root().centreContent());
+    ASSERT_NE(area, nullptr);
+    const auto cardOf = [&](const Uuid& pane) -> PaneContainerView* {
+        PaneCardHost* host = area->treeView().cardHost(pane);
+        return host ? qobject_cast<PaneContainerView*>(host->card()) : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cardOf(first) && cardOf(*second) && cardOf(first)->isVisible(); }));
+    for (const Uuid& pane : {first, *second}) {
+        EXPECT_NE(qobject_cast<TerminalPaneView*>(cardOf(pane)->contentView()), nullptr);
+        EXPECT_NE(cardOf(pane)->header(), nullptr);
+    }
+    const Uuid other = shown->focusedPaneID() == first ? *second : first;
+    QWidget* content = cardOf(other)->contentView();
+    const QPoint inside = content->mapTo(window.get(), content->rect().center());
+    QTest::mouseClick(handle(), Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(waitUntil([&] { return shown->focusedPaneID() == other; }));
+
+    window.reset();
+    while (!app->tabs().empty())
+        app->closeTab(0);
+    EXPECT_TRUE(waitUntil([&] { return !app->terminalSessions().find(first) && !app->terminalSessions().find(*second); }));
+}
+
 } // namespace kelvra::test

@@ -12,7 +12,8 @@
 namespace kelvra::test {
 
 PaneAreaTest::PaneAreaTest()
-    : app(std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), scheduler)) {}
+    : app(std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>(), scheduler)),
+      cardFactory(PlainPaneCard::factory(*app)) {}
 
 PaneAreaTest::~PaneAreaTest() {
     m_window.reset();
@@ -47,7 +48,7 @@ void PaneAreaTest::showWorkspace(std::shared_ptr<WorkspaceTab> shown, QSize area
     sidebarField = new QLineEdit;
     sidebarField->setFixedWidth(sidebarWidth);
     layout->addWidget(sidebarField, 0, Qt::AlignTop);
-    m_view = new PaneTreeView(*app, workspace, PlainPaneCard::factory(*app));
+    m_view = new PaneTreeView(*app, workspace, cardFactory);
     m_view->setFixedSize(area);
     layout->addWidget(m_view);
     m_window->resize(sidebarWidth + area.width(), area.height());

@@ -58,6 +58,8 @@ public:
     std::unique_ptr<AppModel> app;
     std::shared_ptr<WorkspaceTab> workspace;
     QLineEdit* sidebarField = nullptr;
+    // The cards shown: plain cards unless a test sets another factory before showing.
+    PaneCardFactory cardFactory;
 
 private:
     std::unique_ptr<QWidget> m_window;

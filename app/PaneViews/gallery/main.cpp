@@ -9,8 +9,8 @@
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
 #include "DesignSystem/MeshBackdrop.h"
+#include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneTreeView.h"
-#include "PaneViews/PlainPaneCard.h"
 #include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 
@@ -52,7 +52,8 @@ public:
         m_backdrop = backdrop;
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 12, 12, 12);
-        m_view = new PaneTreeView(*m_app, m_workspace, PlainPaneCard::factory(*m_app));
+        m_view = new PaneTreeView(*m_app, m_workspace,
+                                  PaneContainerView::factory(*m_app, std::make_shared<PaneCardMounts>()));
         layout->addWidget(m_view);
     }
 

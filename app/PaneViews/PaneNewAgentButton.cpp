@@ -1,0 +1,61 @@
+#include "PaneViews/PaneNewAgentButton.h"
+
+#include <QPainter>
+
+#include "DesignSystem/DS.h"
+
+namespace kelvra {
+
+PaneNewAgentButton::PaneNewAgentButton(const Theme& theme, QWidget* parent)
+    : ButtonBody(IconButtonStyle::gatesHoverOnEnabled, parent), m_style{theme, 20},
+      m_openAmount(DS::hover(), 0, this) {
+    setSymbol(QStringLiteral("plus"));
+    connect(&m_openAmount, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+}
+
+void PaneNewAgentButton::setTheme(const Theme& theme) {
+    if (theme == m_style.theme)
+        return;
+    m_style.theme = theme;
+    update();
+}
+
+void PaneNewAgentButton::setOpen(bool open) {
+    if (open == m_open)
+        return;
+    m_open = open;
+    m_openAmount.setTarget(open ? 1 : 0);
+}
+
+void PaneNewAgentButton::finishAnimations() {
+    ButtonBody::finishAnimations();
+    m_openAmount.snapTo(m_openAmount.target());
+}
+
+QSizeF PaneNewAgentButton::frameSize() const {
+    return m_style.frameSize();
+}
+
+void PaneNewAgentButton::paintButton(QPainter& painter, const QRectF& frame) const {
+    const double open = m_openAmount.value();
+    if (open > 0) {
+        const Color tint =
+            m_style.theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint.withOpacity(tint.opacity * open).toQColor());
+        painter.drawRoundedRect(frame, 6, 6);
+        painter.restore();
+    }
+    painter.save();
+    painter.translate(frame.center());
+    painter.rotate(45 * open);
+    painter.translate(-frame.center());
+    m_style.paint(painter, frame, label(), state());
+    painter.restore();
+}
+
+} // namespace kelvra
+
+#include "moc_PaneNewAgentButton.cpp"
