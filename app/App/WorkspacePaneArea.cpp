@@ -3,6 +3,11 @@
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
+#include "Crew/CrewModel.h"
+#include "CrewViews/CrewBadgeButton.h"
+#include "CrewViews/CrewHeaderControls.h"
+#include "CrewViews/CrewMailButton.h"
+#include "PaneActionsViews/PaneOptionsButton.h"
 #include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneTreeView.h"
 #include "TerminalViews/TerminalPaneView.h"
@@ -32,6 +37,46 @@ PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
         auto* view = new TerminalPaneView(request.app, *session, request.paneID, request.isPaneFocused,
                                           request.parent);
         return {view, [view](bool focused) { view->setPaneFocused(focused); }};
+    };
+    mounts->crewMemberName = [&app](const Uuid& pane) -> std::optional<std::string> {
+        if (const auto member = CrewHeaderControls::badgeMember(app, pane))
+            return member->name;
+        return std::nullopt;
+    };
+    mounts->hasWaitingCrewMail = [&app](const Uuid& pane) { return CrewHeaderControls::showsMail(app, pane); };
+    mounts->observe = [&app](QObject* card, std::function<void()> refresh) {
+        CrewModel& crew = app.crew();
+        return std::vector{QObject::connect(&crew, &CrewModel::membersChanged, card, refresh),
+                           QObject::connect(&crew, &CrewModel::changed, card, refresh),
+                           QObject::connect(&crew, &CrewModel::mailChanged, card, refresh)};
+    };
+    // The crew controls follow their member (a new role, a worktree) between the header's redraws.
+    mounts->crewBadge = [&app](const Uuid& pane, bool isDormant, QWidget* parent) -> QWidget* {
+        const auto member = CrewHeaderControls::badgeMember(app, pane);
+        if (!member)
+            return nullptr;
+        auto* badge = new CrewBadgeButton(app, *member, isDormant, parent);
+        QObject::connect(&app.crew(), &CrewModel::membersChanged, badge, [&app, badge, pane, isDormant] {
+            if (const auto current = CrewHeaderControls::badgeMember(app, pane))
+                badge->setMember(*current, isDormant);
+        });
+        return badge;
+    };
+    mounts->crewMailButton = [&app](const Uuid& pane, QWidget* parent) -> QWidget* {
+        const auto member = CrewHeaderControls::badgeMember(app, pane);
+        if (!member)
+            return nullptr;
+        auto* button = new CrewMailButton(app, *member, parent);
+        QObject::connect(&app.crew(), &CrewModel::membersChanged, button, [&app, button, pane] {
+            if (const auto current = CrewHeaderControls::badgeMember(app, pane))
+                button->setMember(*current);
+        });
+        return button;
+    };
+    mounts->optionsButton = [&app](const Uuid& pane, std::function<void()> startRename, QWidget* parent) {
+        auto* button = new PaneOptionsButton(app, pane, parent);
+        button->setStartRename(std::move(startRename));
+        return button;
     };
     return PaneContainerView::factory(app, std::move(mounts));
 }

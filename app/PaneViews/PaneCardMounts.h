@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Panes/PaneHeaderPlan.h"
 #include "Panes/PaneKind.h"
@@ -49,6 +50,10 @@ struct PaneCardMounts {
     // Whether the cloud handoff is configured and what it is doing for the pane.
     std::function<PaneHeaderPlan::Inputs::CloudPresence(const Uuid& pane)> cloudPresence;
 
+    // Connects what the readings above follow to `refresh` (once per card, the card as the
+    // connections' context); the card drops the connections before it goes.
+    std::function<std::vector<QMetaObject::Connection>(QObject* card, std::function<void()> refresh)> observe;
+
     // --- Header views: each made once per card, then shown or hidden as the plan says ---
     std::function<QWidget*(const Uuid& pane, bool isDormant, QWidget* parent)> crewBadge;
     std::function<QWidget*(const Uuid& pane, QWidget* parent)> crewMailButton;
@@ -58,7 +63,8 @@ struct PaneCardMounts {
     std::function<void(QWidget* chip, bool revealed, bool compact)> updateCloudChip;
     std::function<QWidget*(const Uuid& pane, QWidget* parent)> checkpointButton;
     std::function<QWidget*(const Uuid& pane, std::int64_t thresholdTokens, QWidget* parent)> recycleChip;
-    std::function<QWidget*(const Uuid& pane, QWidget* parent)> optionsButton;
+    // The options menu's "Rename" starts the header's own rename field through `startRename`.
+    std::function<QWidget*(const Uuid& pane, std::function<void()> startRename, QWidget* parent)> optionsButton;
     // The chat button is placed only while this is set.
     std::function<void(const Uuid& pane)> openPaneChat;
 

@@ -78,6 +78,8 @@ PaneContainerView::PaneContainerView(AppModel& app, const PaneCardRequest& reque
         connect(&app, signal, this, &PaneContainerView::refresh);
     connect(&app.agentAccounts(), &AgentAccountsModel::stateChanged, this, &PaneContainerView::refresh);
     connect(&request.dragController, &PaneDragController::dragChanged, this, &PaneContainerView::refresh);
+    if (m_mounts->observe)
+        m_mountConnections = m_mounts->observe(this, [this] { refresh(); });
 
     new SubtreeEventObserver(this, [this](QObject*, QEvent* event) { observeTap(event); });
     refresh();
@@ -89,6 +91,8 @@ PaneContainerView::~PaneContainerView() {
     m_model.tab().disconnect(this);
     m_model.app().disconnect(this);
     m_model.app().agentAccounts().disconnect(this);
+    for (const QMetaObject::Connection& connection : m_mountConnections)
+        QObject::disconnect(connection);
     if (PaneDragController* controller = m_model.dragController())
         controller->disconnect(this);
     // A drag of this pane ends with its card (the header's drag resets the controller), and so

@@ -54,6 +54,7 @@ private:
     void layoutParts();
 
     std::shared_ptr<const PaneCardMounts> m_mounts;
+    std::vector<QMetaObject::Connection> m_mountConnections;
     PaneCardModel m_model;
     PaneHeaderView* m_header = nullptr;
     QWidget* m_contentArea = nullptr;

@@ -247,7 +247,7 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
     if (mounts.checkpointButton)
         fillSlot(m_checkpointSlot, mounts.checkpointButton(pane, m_checkpointSlot));
     if (mounts.optionsButton)
-        fillSlot(m_optionsSlot, mounts.optionsButton(pane, m_optionsSlot));
+        fillSlot(m_optionsSlot, mounts.optionsButton(pane, [this] { startRename(); }, m_optionsSlot));
 
     m_grip = new PaneDragGrip(theme, this);
     m_grip->hide();
@@ -396,6 +396,10 @@ void PaneHeaderView::refreshStatusGroup(const PaneStatusGroup& group) {
         m_crewBadgeDormant = dormant;
     }
     m_crewBadgeSlot->setVisible(group.showsCrewBadge && m_crewBadgeDormant.has_value());
+    // A member seated after the card was made gets its mail button on the first refresh that
+    // shows mail.
+    if (group.showsCrewMail && mounts.crewMailButton && m_crewMailSlot->layout()->count() == 0)
+        fillSlot(m_crewMailSlot, mounts.crewMailButton(pane, m_crewMailSlot));
     m_crewMailSlot->setVisible(group.showsCrewMail && mounts.crewMailButton);
 
     const std::optional<PaneAgentAccount> account =
