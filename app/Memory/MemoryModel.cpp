@@ -61,7 +61,7 @@ std::string lowercased(std::string text) {
 } // namespace
 
 MemoryModel::MemoryModel(std::shared_ptr<Scheduler> scheduler, QObject* parent)
-    : QObject(parent), m_timer(std::move(scheduler)) {
+    : QObject(parent), m_scheduler(scheduler), m_timer(std::move(scheduler)) {
     liveModels().push_back(this);
 }
 
@@ -286,8 +286,6 @@ void MemoryModel::maybeNudge(const Uuid& pane, const PaneContextEstimate& estima
                                  }};
     app->showToast("Claude context has reached ~" + tokenCountLabel(estimate.tokens) + " tokens", std::move(options));
 }
-
-void MemoryModel::recycleContext(const Uuid& pane) { emit recycleRequested(pane); }
 
 std::string MemoryModel::tokenCountLabel(std::int64_t tokens) {
     if (tokens < 1'000'000)
