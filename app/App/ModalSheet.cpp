@@ -6,6 +6,7 @@
 
 #include "AppModel/AppModel.h"
 #include "DesignSystem/GhostButtonStyle.h"
+#include "RecycleViews/RecycleReviewDialog.h"
 
 namespace kelvra {
 
@@ -106,6 +107,29 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
     dialog->setPalette(palette);
     dialog->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(dialog);
+    if (const auto* review = modal.as<AppModal::RecycleReview>()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new RecycleReviewDialog(m_app, review->paneID, review->draft, dialog);
+        content->setDismiss([dialog] { dialog->reject(); });
+        layout->addWidget(content);
+        dialog->resize(RecycleReviewDialog::idealSheetSize());
+    } else {
+        addPlaceholder(modal, dialog, layout);
+    }
+    // Every way the sheet closes (its button, Escape, the window manager) clears the modal.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_dialog != dialog)
+            return;
+        m_dialog = nullptr;
+        m_shownID.reset();
+        dialog->deleteLater();
+        m_app.setActiveModal(std::nullopt);
+    });
+    return dialog;
+}
+
+void ModalSheet::addPlaceholder(const AppModal& modal, QDialog* dialog, QVBoxLayout* layout) {
+    const Theme& theme = m_app.theme();
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
     auto* title = new QLabel(heading(modal), dialog);
@@ -126,16 +150,6 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QAbstractButton::clicked, dialog, &QDialog::reject);
     dialog->setMinimumSize(420, 200);
-    // Every way the sheet closes (its button, Escape, the window manager) clears the modal.
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        if (m_dialog != dialog)
-            return;
-        m_dialog = nullptr;
-        m_shownID.reset();
-        dialog->deleteLater();
-        m_app.setActiveModal(std::nullopt);
-    });
-    return dialog;
 }
 
 } // namespace kelvra

@@ -115,6 +115,9 @@ const QHash<QString, QString>& symbolMap() {
         {"puzzlepiece.extension.fill", "puzzle"},
         {"terminal.fill", "terminal"},
         {"cube.transparent", "box"},
+        {"arrow.3.trianglepath", "recycle-arrows"},
+        {"pencil.line", "pencil"},
+        {"doc.richtext", "file-text"},
     };
     return map;
 }

@@ -262,12 +262,7 @@ void MemoryModel::maybeNudge(const Uuid& pane, const PaneContextEstimate& estima
     const auto app = m_app.lock();
     if (!app)
         return;
-    // Beyond 64 bits (a hand-edited file) the threshold saturates.
-    const std::int64_t thousands = app->settings().memoryRecycleNudgeThresholdKTokens;
-    std::int64_t threshold = 0;
-    if (__builtin_mul_overflow(thousands, std::int64_t(1000), &threshold))
-        threshold = thousands < 0 ? 1 : INT64_MAX;
-    threshold = std::max<std::int64_t>(threshold, 1);
+    const std::int64_t threshold = std::max<std::int64_t>(thresholdTokens(app->settings()), 1);
     if (estimate.tokens < threshold / 2) {
         m_nudgedPaneIDs.erase(pane);
         return;
@@ -285,6 +280,21 @@ void MemoryModel::maybeNudge(const Uuid& pane, const PaneContextEstimate& estima
                                          self->recycleContext(pane);
                                  }};
     app->showToast("Claude context has reached ~" + tokenCountLabel(estimate.tokens) + " tokens", std::move(options));
+}
+
+std::int64_t MemoryModel::thresholdTokens(const AppSettings& settings) {
+    // Beyond 64 bits (a hand-edited file) the threshold saturates.
+    const std::int64_t thousands = settings.memoryRecycleNudgeThresholdKTokens;
+    std::int64_t threshold = 0;
+    if (__builtin_mul_overflow(thousands, std::int64_t(1000), &threshold))
+        threshold = thousands < 0 ? 0 : INT64_MAX;
+    return threshold;
+}
+
+std::optional<std::int64_t> MemoryModel::recycleChipThreshold(const AppSettings& settings) {
+    if (!settings.memoryRecycleNudgeEnabled)
+        return std::nullopt;
+    return thresholdTokens(settings);
 }
 
 std::string MemoryModel::tokenCountLabel(std::int64_t tokens) {

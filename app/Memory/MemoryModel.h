@@ -28,6 +28,8 @@
 
 namespace kelvra {
 
+struct AppSettings;
+
 // The application's memory engine, one per process and owned by the application model. Every few
 // seconds it journals the screen of each terminal pane that shows a full-screen program into a
 // session journal under the data directory (memory/sessions/<repository key>/<agent>/…), where
@@ -84,6 +86,11 @@ public:
     // Recorded sessions of one repository, newest first.
     std::vector<memory::SessionArchiveIndex::Entry> recentSessions(const std::string& repoRoot, int limit) const;
 
+    // The nudge's threshold in tokens: memoryRecycleNudgeThresholdKTokens × 1000, saturating.
+    static std::int64_t thresholdTokens(const AppSettings& settings);
+    // What a pane header passes to its recycle chip: the threshold while the nudge is on, none
+    // (no chip) while it is off.
+    static std::optional<std::int64_t> recycleChipThreshold(const AppSettings& settings);
     // "182K" below a million, then "1M", "1.5M", "12M".
     static std::string tokenCountLabel(std::int64_t tokens);
 
