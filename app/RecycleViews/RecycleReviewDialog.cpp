@@ -393,6 +393,7 @@ QWidget* RecycleReviewDialog::makeFooter() {
     m_confirm = confirmButton;
     auto* keyCap = new KeyCap(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText), m_theme, footer);
     keyCap->setObjectName(QStringLiteral("recycleConfirmKeyCap"));
+    keyCap->setAccessibleName(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
     row->addWidget(cancelButton);
     row->addWidget(copyButton);
     row->addWidget(confirmButton);
