@@ -245,7 +245,6 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_previewScroll->viewport()->setAutoFillBackground(false);
-    m_previewScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* previewHolder = new QWidget;
     previewHolder->setAutoFillBackground(false);
     auto* previewLayout = new QVBoxLayout(previewHolder);
@@ -253,6 +252,8 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     m_preview = new BriefingMarkdownView(QString(), m_theme, previewHolder);
     previewLayout->addWidget(m_preview);
     m_previewScroll->setWidget(previewHolder);
+    // setWidget turns the holder's fill on; the panel shows through instead.
+    previewHolder->setAutoFillBackground(false);
     m_content->addWidget(m_previewScroll);
     panelLayout->addWidget(m_content);
     layout->addWidget(panel, 1);
