@@ -8,26 +8,33 @@ namespace kelvra {
 
 namespace {
 
-// Most briefings are ASCII, where every character but CR LF is its own cluster; the boundary
-// finder is only needed beyond that.
+// Between two ASCII characters (other than CR LF) there is always a cluster boundary, so only the
+// stretches around other characters go through the boundary finder: it runs on every keystroke.
 std::int64_t characterCount(const QString& text) {
-    bool plain = true;
-    std::int64_t crlf = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            plain = false;
-            break;
-        }
-        if (c == u'\n' && i > 0 && text[i - 1] == u'\r')
-            ++crlf;
-    }
-    if (plain)
-        return text.size() - crlf;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype size = text.size();
+    const QChar* data = text.constData();
+    const auto certainBoundary = [&](qsizetype at) {
+        if (at == size)
+            return true;
+        const char16_t before = data[at - 1].unicode();
+        const char16_t after = data[at].unicode();
+        return before < 0x80 && after < 0x80 && !(before == u'\r' && after == u'\n');
+    };
     std::int64_t count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
+    qsizetype start = 0;
+    for (qsizetype at = 1; at <= size; ++at) {
+        if (!certainBoundary(at))
+            continue;
+        const qsizetype length = at - start;
+        if (length == 1 || (length == 2 && data[start] == u'\r' && data[start + 1] == u'\n')) {
+            ++count;
+        } else {
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, data + start, length);
+            while (finder.toNextBoundary() != -1)
+                ++count;
+        }
+        start = at;
+    }
     return count;
 }
 

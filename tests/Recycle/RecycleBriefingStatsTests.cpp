@@ -1,5 +1,7 @@
 #include "Recycle/RecycleBriefingStats.h"
 
+#include <QTextBoundaryFinder>
+
 #include <gtest/gtest.h>
 
 namespace kelvra {
@@ -35,6 +37,22 @@ INSTANTIATE_TEST_SUITE_P(
         StatsRow{"LargeCounts", QString(4000, u'x') + QStringLiteral("\n") + QString(1999, u'y'), {2, 2, 6000},
                  "2 lines \u00B7 2 words \u00B7 ~1.5K tokens"}),
     [](const auto& info) { return info.param.name; });
+
+// The count skips the boundary finder between plain ASCII characters; mixed text must count as
+// the finder counts the whole of it.
+TEST(StatsCharacters, MatchTheBoundaryFinderOverMixedText) {
+    const QStringList pieces{QStringLiteral("ab"), QStringLiteral("e\u0301"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                             QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("\u0915\u094D\u0937"),
+                             QStringLiteral(" "), QStringLiteral("\u200D"), QStringLiteral("\u0600x"), QStringLiteral("\n")};
+    QString text;
+    for (int i = 0; i < 400; ++i)
+        text += pieces[(i * 7 + i / 3) % pieces.size()];
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    std::int64_t expected = 0;
+    while (finder.toNextBoundary() != -1)
+        ++expected;
+    EXPECT_EQ(RecycleBriefingStats::measure(text).characters, expected);
+}
 
 TEST(StatsCompact, ShortNumbers) {
     const std::vector<std::pair<std::int64_t, QString>> rows{
