@@ -110,42 +110,27 @@ private:
     Theme m_theme;
 };
 
-// The capsule that holds the mode segments.
-class PickerTrack final : public QWidget {
-public:
-    PickerTrack(const Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(DesignPaint::neutral(m_theme, 0.04));
-        painter.setPen(QPen(DesignPaint::neutral(m_theme, 0.12), 1));
-        painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    }
-
-private:
-    Theme m_theme;
-};
-
-// The rounded panel behind the editor and the preview.
+// The neutral tint edged in a thin line: the rounded panel behind the editor and the preview, and
+// (as a capsule, without a radius) the track of the mode segments.
 class Panel final : public QWidget {
 public:
-    Panel(const Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
+    Panel(const Theme& theme, std::optional<double> radius, QWidget* parent)
+        : QWidget(parent), m_theme(theme), m_radius(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = m_radius.value_or(frame.height() / 2);
         painter.setBrush(DesignPaint::neutral(m_theme, 0.04));
         painter.setPen(QPen(DesignPaint::neutral(m_theme, 0.12), 1));
-        painter.drawRoundedRect(frame, 8, 8);
+        painter.drawRoundedRect(frame, radius, radius);
     }
 
 private:
     Theme m_theme;
+    std::optional<double> m_radius;
 };
 
 // The "edited" tag: monospaced, in ANSI yellow on a 16-point capsule of it.
@@ -221,7 +206,7 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     layout->addWidget(makeHeader());
     layout->addWidget(makeCaption());
 
-    auto* panel = new Panel(m_theme, this);
+    auto* panel = new Panel(m_theme, 8.0, this);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
     m_content = new QStackedWidget(panel);
@@ -319,7 +304,7 @@ QWidget* RecycleReviewDialog::makeHeader() {
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
 
-    auto* track = new PickerTrack(m_theme, header);
+    auto* track = new Panel(m_theme, std::nullopt, header);
     auto* segments = new QHBoxLayout(track);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(0);
