@@ -1,12 +1,15 @@
 #include "RecycleViews/RecycleReviewDialog.h"
 
 #include "AppModel/AppModel.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "DesignSystem/IconButtonStyle.h"
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/PrimaryButtonStyle.h"
 #include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/Spring.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Memory/MemoryModel.h"
 #include "Recycle/RecycleBriefingStats.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -350,6 +354,23 @@ QWidget* RecycleReviewDialog::makeCaption() {
     m_reset->setToolTip(QStringLiteral("Restore the generated briefing"));
     connect(m_reset, &QAbstractButton::clicked, this, &RecycleReviewDialog::reset);
     row->addWidget(m_reset);
+    // The tag and Reset fade in and out together with the hover spring.
+    m_editedAmount = new SpringValue(DS::hover(), 0, this);
+    auto* tagFade = new QGraphicsOpacityEffect(m_editedTag);
+    auto* resetFade = new QGraphicsOpacityEffect(m_reset);
+    m_editedTag->setGraphicsEffect(tagFade);
+    m_reset->setGraphicsEffect(resetFade);
+    const auto follow = [this, tagFade, resetFade] {
+        const double amount = std::clamp(m_editedAmount->value(), 0.0, 1.0);
+        tagFade->setOpacity(amount);
+        resetFade->setOpacity(amount);
+        const bool shown = m_editedAmount->target() > 0 || amount > 0.01;
+        m_editedTag->setVisible(shown);
+        m_reset->setVisible(shown);
+    };
+    connect(m_editedAmount, &SpringValue::changed, this, follow);
+    connect(m_editedAmount, &SpringValue::settled, this, follow);
+    m_followEdited = follow;
     row->addStretch(1);
     m_stats = label(QString(), DesignPaint::font(10.5, QFont::Normal, true),
                     DesignPaint::withOpacity(m_theme.foreground, 0.35), caption);
@@ -472,9 +493,14 @@ void RecycleReviewDialog::copy() {
 void RecycleReviewDialog::reset() { m_editor->setPlainText(QString::fromStdString(m_draft.briefing)); }
 
 void RecycleReviewDialog::refresh() {
-    const bool edited = isEdited();
-    m_editedTag->setVisible(edited);
-    m_reset->setVisible(edited);
+    const double edited = isEdited() ? 1 : 0;
+    if (edited != m_editedAmount->target()) {
+        if (isVisible())
+            m_editedAmount->setTarget(edited);
+        else
+            m_editedAmount->snapTo(edited);
+    }
+    m_followEdited();
     m_stats->setText(QStringLiteral("// ") + RecycleBriefingStats::measure(text()).label());
     const QString shownSubtitle = QStringLiteral("// ") + subtitle();
     m_subtitle->setToolTip(shownSubtitle);

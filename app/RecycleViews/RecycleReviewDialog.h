@@ -22,6 +22,7 @@ class AppModel;
 class BriefingMarkdownView;
 class MemoryModel;
 class SectionLabel;
+class SpringValue;
 
 // The content of the main window's sheet for a recycle review: the user edits the briefing that
 // will be typed into the agent, previews it as Markdown, copies it, and confirms or cancels. It
@@ -95,6 +96,8 @@ private:
     SectionLabel* m_editCaption = nullptr;
     SectionLabel* m_previewCaption = nullptr;
     QLabel* m_editedTag = nullptr;
+    SpringValue* m_editedAmount = nullptr;
+    std::function<void()> m_followEdited;
     QAbstractButton* m_reset = nullptr;
     QLabel* m_stats = nullptr;
     QStackedWidget* m_content = nullptr;

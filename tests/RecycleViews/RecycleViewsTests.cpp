@@ -229,8 +229,9 @@ TEST_F(ReviewSheet, TheEditedTagAndResetFollowTheText) {
     EXPECT_EQ(dialog->text(), QStringLiteral("# Briefing\n\nSome *work* left. "));
     QTest::mouseClick(reset, Qt::LeftButton);
     EXPECT_EQ(dialog->text(), QStringLiteral("# Briefing\n\nSome *work* left."));
-    EXPECT_FALSE(tag->isVisible());
-    EXPECT_FALSE(reset->isVisible());
+    EXPECT_FALSE(dialog->isEdited());
+    // They fade out with the hover spring.
+    EXPECT_TRUE(waitUntil([&] { return !tag->isVisible() && !reset->isVisible(); }));
 }
 
 TEST_F(ReviewSheet, ABlankBriefingCannotBeConfirmed) {
