@@ -7,6 +7,7 @@
 #include "AppModel/AppModel.h"
 #include "DesignSystem/GhostButtonStyle.h"
 #include "PaneActionsViews/PromptImproverDialog.h"
+#include "RecycleViews/RecycleReviewDialog.h"
 
 namespace kelvra {
 
@@ -115,14 +116,25 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
         dialog->deleteLater();
         m_app.setActiveModal(std::nullopt);
     });
+    auto* layout = new QVBoxLayout(dialog);
     if (const auto* improver = modal.as<AppModal::PromptImprover>()) {
-        auto* layout = new QVBoxLayout(dialog);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(new PromptImproverDialog(m_app, improver->paneID, improver->seed, dialog));
-        return dialog;
+    } else if (const auto* review = modal.as<AppModal::RecycleReview>()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* content = new RecycleReviewDialog(m_app, review->paneID, review->draft, dialog);
+        content->setDismiss([dialog] { dialog->reject(); });
+        layout->addWidget(content);
+        dialog->resize(RecycleReviewDialog::idealSheetSize());
+    } else {
+        addPlaceholder(modal, dialog, layout);
     }
-    auto* layout = new QVBoxLayout(dialog);
+    return dialog;
+}
+
+void ModalSheet::addPlaceholder(const AppModal& modal, QDialog* dialog, QVBoxLayout* layout) {
+    const Theme& theme = m_app.theme();
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
     auto* title = new QLabel(heading(modal), dialog);
@@ -143,7 +155,6 @@ QDialog* ModalSheet::makeDialog(const AppModal& modal) {
     layout->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QAbstractButton::clicked, dialog, &QDialog::reject);
     dialog->setMinimumSize(420, 200);
-    return dialog;
 }
 
 } // namespace kelvra

@@ -9,6 +9,7 @@
 #include <string>
 
 class QDialog;
+class QVBoxLayout;
 class QWidget;
 
 namespace kelvra {
@@ -46,6 +47,8 @@ public:
 private:
     void refresh();
     QDialog* makeDialog(const AppModal& modal);
+    // The heading, detail and Close of a case whose view does not exist yet.
+    void addPlaceholder(const AppModal& modal, QDialog* dialog, QVBoxLayout* layout);
 
     AppModel& m_app;
     QWidget* m_window;

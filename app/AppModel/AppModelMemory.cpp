@@ -27,6 +27,12 @@ public:
     void showToast(std::string text, ToastOptions options) override {
         m_model.showToast(std::move(text), std::move(options));
     }
+    void removeToast(const std::string& objectID) override { m_model.removeToast(objectID); }
+    bool injectPrompt(const Uuid& pane, const std::string& text) override { return m_model.injectPrompt(pane, text); }
+    void presentRecycleReview(const Uuid& pane, CLIAgent agent, const std::string& clearCommand,
+                              const std::string& briefing, bool distilled) override {
+        m_model.setActiveModal(AppModal(AppModal::RecycleReview{pane, RecycleDraft{agent, clearCommand, briefing, distilled}}));
+    }
 
 private:
     AppModel& m_model;

@@ -125,6 +125,9 @@ const QHash<QString, QString>& symbolMap() {
         {"arrow.up.left.and.arrow.down.right", "maximize-2"},
         {"arrow.down.right.and.arrow.up.left", "minimize-2"},
         {"bubble.left.and.bubble.right", "messages-square"},
+        {"arrow.3.trianglepath", "recycle-arrows"},
+        {"pencil.line", "pencil"},
+        {"doc.richtext", "file-text"},
     };
     return map;
 }

@@ -61,7 +61,7 @@ std::string lowercased(std::string text) {
 } // namespace
 
 MemoryModel::MemoryModel(std::shared_ptr<Scheduler> scheduler, QObject* parent)
-    : QObject(parent), m_timer(std::move(scheduler)) {
+    : QObject(parent), m_scheduler(scheduler), m_timer(std::move(scheduler)) {
     liveModels().push_back(this);
 }
 
@@ -262,12 +262,7 @@ void MemoryModel::maybeNudge(const Uuid& pane, const PaneContextEstimate& estima
     const auto app = m_app.lock();
     if (!app)
         return;
-    // Beyond 64 bits (a hand-edited file) the threshold saturates.
-    const std::int64_t thousands = app->settings().memoryRecycleNudgeThresholdKTokens;
-    std::int64_t threshold = 0;
-    if (__builtin_mul_overflow(thousands, std::int64_t(1000), &threshold))
-        threshold = thousands < 0 ? 1 : INT64_MAX;
-    threshold = std::max<std::int64_t>(threshold, 1);
+    const std::int64_t threshold = std::max<std::int64_t>(thresholdTokens(app->settings()), 1);
     if (estimate.tokens < threshold / 2) {
         m_nudgedPaneIDs.erase(pane);
         return;
@@ -287,7 +282,20 @@ void MemoryModel::maybeNudge(const Uuid& pane, const PaneContextEstimate& estima
     app->showToast("Claude context has reached ~" + tokenCountLabel(estimate.tokens) + " tokens", std::move(options));
 }
 
-void MemoryModel::recycleContext(const Uuid& pane) { emit recycleRequested(pane); }
+std::int64_t MemoryModel::thresholdTokens(const AppSettings& settings) {
+    // Beyond 64 bits (a hand-edited file) the threshold saturates.
+    const std::int64_t thousands = settings.memoryRecycleNudgeThresholdKTokens;
+    std::int64_t threshold = 0;
+    if (__builtin_mul_overflow(thousands, std::int64_t(1000), &threshold))
+        threshold = thousands < 0 ? 0 : INT64_MAX;
+    return threshold;
+}
+
+std::optional<std::int64_t> MemoryModel::recycleChipThreshold(const AppSettings& settings) {
+    if (!settings.memoryRecycleNudgeEnabled)
+        return std::nullopt;
+    return thresholdTokens(settings);
+}
 
 std::string MemoryModel::tokenCountLabel(std::int64_t tokens) {
     if (tokens < 1'000'000)

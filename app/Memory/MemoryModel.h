@@ -28,6 +28,8 @@
 
 namespace kelvra {
 
+struct AppSettings;
+
 // The application's memory engine, one per process and owned by the application model. Every few
 // seconds it journals the screen of each terminal pane that shows a full-screen program into a
 // session journal under the data directory (memory/sessions/<repository key>/<agent>/…), where
@@ -84,6 +86,11 @@ public:
     // Recorded sessions of one repository, newest first.
     std::vector<memory::SessionArchiveIndex::Entry> recentSessions(const std::string& repoRoot, int limit) const;
 
+    // The nudge's threshold in tokens: memoryRecycleNudgeThresholdKTokens × 1000, saturating.
+    static std::int64_t thresholdTokens(const AppSettings& settings);
+    // What a pane header passes to its recycle chip: the threshold while the nudge is on, none
+    // (no chip) while it is off.
+    static std::optional<std::int64_t> recycleChipThreshold(const AppSettings& settings);
     // "182K" below a million, then "1M", "1.5M", "12M".
     static std::string tokenCountLabel(std::int64_t tokens);
 
@@ -96,12 +103,31 @@ public:
     static std::vector<AIChatMessage> distillMessages(std::string_view journalText, const std::string& agentName,
                                                       const std::optional<std::string>& repoRoot, DistillStyle style);
 
-    // The action of the context nudge. The recycle itself is the context-recycling flow's, which
-    // answers recycleRequested.
+    // Context recycling: checkpoint the pane's journal, distil it, build a briefing, optionally
+    // let the review sheet edit it, type the agent's clear command and stage the briefing. Every
+    // refusal and stage is a toast. Started by the recycle chip, the nudge's action and the
+    // command palette; announces each request with recycleRequested first.
     void recycleContext(const Uuid& pane);
+    // The review sheet's answers; each sheet gives exactly one of them.
+    void confirmRecycle(const Uuid& pane, const std::string& briefing);
+    void cancelRecycle(const Uuid& pane);
+    // Stages a briefing from the pane's own journal, or from the newest recorded session of its
+    // repository, without clearing anything. True when one was staged.
+    bool restoreContext(const Uuid& pane);
+
+    // The agent's command that starts a fresh conversation; none where no verified one exists.
+    static std::optional<std::string> clearCommand(CLIAgent agent);
+    static std::string recycleBriefing(const std::string& sessionTitle, const std::optional<std::string>& summary,
+                                       const std::optional<std::string>& journalTail);
+    static std::string briefing(const std::string& sessionTitle, const std::optional<std::string>& summary,
+                                const std::optional<std::string>& journalTail);
+    // "memory-recycle-<pane>", the progress toast's tag.
+    static std::string recycleObjectID(const Uuid& pane);
+
     // The recycle typed the agent's clear command into the pane then: transcript replies not later
     // than that give the pane no estimate.
     void setRecycleCutoff(const Uuid& pane, Date at) { m_recycleCutoffs[pane] = at; }
+    std::optional<Date> recycleCutoff(const Uuid& pane) const;
 
     // How many capture passes ran (they do nothing without a host or with capture off).
     std::uint64_t capturePasses() const { return m_capturePasses; }
@@ -137,6 +163,15 @@ private:
     void setLastDistillError(std::optional<std::string> error);
     Date now() const { return m_clock(); }
 
+    bool isAgentBusy(const CLIAgentSessionTracker& tracker) const;
+    void setRecycling(const Uuid& pane, bool recycling);
+    void toast(std::string text, ToastKind kind, bool persistent = false, std::optional<std::string> objectID = {});
+    void removeRecycleToast(const Uuid& pane);
+    QCoro::Task<void> finishRecycle(Uuid pane, std::filesystem::path journal, std::string agentName,
+                                    std::optional<std::string> repoRoot, std::string clearCommand);
+    std::optional<CLIAgent> recycleReadyAgent(const Uuid& pane, const std::string& phase);
+    QCoro::Task<void> performRecycle(Uuid pane, std::string clearCommand, std::string briefing);
+
     std::weak_ptr<MemoryHost> m_app;
     std::unordered_set<Uuid> m_recordingPaneIDs;
     std::optional<std::string> m_lastDistillError;
@@ -147,6 +182,7 @@ private:
     std::unordered_set<Uuid> m_nudgedPaneIDs;
     std::unordered_map<Uuid, Date> m_recycleCutoffs;
 
+    std::shared_ptr<Scheduler> m_scheduler;
     Clock m_clock = [] { return std::chrono::system_clock::now(); };
     std::optional<std::chrono::milliseconds> m_capturePeriod;
     std::uint64_t m_capturePasses = 0;

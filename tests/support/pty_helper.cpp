@@ -7,10 +7,12 @@
 //   flood BYTES       writes BYTES bytes of numbered lines ("%09d\n"), then exits 0
 //   ignore-hup        ignores SIGHUP, forks a child that does the same, prints "READY <pid>"
 //                     and waits for good
-//   record FILE [raw] [paste] [alt] [mouse] [bar]
+//   record FILE [raw] [paste] [alt] [mouse] [bar] [banner]
 //                     switches the terminal to raw mode, asks for bracketed paste, the
 //                     alternate screen, SGR mouse button reports and a blinking bar cursor,
-//                     each as named; creates FILE.ready; then appends every
+//                     and shows "recorder ready" and a 240-character ruler (something worth
+//                     journaling), each as named;
+//                     creates FILE.ready; then appends every
 //                     byte it reads to FILE at once, until its input ends
 //   screen TEXT       a full-screen program: switches to the alternate screen and shows TEXT;
 //                     redraws the screen with each line it reads; "quit" leaves the alternate
@@ -126,6 +128,12 @@ int record(int argc, char** argv) {
         writeAll("\x1b[?1000h\x1b[?1006h"); // button reports in the SGR form
     if (modes.contains("bar"))
         writeAll("\x1b[5 q"); // a blinking bar cursor
+    if (modes.contains("banner")) {
+        std::string banner = "recorder ready ";
+        for (int i = 0; i < 24; ++i)
+            banner += "0123456789";
+        writeAll(banner);
+    }
     const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     const int ready = ::open((file + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (out < 0 || ready < 0)
