@@ -7,9 +7,11 @@
 #include "CrewViews/CrewBadgeButton.h"
 #include "CrewViews/CrewHeaderControls.h"
 #include "CrewViews/CrewMailButton.h"
+#include "Memory/MemoryModel.h"
 #include "PaneActionsViews/PaneOptionsButton.h"
 #include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneTreeView.h"
+#include "RecycleViews/RecycleContextChip.h"
 #include "TerminalViews/TerminalPaneView.h"
 
 namespace kelvra {
@@ -48,7 +50,16 @@ PaneCardFactory WorkspacePaneArea::cardFactory(AppModel& app) {
         CrewModel& crew = app.crew();
         return std::vector{QObject::connect(&crew, &CrewModel::membersChanged, card, refresh),
                            QObject::connect(&crew, &CrewModel::changed, card, refresh),
-                           QObject::connect(&crew, &CrewModel::mailChanged, card, refresh)};
+                           QObject::connect(&crew, &CrewModel::mailChanged, card, refresh),
+                           QObject::connect(&app.memory(), &MemoryModel::contextEstimatesChanged, card, refresh)};
+    };
+    mounts->contextEstimateTokens = [&app](const Uuid& pane) -> std::optional<std::int64_t> {
+        const auto& estimates = app.memory().contextEstimates();
+        const auto found = estimates.find(pane);
+        return found == estimates.end() ? std::nullopt : std::optional(found->second.tokens);
+    };
+    mounts->recycleChip = [&app](const Uuid& pane, std::int64_t thresholdTokens, QWidget* parent) {
+        return new RecycleContextChip(app.memory(), pane, thresholdTokens, app.theme(), parent);
     };
     // The crew controls follow their member (a new role, a worktree) between the header's redraws.
     mounts->crewBadge = [&app](const Uuid& pane, bool isDormant, QWidget* parent) -> QWidget* {

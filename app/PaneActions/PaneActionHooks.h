@@ -11,8 +11,6 @@ namespace kelvra {
 // model yet. Each stays empty (doing nothing) until its feature sets it at start-up; tests set
 // them to record the calls. Main thread only.
 struct PaneActionHooks final {
-    // Brings the agent's remembered context back into the pane; the result is not used.
-    std::function<void(const Uuid& pane)> restoreContext;
     // Records a GitHub issue as being worked on in the pane, announcing it when `toast` is set.
     std::function<void(const GitHubIssueDrag::Payload& issue, const Uuid& pane, bool toast)> noteGitHubIssueStaged;
 

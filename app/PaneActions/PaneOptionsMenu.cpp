@@ -13,7 +13,6 @@
 #include "AI/HandoffGenerator.h"
 #include "AI/LocalAIProvider.h"
 #include "AppModel/AppModel.h"
-#include "PaneActions/PaneActionHooks.h"
 #include "Terminal/GitInfo.h"
 #include "Terminal/SystemClipboard.h"
 #include "core/DataPaths.h"
@@ -55,10 +54,7 @@ std::vector<PaneOptionsEntry> PaneOptionsMenu::entries(std::function<void()> sta
         targets.push_back(action(std::string(displayName(target)), {},
                                  [app, pane, target] { PaneOptionsMenu(*app, pane).generateHandoff(target); }));
     list.push_back(submenu("Generate handoff", "arrow.left.arrow.right", std::move(targets)));
-    list.push_back(action("Restore context from memory", "brain", [pane] {
-        if (const auto& restore = PaneActionHooks::shared().restoreContext)
-            restore(pane);
-    }));
+    list.push_back(action("Restore context from memory", "brain", [app, pane] { app->memory().restoreContext(pane); }));
     list.push_back(
         action("Recycle context (distill + clear)", "arrow.3.trianglepath", [app, pane] { app->memory().recycleContext(pane); }));
     list.push_back(action("Create Git worktree...", "arrow.triangle.branch", with(&PaneOptionsMenu::createWorktree)));

@@ -78,19 +78,11 @@ CLIAgentSessionTracker* PaneCardModel::activeTracker() const {
     return tracker && tracker->agent() ? tracker : nullptr;
 }
 
-std::optional<std::int64_t> PaneCardModel::recycleThresholdTokens(std::int64_t thousands) {
-    if (thousands > std::numeric_limits<std::int64_t>::max() / 1000 ||
-        thousands < std::numeric_limits<std::int64_t>::min() / 1000)
-        return std::nullopt;
-    return thousands * 1000;
-}
-
 bool PaneCardModel::isRecycleNudging(PaneKind kind, const AppSettings& settings,
                                      std::optional<std::int64_t> tokens) {
-    if (kind != PaneKind::terminal || !settings.memoryRecycleNudgeEnabled || !tokens)
+    if (kind != PaneKind::terminal || !tokens)
         return false;
-    const std::optional<std::int64_t> threshold =
-        recycleThresholdTokens(settings.memoryRecycleNudgeThresholdKTokens);
+    const std::optional<std::int64_t> threshold = MemoryModel::recycleChipThreshold(settings);
     return threshold && *tokens >= *threshold;
 }
 

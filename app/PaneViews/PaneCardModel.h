@@ -90,8 +90,6 @@ public:
     bool isRecycleNudging() const;
     static bool isRecycleNudging(PaneKind kind, const AppSettings& settings,
                                  std::optional<std::int64_t> tokens);
-    // The recycle threshold in tokens; a setting too large to count in tokens never nudges.
-    static std::optional<std::int64_t> recycleThresholdTokens(std::int64_t thousands);
     std::optional<PaneAgentAccount> agentAccount() const;
 
     std::optional<std::string> crewMemberName() const;

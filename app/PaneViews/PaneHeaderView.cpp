@@ -429,12 +429,10 @@ void PaneHeaderView::refreshMounts(bool terminal) {
     // The chip is placed while the pane is not nudging, or while the plan keeps it; it draws
     // itself only while the estimate is over the threshold.
     const AppSettings& settings = m_model.app().settings();
-    const bool placesRecycle =
-        terminal && settings.memoryRecycleNudgeEnabled && mounts.recycleChip &&
-        (m_plan.visible.contains(PaneHeaderControl::recycle) || !m_model.isRecycleNudging());
-    const std::optional<std::int64_t> threshold =
-        PaneCardModel::recycleThresholdTokens(settings.memoryRecycleNudgeThresholdKTokens);
-    if (placesRecycle && m_recycleSlot->layout()->count() == 0 && threshold)
+    const std::optional<std::int64_t> threshold = MemoryModel::recycleChipThreshold(settings);
+    const bool placesRecycle = terminal && threshold && mounts.recycleChip &&
+                               (m_plan.visible.contains(PaneHeaderControl::recycle) || !m_model.isRecycleNudging());
+    if (placesRecycle && m_recycleSlot->layout()->count() == 0)
         fillSlot(m_recycleSlot, mounts.recycleChip(m_model.leaf().id, *threshold, m_recycleSlot));
     m_recycleSlot->setVisible(placesRecycle && m_recycleSlot->layout()->count() > 0);
 }

@@ -122,8 +122,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PaneOptions, WithoutASessionOnlyRenameAndTheModelsActionsWork) {
     const Uuid pane = Uuid::random();
     addWorkspaceOf({{pane}});
-    std::vector<Uuid> restored;
-    PaneActionHooks::shared().restoreContext = [&](const Uuid& id) { restored.push_back(id); };
     test::OpenedUrls opened;
     QDesktopServices::setUrlHandler("file", &opened, "open");
     setClipboard("untouched");
@@ -145,7 +143,6 @@ TEST_F(PaneOptions, WithoutASessionOnlyRenameAndTheModelsActionsWork) {
     QDesktopServices::unsetUrlHandler("file");
 
     EXPECT_EQ(renames, 1);
-    EXPECT_EQ(restored, std::vector<Uuid>{pane});
     EXPECT_TRUE(model->toasts().empty());
     EXPECT_EQ(model->activeModal(), std::nullopt);
     EXPECT_EQ(model->settings().copyOutputLineCount, before.copyOutputLineCount);

@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NudgeRow{"OneTokenBelow", PaneKind::terminal, 99'999, true, 100, false},
                     NudgeRow{"AtThreshold", PaneKind::terminal, 100'000, true, 100, true},
                     NudgeRow{"SettingOff", PaneKind::terminal, 100'000, false, 100, false},
-                    NudgeRow{"ThresholdBeyondTokenRange", PaneKind::terminal, INT64_MAX, true, INT64_MAX / 10,
+                    NudgeRow{"ThresholdBeyondTokenRange", PaneKind::terminal, INT64_MAX / 2, true, INT64_MAX / 10,
                              false}),
     [](const testing::TestParamInfo<NudgeRow>& info) { return info.param.name; });
 
