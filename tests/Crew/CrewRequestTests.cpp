@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 
@@ -162,11 +163,41 @@ TEST_F(CrewRequestTest, TheMCPServerAnswersFromThePaneShell) {
 TEST_F(CrewRequestTest, WorkspacesOutsideTheCrewGiveNoCaller) {
     const auto panes = openWorkspace(1);
     seat(panes[0]);
-    model->workspaceTab(panes[0])->setCrewExempt(true);
-    EXPECT_FALSE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0])));
-    const Answer answer = tool(panes[0], "whoami");
-    EXPECT_NE(answer.status, 0);
-    EXPECT_EQ(answer.output.find("You are"), std::string::npos) << answer.output;
+    const auto workspace = model->workspaceTab(panes[0]);
+    const auto paneTabs = workspace->paneTabs();
+    struct Way {
+        std::string name;
+        std::function<void()> leave;
+        std::function<void()> rejoin;
+    };
+    const std::vector<Way> ways{
+        {"exempt", [&] { workspace->setCrewExempt(true); }, [&] { workspace->setCrewExempt(false); }},
+        {"container", [&] { workspace->setIsolationContainer("kelvra-iso-0123456789ab"); },
+         [&] { workspace->setIsolationContainer(std::nullopt); }},
+        {"swarm pane",
+         [&] {
+             auto withSwarm = paneTabs;
+             withSwarm.push_back(WorkspaceTab::PaneTab::forLeaf({Uuid::random(), PaneKind::swarm, std::nullopt}));
+             workspace->setPaneTabs(std::move(withSwarm));
+         },
+         [&] { workspace->setPaneTabs(paneTabs); }},
+        {"race pane",
+         [&] {
+             auto withRace = paneTabs;
+             withRace.push_back(WorkspaceTab::PaneTab::forLeaf({Uuid::random(), PaneKind::race, std::nullopt}));
+             workspace->setPaneTabs(std::move(withRace));
+         },
+         [&] { workspace->setPaneTabs(paneTabs); }},
+    };
+    for (const Way& way : ways) {
+        ASSERT_TRUE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0]))) << way.name;
+        way.leave();
+        EXPECT_FALSE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0]))) << way.name;
+        const Answer answer = tool(panes[0], "whoami");
+        EXPECT_NE(answer.status, 0) << way.name;
+        EXPECT_EQ(answer.output.find("You are"), std::string::npos) << way.name << ": " << answer.output;
+        way.rejoin();
+    }
 }
 
 TEST_F(CrewRequestTest, HelloWithTheCrewOffIsNotRecognisedAndOtherOperationsAreRefused) {
@@ -342,6 +373,9 @@ TEST_F(CrewRequestTest, SpawnRefusesInTheOrderChecked) {
     const std::string installed = "claude, codex, gemini"; // the fake agents on PATH
     EXPECT_EQ(spawn({{"agent", "codex"}, {"task", "x"}}, panes[1]),
               CrewPrompts::orchestratorOnly("start new agents", ada));
+    const CrewModel::Caller elsewhere{panes[0], Uuid::random(), crew().member(panes[0])};
+    EXPECT_EQ(QCoro::waitFor(crew().perform(crew::CrewOp::spawn, {{"agent", "zebra"}, {"task", ""}}, elsewhere)).text,
+              "The workspace is gone.");
     EXPECT_EQ(spawn({{"agent", "zebra"}, {"task", "x"}}, panes[0]),
               "Unknown agent \"zebra\". Installed on this Mac: " + installed + ".");
     EXPECT_EQ(spawn({{"task", "x"}}, panes[0]), "Unknown agent \"\". Installed on this Mac: " + installed + ".");
@@ -479,6 +513,16 @@ TEST_P(CrewSpawnAnswers, StartsTheWorkerAndWordsTheAnswer) {
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.output, expected + spawnEnding(worker->name, row.autoDelivery, row.unattended) + "\n");
 
+    if (worker->worktree) {
+        const auto caller = crew().resolveCaller(std::nullopt, pane->toString(), token(*pane));
+        ASSERT_TRUE(caller);
+        EXPECT_NE(crew().whoami(*caller).text.find("\nYour worktree: " + worker->worktree->path + " on branch " +
+                                                   worker->worktree->branch + ", forked from " +
+                                                   worker->worktree->baseCommit.substr(0, 8) +
+                                                   ". Primary checkout: " + worker->worktree->repoRoot + "\n"),
+                  std::string::npos)
+            << crew().whoami(*caller).text;
+    }
     // The worker's agent starts in its pane, in its worktree, as unattended as its orchestrator.
     ASSERT_TRUE(waitForRecord("gemini"));
     // The fake agent writes one line per argument, an empty one when it got none.
