@@ -550,6 +550,7 @@ public:
         const auto shell = m_model->terminalSessions().find(m_callerPane)->pty().childPID();
         if (m_lineage.size() <= std::size_t(kLineageDepth - 1) || m_lineage[kLineageDepth - 1] != shell)
             throw std::runtime_error("the pane shell is not 20 entries up the caller's lineage");
+        m_lineage.resize(kLineageDepth);
         const auto resolved = m_model->crew().resolveCaller(m_caller, std::nullopt, std::nullopt);
         if (!resolved || resolved->paneID != m_callerPane)
             throw std::runtime_error("the caller was not resolved to its pane");
@@ -563,7 +564,7 @@ public:
     CrewModel& crew() const { return m_model->crew(); }
     std::int32_t caller() const { return m_caller; }
     const Uuid& callerPane() const { return m_callerPane; }
-    // What resolution reads: the caller and every ancestor up to init, at most 64.
+    // What resolution reads: the caller and its ancestors up to the pane shell.
     const std::vector<std::int32_t>& lineage() const { return m_lineage; }
 
 private:

@@ -111,12 +111,11 @@ std::optional<CrewModel::Caller> CrewModel::resolveCaller(std::optional<std::int
             if (const auto shell = app->shellProcessID(candidate); shell && *shell >= 1)
                 shells.emplace(*shell, candidate);
         }
-        for (const std::int32_t ancestor : crew::CrewProcessTree::lineage(*processID, kLineageLimit)) {
-            if (const auto found = shells.find(ancestor); found != shells.end()) {
-                pane = found->second;
-                break;
-            }
-        }
+        // Stops at the first pane shell: the ancestors above it would not change the answer.
+        const auto shell = crew::CrewProcessTree::firstInLineage(
+            *processID, kLineageLimit, [&](std::int32_t ancestor) { return shells.contains(ancestor); });
+        if (shell)
+            pane = shells.at(*shell);
     }
     if (!pane && paneHint) {
         const auto hinted = Uuid::parse(*paneHint);
