@@ -622,65 +622,54 @@ double timedMicroseconds(Run run) {
     return secondsSince(start) * 1e6;
 }
 
-void BM_CrewCallerResolution(benchmark::State& state) {
-    CallerChain* chain = nullptr;
+// The chain, or none after telling the benchmark why it is skipped.
+CallerChain* chainOrSkip(benchmark::State& state) {
     try {
-        chain = &callerChain();
+        return &callerChain();
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
-        return;
+        return nullptr;
     }
+}
+
+std::optional<CrewModel::Caller> resolve(const CallerChain& chain) {
+    return chain.crew().resolveCaller(chain.caller(), std::nullopt, std::nullopt);
+}
+
+template <typename Run>
+void timeMicroseconds(benchmark::State& state, Run run) {
     std::vector<double> samples;
     for (auto _ : state) {
-        std::optional<CrewModel::Caller> caller;
-        const double micros = timedMicroseconds([&] { caller = chain->crew().resolveCaller(chain->caller(), std::nullopt, std::nullopt); });
-        benchmark::DoNotOptimize(caller);
+        const double micros = timedMicroseconds(run);
         state.SetIterationTime(micros / 1e6);
         samples.push_back(micros);
     }
     state.counters["p50_us"] = bench::percentile(samples, 50);
-    state.counters["lineage"] = double(chain->lineage().size());
+}
+
+void BM_CrewCallerResolution(benchmark::State& state) {
+    if (CallerChain* chain = chainOrSkip(state))
+        timeMicroseconds(state, [chain] { benchmark::DoNotOptimize(resolve(*chain)); });
 }
 BENCHMARK(BM_CrewCallerResolution)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_PeerProcChainReads(benchmark::State& state) {
-    CallerChain* chain = nullptr;
-    try {
-        chain = &callerChain();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
-        return;
-    }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        std::int32_t last = 0;
-        const double micros = timedMicroseconds([&] { last = plainParentReads(chain->lineage()); });
-        benchmark::DoNotOptimize(last);
-        state.SetIterationTime(micros / 1e6);
-        samples.push_back(micros);
-    }
-    state.counters["p50_us"] = bench::percentile(samples, 50);
+    if (CallerChain* chain = chainOrSkip(state))
+        timeMicroseconds(state, [chain] { benchmark::DoNotOptimize(plainParentReads(chain->lineage())); });
 }
 BENCHMARK(BM_PeerProcChainReads)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // Both alternately, so that both see the same load; the counters give both medians and the
 // median of the per-iteration ratios.
 void BM_CrewCallerResolutionPaired(benchmark::State& state) {
-    CallerChain* chain = nullptr;
-    try {
-        chain = &callerChain();
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
+    CallerChain* chain = chainOrSkip(state);
+    if (!chain)
         return;
-    }
     std::vector<double> ours, peer, ratio;
     for (auto _ : state) {
-        std::optional<CrewModel::Caller> caller;
-        const double ourMicros = timedMicroseconds([&] { caller = chain->crew().resolveCaller(chain->caller(), std::nullopt, std::nullopt); });
-        std::int32_t last = 0;
-        const double peerMicros = timedMicroseconds([&] { last = plainParentReads(chain->lineage()); });
-        benchmark::DoNotOptimize(caller);
-        benchmark::DoNotOptimize(last);
+        const double ourMicros = timedMicroseconds([chain] { benchmark::DoNotOptimize(resolve(*chain)); });
+        const double peerMicros =
+            timedMicroseconds([chain] { benchmark::DoNotOptimize(plainParentReads(chain->lineage())); });
         state.SetIterationTime(ourMicros / 1e6);
         ours.push_back(ourMicros);
         peer.push_back(peerMicros);
@@ -689,6 +678,7 @@ void BM_CrewCallerResolutionPaired(benchmark::State& state) {
     state.counters["ours_p50_us"] = bench::percentile(ours, 50);
     state.counters["peer_p50_us"] = bench::percentile(peer, 50);
     state.counters["ratio_p50"] = bench::percentile(ratio, 50);
+    state.counters["lineage"] = double(chain->lineage().size());
 }
 BENCHMARK(BM_CrewCallerResolutionPaired)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 

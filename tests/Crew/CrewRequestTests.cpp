@@ -483,6 +483,22 @@ public:
     }
     static std::string gemini() { return std::string(CLIAgent(CLIAgent::gemini).displayName()); }
     bool isHeld() const { return std::filesystem::exists(marks.path() / "held"); }
+    // An orchestrator in the repository asks for a worker whose worktree git holds back.
+    struct HeldSpawn {
+        std::filesystem::path out; // the crew tool's answer, once it came
+        Uuid pane;                 // the worker's
+    };
+    HeldSpawn spawnHeld() {
+        holdWorktreeCreation();
+        const auto panes = openWorkspace(1, repo.pathString());
+        lead(panes[0]);
+        const auto out = start(panes[0], "spawn gemini " + quoted("Write the parser tests"));
+        EXPECT_TRUE(waitUntil([&] { return isHeld(); }));
+        const auto pane = newPane(panes);
+        if (!pane)
+            throw std::runtime_error("no pane was opened for the worker");
+        return {out, *pane};
+    }
     void release() const { std::ofstream(marks.path() / "release").put('\n'); }
 
     GitRepoFixture repo;
@@ -542,14 +558,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SpawnRow>& info) { return info.param.name; });
 
 TEST_F(CrewSpawnTest, TheAnswerComesWhenTheWaitEndsWhileTheWorktreeIsStillPrepared) {
-    holdWorktreeCreation();
-    const auto panes = openWorkspace(1, repo.pathString());
-    lead(panes[0]);
-    const auto out = start(panes[0], "spawn gemini " + quoted("Write the parser tests"));
-    ASSERT_TRUE(waitUntil([&] { return isHeld(); }));
-    const auto pane = newPane(panes);
-    ASSERT_TRUE(pane);
-    EXPECT_TRUE(crew().isPreparingWorktree(*pane));
+    const HeldSpawn held = spawnHeld();
+    const std::filesystem::path out = held.out;
+    const Uuid pane = held.pane;
+    EXPECT_TRUE(crew().isPreparingWorktree(pane));
 
     advance(CrewModel::spawnWait - std::chrono::seconds(1));
     QCoreApplication::processEvents();
@@ -557,27 +569,23 @@ TEST_F(CrewSpawnTest, TheAnswerComesWhenTheWaitEndsWhileTheWorktreeIsStillPrepar
     EXPECT_FALSE(hasAnswered(out));
     advance(std::chrono::seconds(1));
     const Answer answer = finish(out);
-    const std::string name = crew().member(*pane)->name;
+    const std::string name = crew().member(pane)->name;
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.output, "Started " + name + " (" + gemini() + ") as a worker. Its worktree is still being prepared; "
                                                  "list_agents shows it once it is ready." +
                                  spawnEnding(name, false, false) + "\n");
 
     release();
-    ASSERT_TRUE(waitUntil([&] { return crew().member(*pane) && crew().member(*pane)->worktree; }));
-    EXPECT_TRUE(waitUntil([&] { return session(*pane).isShellRunning(); }));
-    EXPECT_EQ(session(*pane).workingDirectory(), crew().member(*pane)->worktree->path);
+    ASSERT_TRUE(waitUntil([&] { return crew().member(pane) && crew().member(pane)->worktree; }));
+    EXPECT_TRUE(waitUntil([&] { return session(pane).isShellRunning(); }));
+    EXPECT_EQ(session(pane).workingDirectory(), crew().member(pane)->worktree->path);
 }
 
 TEST_F(CrewSpawnTest, AWorkerWhosePaneClosesWhileItIsPreparedWasNeverStarted) {
-    holdWorktreeCreation();
-    const auto panes = openWorkspace(1, repo.pathString());
-    lead(panes[0]);
-    const auto out = start(panes[0], "spawn gemini " + quoted("Write the parser tests"));
-    ASSERT_TRUE(waitUntil([&] { return isHeld(); }));
-    const auto pane = newPane(panes);
-    ASSERT_TRUE(pane);
-    model->closePane(*pane);
+    const HeldSpawn held = spawnHeld();
+    const std::filesystem::path out = held.out;
+    const Uuid pane = held.pane;
+    model->closePane(pane);
     const Answer answer = finish(out);
     EXPECT_EQ(answer.status, 1);
     EXPECT_NE(answer.output.find("The new agent's pane was closed before it started."), std::string::npos)
