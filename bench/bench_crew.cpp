@@ -9,8 +9,17 @@
 //                                                                   `git worktree remove`, and one
 //                                                                   `git rev-parse` for scale
 //   the pristine test of a worktree with a 100 MB copied folder     beside `diff -r` of the copies
+// and the crew's caller resolution on the main thread:
+//   one request's caller found among 200 registered pane shells     beside plain reads of the same
+//   from a process 20 deep below one of them (< 0.5 ms)             /proc/<pid>/stat chain
+#include "AppModel/AppModel.h"
 #include "BenchProcess.h"
+#include "Crew/CrewModel.h"
 #include "Crew/CrewWorktrees.h"
+#include "Settings/SettingsStore.h"
+#include "Terminal/PseudoTerminal.h"
+#include "Terminal/TerminalSession.h"
+#include "crew-kit/CrewProcessTree.h"
 #include "crew-kit/CrewSocketClient.h"
 #include "crew-kit/CrewSocketError.h"
 #include "crew-kit/CrewSocketListener.h"
@@ -24,8 +33,11 @@
 #include <atomic>
 #include <barrier>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -462,5 +474,212 @@ void BM_PeerDiffRecursive100MB(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PeerDiffRecursive100MB)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// --- Caller resolution ---
+
+constexpr int kRegisteredPanes = 200;
+constexpr int kPanesPerWorkspace = 20;
+constexpr int kLineageDepth = 20; // the caller and its ancestors up to and including the pane shell
+
+// Each level starts the next in the background and waits for it; the last records its process id
+// and sleeps. Every level appends its id to "<file>.all" so that the chain can be ended by id.
+constexpr const char* kNestScript = R"(#!/bin/sh
+echo $$ >> "$2.all"
+if [ "$1" -gt 1 ]; then
+    "$0" $(($1 - 1)) "$2" &
+    wait
+else
+    echo $$ > "$2.tmp"
+    mv "$2.tmp" "$2"
+    exec sleep 600
+fi
+)";
+
+std::optional<std::int32_t> readNumber(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::int32_t value = 0;
+    if (in >> value)
+        return value;
+    return std::nullopt;
+}
+
+// The application model with 200 terminal panes whose shells run (plain sh, ten workspaces), and
+// below the shell of one of them a chain of processes whose deepest one is 20 entries down from
+// that shell: the lineage a request from an agent's tool several programs deep would walk.
+class CallerChain final {
+public:
+    CallerChain() : m_dir("kbl") {
+        ensureApplication();
+        bench::useScratchHome("crew");
+        ::setenv("SHELL", "/bin/sh", 1);
+        ::setenv("ENV", "/dev/null", 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelvra-bench-bus", 1);
+        m_model = std::make_unique<AppModel>(AppSettings{}, std::make_unique<SettingsStore>());
+        for (int first = 0; first < kRegisteredPanes; first += kPanesPerWorkspace) {
+            std::vector<PaneLeaf> leaves;
+            PaneBranch row{Uuid::random(), SplitAxis::horizontal, {}};
+            for (int index = 0; index < kPanesPerWorkspace; ++index) {
+                const PaneLeaf leaf{Uuid::random(), PaneKind::terminal, std::nullopt};
+                row.children.push_back({1.0, PaneNode(leaf)});
+                m_panes.push_back(leaf.id);
+            }
+            WorkspaceTab::Fields fields;
+            fields.id = Uuid::random();
+            fields.paneTabs.push_back({Uuid::random(), std::nullopt, PaneNode(std::move(row)), m_panes.back(), std::nullopt});
+            m_model->addWorkspace(std::make_shared<WorkspaceTab>(std::move(fields)));
+        }
+        for (const Uuid& pane : m_panes)
+            m_model->registerTerminal(pane, m_dir.path().string(), std::nullopt, false, std::nullopt, {});
+        if (!waitFor([&] { return std::all_of(m_panes.begin(), m_panes.end(), [&](const Uuid& pane) {
+                              return m_model->terminalSessions().find(pane)->isShellRunning();
+                          }); }))
+            throw std::runtime_error("the pane shells did not start");
+
+        m_callerPane = m_panes[kRegisteredPanes / 2];
+        const auto script = m_dir.path() / "nest.sh";
+        writeFile(script, kNestScript);
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        m_pidFile = m_dir.path() / "deepest";
+        m_model->terminalSessions().find(m_callerPane)->submit("'" + script.string() + "' " +
+                                                                std::to_string(kLineageDepth - 1) + " '" +
+                                                                m_pidFile.string() + "' &");
+        if (!waitFor([&] { return std::filesystem::exists(m_pidFile); }))
+            throw std::runtime_error("the process chain did not start");
+        m_caller = *readNumber(m_pidFile);
+        m_lineage = crew::CrewProcessTree::lineage(m_caller, 64);
+        const auto shell = m_model->terminalSessions().find(m_callerPane)->pty().childPID();
+        if (m_lineage.size() <= std::size_t(kLineageDepth - 1) || m_lineage[kLineageDepth - 1] != shell)
+            throw std::runtime_error("the pane shell is not 20 entries up the caller's lineage");
+        m_lineage.resize(kLineageDepth);
+        const auto resolved = m_model->crew().resolveCaller(m_caller, std::nullopt, std::nullopt);
+        if (!resolved || resolved->paneID != m_callerPane)
+            throw std::runtime_error("the caller was not resolved to its pane");
+    }
+    ~CallerChain() {
+        std::ifstream all(m_pidFile.string() + ".all");
+        for (std::int32_t pid = 0; all >> pid;)
+            ::kill(pid, SIGTERM);
+    }
+
+    CrewModel& crew() const { return m_model->crew(); }
+    std::int32_t caller() const { return m_caller; }
+    const Uuid& callerPane() const { return m_callerPane; }
+    // What resolution reads: the caller and its ancestors up to the pane shell.
+    const std::vector<std::int32_t>& lineage() const { return m_lineage; }
+
+private:
+    template <typename Condition>
+    static bool waitFor(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return true;
+    }
+
+    BenchTempDir m_dir;
+    std::unique_ptr<AppModel> m_model;
+    std::vector<Uuid> m_panes;
+    Uuid m_callerPane;
+    std::filesystem::path m_pidFile;
+    std::int32_t m_caller = 0;
+    std::vector<std::int32_t> m_lineage;
+};
+
+CallerChain& callerChain() {
+    static CallerChain chain;
+    return chain;
+}
+
+// The peer: the parent field of each /proc/<pid>/stat of the chain, read with plain system calls
+// and nothing else.
+std::int32_t plainParentReads(const std::vector<std::int32_t>& chain) {
+    std::int32_t last = 0;
+    char buffer[1024];
+    for (const std::int32_t pid : chain) {
+        char file[32];
+        std::snprintf(file, sizeof file, "/proc/%d/stat", pid);
+        const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        const std::string_view text(buffer, count > 0 ? std::size_t(count) : 0);
+        const auto close = text.rfind(')');
+        if (close == std::string_view::npos || close + 4 >= text.size())
+            continue;
+        std::from_chars(text.data() + close + 4, text.data() + text.size(), last);
+    }
+    return last;
+}
+
+template <typename Run>
+double timedMicroseconds(Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return secondsSince(start) * 1e6;
+}
+
+// The chain, or none after telling the benchmark why it is skipped.
+CallerChain* chainOrSkip(benchmark::State& state) {
+    try {
+        return &callerChain();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+        return nullptr;
+    }
+}
+
+std::optional<CrewModel::Caller> resolve(const CallerChain& chain) {
+    return chain.crew().resolveCaller(chain.caller(), std::nullopt, std::nullopt);
+}
+
+template <typename Run>
+void timeMicroseconds(benchmark::State& state, Run run) {
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const double micros = timedMicroseconds(run);
+        state.SetIterationTime(micros / 1e6);
+        samples.push_back(micros);
+    }
+    state.counters["p50_us"] = bench::percentile(samples, 50);
+}
+
+void BM_CrewCallerResolution(benchmark::State& state) {
+    if (CallerChain* chain = chainOrSkip(state))
+        timeMicroseconds(state, [chain] { benchmark::DoNotOptimize(resolve(*chain)); });
+}
+BENCHMARK(BM_CrewCallerResolution)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+void BM_PeerProcChainReads(benchmark::State& state) {
+    if (CallerChain* chain = chainOrSkip(state))
+        timeMicroseconds(state, [chain] { benchmark::DoNotOptimize(plainParentReads(chain->lineage())); });
+}
+BENCHMARK(BM_PeerProcChainReads)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// Both alternately, so that both see the same load; the counters give both medians and the
+// median of the per-iteration ratios.
+void BM_CrewCallerResolutionPaired(benchmark::State& state) {
+    CallerChain* chain = chainOrSkip(state);
+    if (!chain)
+        return;
+    std::vector<double> ours, peer, ratio;
+    for (auto _ : state) {
+        const double ourMicros = timedMicroseconds([chain] { benchmark::DoNotOptimize(resolve(*chain)); });
+        const double peerMicros =
+            timedMicroseconds([chain] { benchmark::DoNotOptimize(plainParentReads(chain->lineage())); });
+        state.SetIterationTime(ourMicros / 1e6);
+        ours.push_back(ourMicros);
+        peer.push_back(peerMicros);
+        ratio.push_back(ourMicros / peerMicros);
+    }
+    state.counters["ours_p50_us"] = bench::percentile(ours, 50);
+    state.counters["peer_p50_us"] = bench::percentile(peer, 50);
+    state.counters["ratio_p50"] = bench::percentile(ratio, 50);
+    state.counters["lineage"] = double(chain->lineage().size());
+}
+BENCHMARK(BM_CrewCallerResolutionPaired)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

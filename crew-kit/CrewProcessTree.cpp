@@ -29,6 +29,9 @@ std::optional<std::int32_t> rawParent(std::int32_t pid) {
         if (count <= 0)
             break;
         used += static_cast<std::size_t>(count);
+        // The kernel hands the whole line to one read; its line end saves the read that meets EOF.
+        if (buffer[used - 1] == '\n')
+            break;
     }
     ::close(fd);
     const std::string_view text(buffer, used);
@@ -56,19 +59,29 @@ std::optional<std::int32_t> parent(std::int32_t pid) {
     return value;
 }
 
-std::vector<std::int32_t> lineage(std::int32_t pid, std::size_t limit) {
-    std::vector<std::int32_t> result;
+std::optional<std::int32_t> firstInLineage(std::int32_t pid, std::size_t limit,
+                                           const std::function<bool(std::int32_t)>& matches) {
     if (pid < 2)
-        return result;
+        return std::nullopt;
     std::unordered_set<std::int32_t> seen;
     std::int32_t current = pid;
-    while (result.size() < limit && seen.insert(current).second) {
-        result.push_back(current);
+    for (std::size_t walked = 0; walked < limit && seen.insert(current).second; ++walked) {
+        if (matches(current))
+            return current;
         const auto next = rawParent(current);
         if (!next || *next == 0 || *next == 1)
             break;
         current = *next;
     }
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> lineage(std::int32_t pid, std::size_t limit) {
+    std::vector<std::int32_t> result;
+    firstInLineage(pid, limit, [&](std::int32_t entry) {
+        result.push_back(entry);
+        return false;
+    });
     return result;
 }
 

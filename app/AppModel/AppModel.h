@@ -45,6 +45,7 @@
 #include "Bundle/ApplicationBundle.h"
 #include "Browser/BrowserPaneModel.h"
 #include "Crew/CrewLaunchOptions.h"
+#include "Crew/CrewMember.h"
 #include "Crew/CrewModel.h"
 #include "FileViewer/FileViewerModel.h"
 #include "Presets/PresetLaunchPlan.h"
@@ -724,6 +725,15 @@ public:
     CrewModel& crew() const { return *m_crew; }
     // Whether a new agent pane of the workspace may join the crew.
     bool isCrewEligible(const WorkspaceTab& workspace) const;
+    // A terminal pane for a crew worker near the orchestrator `near`: split beside the largest pane
+    // of its pane tab while that holds at most 5 panes, else alone in a new pane tab appended to
+    // the workspace. Registered with the crew's prelaunch step before it enters the layout; the
+    // focus and the shown pane tab stay. None when no pane tab of the workspace holds near's pane.
+    std::optional<Uuid> openCrewWorkerPane(WorkspaceTab& workspace, const CrewMember& near,
+                                           const std::string& launchCommand,
+                                           const std::optional<std::string>& sourceDirectory,
+                                           const CrewLaunchOptions& options);
+    static constexpr int crewSplitPaneLimit = 5;
 
     // --- Memory: session capture, context nudges and distillation ---
     MemoryModel& memory() const { return *m_memory; }
@@ -987,6 +997,8 @@ private:
                                      const WorkspaceTab& workspace, const std::optional<std::string>& sourceDirectory,
                                      CrewLaunchOptions options = {});
     void startCrew(StartupRun& run);
+    // Whether a pane of the workspace may join its crew.
+    bool isCrewEligible(const WorkspaceTab& workspace) const;
 
     std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();
     std::unique_ptr<CrewModel> m_crew = makeCrew(false);

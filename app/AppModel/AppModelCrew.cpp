@@ -75,6 +75,16 @@ public:
         return std::int32_t(session->pty().childPID());
     }
     void bumpAgentStateSoon() override { m_model.bumpAgentStateSoon(); }
+    std::optional<Uuid> openCrewWorkerPane(const Uuid& workspace, const CrewMember& near,
+                                           const std::string& launchCommand,
+                                           const std::optional<std::string>& sourceDirectory,
+                                           const CrewLaunchOptions& options) override {
+        for (const auto& tab : m_model.tabs()) {
+            if (tab->id() == workspace)
+                return m_model.openCrewWorkerPane(*tab, near, launchCommand, sourceDirectory, options);
+        }
+        return std::nullopt;
+    }
 
     // The crew tool's provisioning.
     std::vector<std::string> crewRegisteredCLIs() const override { return m_model.settings().crewRegisteredCLIs; }
@@ -108,8 +118,11 @@ AppModel::TerminalPrelaunch AppModel::planCrewLaunch(const Uuid& pane, const std
     const auto agent = command ? CLIAgent::detect(*command) : std::nullopt;
     if (!agent)
         return {};
-    return m_crew->planLaunch(pane, *agent, workspace.id(), m_crew->isEligible(describeForCrew(workspace)),
-                              sourceDirectory, options);
+    return m_crew->planLaunch(pane, *agent, workspace.id(), isCrewEligible(workspace), sourceDirectory, options);
+}
+
+bool AppModel::isCrewEligible(const WorkspaceTab& workspace) const {
+    return m_crew->isEligible(describeForCrew(workspace));
 }
 
 // Every crew change is a change of this model for the views drawn from it.

@@ -9,6 +9,8 @@
 #include <QCoro/QCoroTask>
 
 #include "AppModel/Toast.h"
+#include "Crew/CrewLaunchOptions.h"
+#include "Crew/CrewMember.h"
 #include "Swarm/SwarmPaneSource.h"
 #include "core/Uuid.h"
 
@@ -47,6 +49,12 @@ public:
     // The process id of the pane's shell; none before it started.
     virtual std::optional<std::int32_t> shellProcessID(const Uuid& pane) const = 0;
     virtual void bumpAgentStateSoon() = 0;
+    // A new terminal pane for a worker near `near`'s pane, in the workspace with that id, its agent
+    // planned by the crew with `options`; none when the workspace or the member's pane is gone.
+    virtual std::optional<Uuid> openCrewWorkerPane(const Uuid& workspace, const CrewMember& near,
+                                                   const std::string& launchCommand,
+                                                   const std::optional<std::string>& sourceDirectory,
+                                                   const CrewLaunchOptions& options) = 0;
 
     // The crew tool's provisioning: the command lines offered once (the setting, saved when set),
     // the saved agent accounts and the settings page of the agents.

@@ -111,12 +111,11 @@ std::optional<CrewModel::Caller> CrewModel::resolveCaller(std::optional<std::int
             if (const auto shell = app->shellProcessID(candidate); shell && *shell >= 1)
                 shells.emplace(*shell, candidate);
         }
-        for (const std::int32_t ancestor : crew::CrewProcessTree::lineage(*processID, kLineageLimit)) {
-            if (const auto found = shells.find(ancestor); found != shells.end()) {
-                pane = found->second;
-                break;
-            }
-        }
+        // Stops at the first pane shell: the ancestors above it would not change the answer.
+        const auto shell = crew::CrewProcessTree::firstInLineage(
+            *processID, kLineageLimit, [&](std::int32_t ancestor) { return shells.contains(ancestor); });
+        if (shell)
+            pane = shells.at(*shell);
     }
     if (!pane && paneHint) {
         const auto hinted = Uuid::parse(*paneHint);
@@ -305,8 +304,52 @@ QCoro::Task<crew::CrewResponse> CrewModel::spawn(crew::CrewArgs args, Caller cal
         if (taken)
             co_return crew::CrewResponse::failure("The name " + *name + " is taken. Pick another, or leave it out.");
     }
-    // Opening the worker's pane comes with the worker panes themselves.
-    co_return crew::CrewResponse::failure("Kelvra could not open a pane for the new agent.");
+
+    // A worker runs without tool approvals exactly when its orchestrator does.
+    const CrewMember orchestrator = std::get<CrewMember>(leader);
+    const bool unattended =
+        CrewPolicy::isUnattended(launchCommand(orchestrator.paneID), orchestrator.agent.value_or(CLIAgent::unknown));
+    const std::string command = CrewPolicy::workerLaunchCommand(*agent, unattended);
+    std::optional<std::string> sourceDirectory;
+    if (TerminalSession* session = app->terminalSession(orchestrator.paneID))
+        sourceDirectory = session->hostWorkingDirectory();
+
+    CrewLaunchOptions options;
+    options.placement = CrewPlacement::automatic;
+    options.requestedName = name;
+    options.assignment = CrewAssignment{orchestrator.paneID, task};
+    const auto pane = app->openCrewWorkerPane(caller.workspaceID, orchestrator, command, sourceDirectory, options);
+    if (!pane)
+        co_return crew::CrewResponse::failure("Kelvra could not open a pane for the new agent.");
+
+    // Other requests go on meanwhile: everything below is read again after the wait.
+    const std::weak_ptr<int> alive = m_alive;
+    co_await waitForPreparation(*pane, m_spawnWait);
+    if (!alive.lock())
+        co_return crew::CrewResponse::failure("The workspace is gone.");
+    const auto worker = member(*pane);
+    if (!worker)
+        co_return crew::CrewResponse::failure("The new agent's pane was closed before it started.");
+
+    std::string text = "Started " + worker->name + " (" + std::string(agent->displayName()) + ") as a worker.";
+    if (worker->worktree) {
+        text += " It has its own worktree, " + worker->worktree->path + ", on branch " + worker->worktree->branch +
+                ", forked from your commit " + worker->worktree->baseCommit.substr(0, 8) + ".";
+    } else if (isPreparingWorktree(*pane)) {
+        text += " Its worktree is still being prepared; list_agents shows it once it is ready.";
+    } else {
+        text += " It shares your working directory (no worktree: this folder is not a git repository with a commit, "
+                "or worktrees are switched off in Kelvra).";
+    }
+    text += " The task is handed over as soon as its session is up. " + worker->name;
+    const auto appAfter = this->app();
+    text += appAfter && appAfter->crewAutoDelivery()
+                ? " reports back to you with a message, and Kelvra tells you if it stops without one."
+                : " reports with a message, and the person decides when it is handed to you. Go on with your own "
+                  "work: don't wait or poll for it.";
+    if (!unattended)
+        text += " It asks a person before running tools, like you do.";
+    co_return crew::CrewResponse::success(text);
 }
 
 crew::CrewResponse CrewModel::interrupt(const crew::CrewArgs& args, const Caller& caller) {

@@ -1,4 +1,6 @@
 #include "CrewModelFixture.h"
+#include "Agents/AgentPaneNames.h"
+#include "Crew/CrewNaming.h"
 #include "Settings/SettingsStore.h"
 #include "support/GitRepoFixture.h"
 #include "support/QtWait.h"
@@ -193,6 +195,24 @@ TEST_F(CrewLaunchTest, WaitersResumeOnFinishTimeOutAndClose) {
                    [&] { finished = true; });
     runStep(step);
     EXPECT_TRUE(waitUntil([&] { return finished; }));
+}
+
+TEST_F(CrewLaunchTest, OnlyAWorkerThatGetsAWorktreeStepsAroundFoldersInTheWay) {
+    // Every pool name's folder is in the way: only the probe of a worktree worker sees them.
+    const auto& pool = AgentPaneNames::names();
+    for (std::string_view name : pool)
+        std::filesystem::create_directories(repo.path() / CrewWorktrees::kFolder / CrewNaming::folderName(name));
+    const auto inPool = [&](const std::string& name) { return std::find(pool.begin(), pool.end(), name) != pool.end(); };
+    plan(0, repo.pathString());
+    EXPECT_TRUE(inPool(crew().member(paneAt(0))->name)) << "an orchestrator gets no worktree";
+    CrewLaunchOptions shared;
+    shared.placement = CrewPlacement::sameCheckout;
+    plan(1, repo.pathString(), shared);
+    EXPECT_TRUE(inPool(crew().member(paneAt(1))->name)) << "a worker in the shared checkout gets no worktree";
+    ASSERT_TRUE(plan(2, repo.pathString()));
+    const std::string worker = crew().member(paneAt(2))->name;
+    EXPECT_FALSE(inPool(worker)) << worker;
+    EXPECT_FALSE(std::filesystem::exists(repo.path() / CrewWorktrees::kFolder / CrewNaming::folderName(worker)));
 }
 
 } // namespace kelvra::test

@@ -54,6 +54,10 @@ public:
     void closePane(const Uuid&) override {}
     std::optional<std::int32_t> shellProcessID(const Uuid&) const override { return std::nullopt; }
     void bumpAgentStateSoon() override {}
+    std::optional<Uuid> openCrewWorkerPane(const Uuid&, const CrewMember&, const std::string&,
+                                           const std::optional<std::string>&, const CrewLaunchOptions&) override {
+        return std::nullopt;
+    }
     std::vector<std::string> crewRegisteredCLIs() const override { return {}; }
     void setCrewRegisteredCLIs(std::vector<std::string>) override {}
     bool hasSavedAgentAccounts() const override { return false; }

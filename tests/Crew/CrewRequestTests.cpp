@@ -7,9 +7,12 @@
 #include "support/GitRepoFixture.h"
 #include "support/QtWait.h"
 
+#include <QCoreApplication>
+
 #include <QCoro/QCoroTask>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 
@@ -35,14 +38,16 @@ public:
 
     CrewModel& crew() const { return model->crew(); }
 
-    // One workspace of `count` panes in one pane tab, their shells running.
-    std::vector<Uuid> openWorkspace(int count) {
+    // One workspace of `count` panes in one pane tab, their shells running in `directory` (the
+    // fixture's folder when empty).
+    std::vector<Uuid> openWorkspace(int count, const std::string& directory = {}) {
         std::vector<Uuid> panes;
         for (int i = 0; i < count; ++i)
             panes.push_back(Uuid::random());
         addWorkspaceOf({panes});
         for (const Uuid& pane : panes)
-            model->registerTerminal(pane, workFolder().string(), std::nullopt, false, std::nullopt, {}, {});
+            model->registerTerminal(pane, directory.empty() ? workFolder().string() : directory, std::nullopt, false,
+                                    std::nullopt, {}, {});
         for (const Uuid& pane : panes)
             waitForShell(pane);
         return panes;
@@ -68,6 +73,19 @@ public:
         const auto out = outputs.path() / ("run" + std::to_string(++m_runs));
         run(pane, prefix + quoted(KELVRA_CREW_BINARY) + " " + arguments + " > " + quoted(out.string()) +
                       " 2>&1; echo $? > " + quoted(out.string() + ".status"));
+        return {std::stoi(fileText(out.string() + ".status")), fileText(out)};
+    }
+    // Starts it in the pane's shell without waiting; `finish` waits for its answer.
+    std::filesystem::path start(const Uuid& pane, const std::string& arguments) {
+        const auto out = outputs.path() / ("run" + std::to_string(++m_runs));
+        session(pane).submit(quoted(KELVRA_CREW_BINARY) + " " + arguments + " > " + quoted(out.string()) +
+                             " 2>&1; echo $? > " + quoted(out.string() + ".tmp") + "; mv " +
+                             quoted(out.string() + ".tmp") + " " + quoted(out.string() + ".status"));
+        return out;
+    }
+    static bool hasAnswered(const std::filesystem::path& out) { return std::filesystem::exists(out.string() + ".status"); }
+    Answer finish(const std::filesystem::path& out) {
+        EXPECT_TRUE(waitUntil([&] { return hasAnswered(out); }));
         return {std::stoi(fileText(out.string() + ".status")), fileText(out)};
     }
     // Runs it detached from the pane (re-parented away from every pane shell).
@@ -145,11 +163,41 @@ TEST_F(CrewRequestTest, TheMCPServerAnswersFromThePaneShell) {
 TEST_F(CrewRequestTest, WorkspacesOutsideTheCrewGiveNoCaller) {
     const auto panes = openWorkspace(1);
     seat(panes[0]);
-    model->workspaceTab(panes[0])->setCrewExempt(true);
-    EXPECT_FALSE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0])));
-    const Answer answer = tool(panes[0], "whoami");
-    EXPECT_NE(answer.status, 0);
-    EXPECT_EQ(answer.output.find("You are"), std::string::npos) << answer.output;
+    const auto workspace = model->workspaceTab(panes[0]);
+    const auto paneTabs = workspace->paneTabs();
+    struct Way {
+        std::string name;
+        std::function<void()> leave;
+        std::function<void()> rejoin;
+    };
+    const std::vector<Way> ways{
+        {"exempt", [&] { workspace->setCrewExempt(true); }, [&] { workspace->setCrewExempt(false); }},
+        {"container", [&] { workspace->setIsolationContainer("kelvra-iso-0123456789ab"); },
+         [&] { workspace->setIsolationContainer(std::nullopt); }},
+        {"swarm pane",
+         [&] {
+             auto withSwarm = paneTabs;
+             withSwarm.push_back(WorkspaceTab::PaneTab::forLeaf({Uuid::random(), PaneKind::swarm, std::nullopt}));
+             workspace->setPaneTabs(std::move(withSwarm));
+         },
+         [&] { workspace->setPaneTabs(paneTabs); }},
+        {"race pane",
+         [&] {
+             auto withRace = paneTabs;
+             withRace.push_back(WorkspaceTab::PaneTab::forLeaf({Uuid::random(), PaneKind::race, std::nullopt}));
+             workspace->setPaneTabs(std::move(withRace));
+         },
+         [&] { workspace->setPaneTabs(paneTabs); }},
+    };
+    for (const Way& way : ways) {
+        ASSERT_TRUE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0]))) << way.name;
+        way.leave();
+        EXPECT_FALSE(crew().resolveCaller(std::nullopt, panes[0].toString(), token(panes[0]))) << way.name;
+        const Answer answer = tool(panes[0], "whoami");
+        EXPECT_NE(answer.status, 0) << way.name;
+        EXPECT_EQ(answer.output.find("You are"), std::string::npos) << way.name << ": " << answer.output;
+        way.rejoin();
+    }
 }
 
 TEST_F(CrewRequestTest, HelloWithTheCrewOffIsNotRecognisedAndOtherOperationsAreRefused) {
@@ -325,6 +373,9 @@ TEST_F(CrewRequestTest, SpawnRefusesInTheOrderChecked) {
     const std::string installed = "claude, codex, gemini"; // the fake agents on PATH
     EXPECT_EQ(spawn({{"agent", "codex"}, {"task", "x"}}, panes[1]),
               CrewPrompts::orchestratorOnly("start new agents", ada));
+    const CrewModel::Caller elsewhere{panes[0], Uuid::random(), crew().member(panes[0])};
+    EXPECT_EQ(QCoro::waitFor(crew().perform(crew::CrewOp::spawn, {{"agent", "zebra"}, {"task", ""}}, elsewhere)).text,
+              "The workspace is gone.");
     EXPECT_EQ(spawn({{"agent", "zebra"}, {"task", "x"}}, panes[0]),
               "Unknown agent \"zebra\". Installed on this Mac: " + installed + ".");
     EXPECT_EQ(spawn({{"task", "x"}}, panes[0]), "Unknown agent \"\". Installed on this Mac: " + installed + ".");
@@ -369,6 +420,185 @@ TEST_F(CrewRequestTest, APresetsSecondAgentStartsInItsOwnWorktree) {
     ASSERT_TRUE(waitUntil([&] { return crew().member(panes[1])->worktree.has_value() && session(panes[1]).isShellRunning(); }));
     EXPECT_EQ(session(panes[1]).workingDirectory(), crew().member(panes[1])->worktree->path);
     EXPECT_EQ(session(panes[0]).workingDirectory(), repo.pathString());
+}
+
+namespace {
+
+// What a spawn's answer says after its first sentence, by the worker's checkout and the settings.
+std::string spawnEnding(const std::string& name, bool autoDelivery, bool unattended) {
+    std::string text = " The task is handed over as soon as its session is up. " + name;
+    text += autoDelivery ? " reports back to you with a message, and Kelvra tells you if it stops without one."
+                         : " reports with a message, and the person decides when it is handed to you. Go on with "
+                           "your own work: don't wait or poll for it.";
+    if (!unattended)
+        text += " It asks a person before running tools, like you do.";
+    return text;
+}
+
+const std::string kSharesFolder = " It shares your working directory (no worktree: this folder is not a git repository "
+                                  "with a commit, or worktrees are switched off in Kelvra).";
+
+struct SpawnRow {
+    std::string name;
+    bool inRepository;
+    std::string orchestratorCommand;
+    bool autoDelivery;
+    bool unattended; // the worker's expected launch
+};
+
+} // namespace
+
+class CrewSpawnTest : public CrewRequestTest {
+public:
+    CrewSpawnTest() {
+        repo.write("README", "hello\n");
+        repo.commitAll("first");
+    }
+    // The orchestrator's seat, launched with `command`.
+    std::string lead(const Uuid& pane, const std::string& command = "claude") {
+        crew().agentLaunched(pane, CLIAgent::claude, command);
+        crew().runtimeRecord(pane).pendingUntil = now() + std::chrono::hours(24);
+        return crew().member(pane)->name;
+    }
+    // The pane of the workspace that is not among `known`.
+    std::optional<Uuid> newPane(const std::vector<Uuid>& known) const {
+        const auto workspace = model->workspaceTab(known.front());
+        for (const Uuid& pane : workspace->allLeafIDs())
+            if (std::find(known.begin(), known.end(), pane) == known.end())
+                return pane;
+        return std::nullopt;
+    }
+    void setAutoDelivery(bool on) {
+        AppSettings settings = model->settings();
+        settings.crewAutoDelivery = on;
+        model->setSettings(settings);
+    }
+    // git stops in the post-checkout hook of every worktree it adds until release() is called.
+    void holdWorktreeCreation() {
+        const auto hook = repo.write(".git/hooks/post-checkout",
+                                     "#!/bin/sh\n: > " + quoted((marks.path() / "held").string()) +
+                                         "\ni=0\nwhile [ ! -e " + quoted((marks.path() / "release").string()) +
+                                         " ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n");
+        std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
+    }
+    static std::string gemini() { return std::string(CLIAgent(CLIAgent::gemini).displayName()); }
+    bool isHeld() const { return std::filesystem::exists(marks.path() / "held"); }
+    // An orchestrator in the repository asks for a worker whose worktree git holds back.
+    struct HeldSpawn {
+        std::filesystem::path out; // the crew tool's answer, once it came
+        Uuid pane;                 // the worker's
+    };
+    HeldSpawn spawnHeld() {
+        holdWorktreeCreation();
+        const auto panes = openWorkspace(1, repo.pathString());
+        lead(panes[0]);
+        const auto out = start(panes[0], "spawn gemini " + quoted("Write the parser tests"));
+        EXPECT_TRUE(waitUntil([&] { return isHeld(); }));
+        const auto pane = newPane(panes);
+        if (!pane)
+            throw std::runtime_error("no pane was opened for the worker");
+        return {out, *pane};
+    }
+    void release() const { std::ofstream(marks.path() / "release").put('\n'); }
+
+    GitRepoFixture repo;
+    TempDir marks{"kelvra-marks"};
+};
+
+class CrewSpawnAnswers : public CrewSpawnTest, public testing::WithParamInterface<SpawnRow> {};
+
+TEST_P(CrewSpawnAnswers, StartsTheWorkerAndWordsTheAnswer) {
+    const SpawnRow& row = GetParam();
+    setAutoDelivery(row.autoDelivery);
+    const auto panes = openWorkspace(1, row.inRepository ? repo.pathString() : workFolder().string());
+    lead(panes[0], row.orchestratorCommand);
+
+    const Answer answer = tool(panes[0], "spawn gemini " + quoted("Write the parser tests"));
+    const auto pane = newPane(panes);
+    ASSERT_TRUE(pane) << answer.output;
+    const auto worker = crew().member(*pane);
+    ASSERT_TRUE(worker) << answer.output;
+    EXPECT_EQ(worker->role, CrewRole::worker);
+    EXPECT_EQ(worker->task, "Write the parser tests");
+    ASSERT_EQ(worker->worktree.has_value(), row.inRepository);
+    std::string expected = "Started " + worker->name + " (" + gemini() + ") as a worker.";
+    expected += worker->worktree ? " It has its own worktree, " + worker->worktree->path + ", on branch " +
+                                       worker->worktree->branch + ", forked from your commit " +
+                                       worker->worktree->baseCommit.substr(0, 8) + "."
+                                 : kSharesFolder;
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_EQ(answer.output, expected + spawnEnding(worker->name, row.autoDelivery, row.unattended) + "\n");
+
+    if (worker->worktree) {
+        const auto caller = crew().resolveCaller(std::nullopt, pane->toString(), token(*pane));
+        ASSERT_TRUE(caller);
+        EXPECT_NE(crew().whoami(*caller).text.find("\nYour worktree: " + worker->worktree->path + " on branch " +
+                                                   worker->worktree->branch + ", forked from " +
+                                                   worker->worktree->baseCommit.substr(0, 8) +
+                                                   ". Primary checkout: " + worker->worktree->repoRoot + "\n"),
+                  std::string::npos)
+            << crew().whoami(*caller).text;
+    }
+    // The worker's agent starts in its pane, in its worktree, as unattended as its orchestrator.
+    ASSERT_TRUE(waitForRecord("gemini"));
+    // The fake agent writes one line per argument, an empty one when it got none.
+    EXPECT_EQ(recorded("gemini", "args"), std::vector<std::string>{row.unattended ? "--yolo" : ""});
+    EXPECT_EQ(session(*pane).workingDirectory(), worker->worktree ? worker->worktree->path : workFolder().string());
+    // Beside the orchestrator, glowing, without taking the focus.
+    const auto workspace = model->workspaceTab(panes[0]);
+    EXPECT_EQ(workspace->paneTabs().size(), 1u);
+    EXPECT_EQ(workspace->focusedPaneID(), panes[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, CrewSpawnAnswers,
+    testing::Values(SpawnRow{"OwnWorktreeAskingForApprovals", true, "claude", false, false},
+                    SpawnRow{"SharedFolderUnattendedLikeItsOrchestrator", false,
+                             "claude --dangerously-skip-permissions", true, true}),
+    [](const testing::TestParamInfo<SpawnRow>& info) { return info.param.name; });
+
+TEST_F(CrewSpawnTest, TheAnswerComesWhenTheWaitEndsWhileTheWorktreeIsStillPrepared) {
+    const HeldSpawn held = spawnHeld();
+    const std::filesystem::path out = held.out;
+    const Uuid pane = held.pane;
+    EXPECT_TRUE(crew().isPreparingWorktree(pane));
+
+    advance(CrewModel::spawnWait - std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hasAnswered(out));
+    advance(std::chrono::seconds(1));
+    const Answer answer = finish(out);
+    const std::string name = crew().member(pane)->name;
+    EXPECT_EQ(answer.status, 0);
+    EXPECT_EQ(answer.output, "Started " + name + " (" + gemini() + ") as a worker. Its worktree is still being prepared; "
+                                                 "list_agents shows it once it is ready." +
+                                 spawnEnding(name, false, false) + "\n");
+
+    release();
+    ASSERT_TRUE(waitUntil([&] { return crew().member(pane) && crew().member(pane)->worktree; }));
+    EXPECT_TRUE(waitUntil([&] { return session(pane).isShellRunning(); }));
+    EXPECT_EQ(session(pane).workingDirectory(), crew().member(pane)->worktree->path);
+}
+
+TEST_F(CrewSpawnTest, AWorkerWhosePaneClosesWhileItIsPreparedWasNeverStarted) {
+    const HeldSpawn held = spawnHeld();
+    const std::filesystem::path out = held.out;
+    const Uuid pane = held.pane;
+    model->closePane(pane);
+    const Answer answer = finish(out);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_NE(answer.output.find("The new agent's pane was closed before it started."), std::string::npos)
+        << answer.output;
+
+    // The worktree git goes on to make is nobody's: it goes again.
+    release();
+    const auto folder = repo.path() / ".worktree";
+    EXPECT_TRUE(waitUntil([&] {
+        std::error_code error;
+        return (!std::filesystem::exists(folder) || std::filesystem::is_empty(folder, error)) &&
+               repo.git({"branch", "--list", "kelvra/*"}).empty();
+    }));
 }
 
 } // namespace kelvra::test

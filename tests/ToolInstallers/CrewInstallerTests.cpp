@@ -239,6 +239,10 @@ public:
     void removeToast(const std::string&) override {}
     bool focusPane(const Uuid&) override { return false; }
     void bumpAgentStateSoon() override {}
+    std::optional<Uuid> openCrewWorkerPane(const Uuid&, const CrewMember&, const std::string&,
+                                           const std::optional<std::string>&, const CrewLaunchOptions&) override {
+        return std::nullopt;
+    }
     std::vector<std::string> crewRegisteredCLIs() const override { return offered; }
     void setCrewRegisteredCLIs(std::vector<std::string> rawValues) override { offered = std::move(rawValues); }
     bool hasSavedAgentAccounts() const override { return accounts; }

@@ -47,6 +47,16 @@ TEST(CrewProcessTree, LineageOfARealForkChainIsNearestFirst) {
     EXPECT_EQ(CrewProcessTree::lineage(grandchild, 1), (std::vector<std::int32_t>{grandchild}));
     EXPECT_TRUE(CrewProcessTree::lineage(grandchild, 0).empty());
     EXPECT_EQ(CrewProcessTree::parent(grandchild), child);
+    // The walk stops at the first match and never looks past the limit.
+    std::vector<std::int32_t> asked;
+    const auto isChildOrSelf = [&](std::int32_t pid) {
+        asked.push_back(pid);
+        return pid == child || pid == self;
+    };
+    EXPECT_EQ(CrewProcessTree::firstInLineage(grandchild, 64, isChildOrSelf), child);
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{grandchild, child}));
+    EXPECT_EQ(CrewProcessTree::firstInLineage(grandchild, 1, isChildOrSelf), std::nullopt);
+    EXPECT_EQ(CrewProcessTree::firstInLineage(grandchild, 64, [](std::int32_t) { return false; }), std::nullopt);
 
     ::kill(grandchild, SIGKILL);
     ::kill(child, SIGKILL);
