@@ -68,7 +68,8 @@ double Presence::opacity() const {
 }
 
 double Presence::scale() const {
-    return m_fromScale + (1.0 - m_fromScale) * amount();
+    const double from = m_leaveScale && !isShown() ? *m_leaveScale : m_fromScale;
+    return from + (1.0 - from) * amount();
 }
 
 QPointF Presence::offset() const {

@@ -132,6 +132,7 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
     items->setSizeConstraint(QLayout::SetNoConstraint);
     m_divider->hide();
     m_scroll->installEventFilter(this);
+    m_content->installEventFilter(this);
     m_scrollAnimation->setTargetObject(m_scroll->verticalScrollBar());
     m_scrollAnimation->setPropertyName("value");
     m_scrollAnimation->setDuration(kScrollAnimationMs);
@@ -145,9 +146,12 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         rebuild();
         scrollToBottom(true);
     });
+    // A finished block leaves the running one first and is appended right after; the append
+    // scrolls. A command that starts is followed like its output: not while find is open.
     connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
         rebuild();
-        scrollToBottom(false);
+        if (m_session.currentBlock() && !m_host.isFindOpen() && !m_selecting)
+            scrollToBottom(false);
     });
     // Streaming output arrives in many small chunks: the running block is brought up to date once
     // per turn of the event loop.
@@ -157,10 +161,24 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         m_outputPending = true;
         QTimer::singleShot(0, this, [this] {
             m_outputPending = false;
+            if (m_host.isFindOpen() || m_selecting)
+                m_followingEnd = false;
             refreshCurrent();
             if (!m_host.isFindOpen() && !m_selecting)
                 scrollToBottom(false);
         });
+    });
+    // Blocks settle their height over a few turns after their content changes: while the list
+    // follows its end, a range that grows later is followed too. The user moving the list, new
+    // output while find is open and a selection drag let go of the end.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_followingEnd && !m_selecting)
+            scrollToBottom(false);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!m_movingList && m_scrollAnimation->state() != QAbstractAnimation::Running)
+            m_followingEnd = false;
     });
     connect(&m_session, &TerminalSession::workingDirectoryChanged, this, [this] {
         static_cast<WorkingDirectoryPill*>(m_pill)->path = QString::fromStdString(m_session.displayWorkingDirectory());
@@ -200,7 +218,11 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
     if (m_host.isFindOpen())
         inputs.findHighlights = m_findModel.highlights(block.id);
     inputs.onOutputInteraction = [this] { m_host.onOutputInteraction(); };
-    inputs.onSelectionTrackingChanged = [this](bool selecting) { m_selecting = selecting; };
+    inputs.onSelectionTrackingChanged = [this](bool selecting) {
+        m_selecting = selecting;
+        if (selecting)
+            m_followingEnd = false;
+    };
     const Uuid id = block.id;
     inputs.onAction = [this, id, live](BlockView::BlockAction action) {
         if (live) {
@@ -307,6 +329,13 @@ void TerminalBlockList::refreshAll() {
 
 void TerminalBlockList::layoutContent() {
     QLayout* items = m_content->layout();
+    // Layouts keep the heights they measured for a width: the running block's grow with its
+    // output, so they are measured afresh.
+    if (m_current) {
+        for (QLayout* inner : m_current->findChildren<QLayout*>())
+            inner->invalidate();
+        items->invalidate();
+    }
     const int width = m_scroll->viewport()->width();
     items->activate();
     const int height = items->hasHeightForWidth() ? items->totalHeightForWidth(width) : items->totalSizeHint().height();
@@ -326,9 +355,17 @@ void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animat
     else if (anchor == Anchor::bottom)
         target = area.bottom() + 1 - viewport;
     target = std::clamp(target, bar->minimum(), bar->maximum());
+    // Output that streams in while a new block glides into view moves the glide's end instead of
+    // cutting it short.
+    if (!animated && m_scrollAnimation->state() == QAbstractAnimation::Running) {
+        m_scrollAnimation->setEndValue(target);
+        return;
+    }
     m_scrollAnimation->stop();
     if (!animated) {
+        m_movingList = true;
         bar->setValue(target);
+        m_movingList = false;
         return;
     }
     m_scrollAnimation->setStartValue(bar->value());
@@ -339,6 +376,7 @@ void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animat
 void TerminalBlockList::scrollToBottom(bool animated) {
     if (m_selecting)
         return;
+    m_followingEnd = true;
     if (m_current) {
         scrollIntoView(m_current, Anchor::bottom, animated);
         return;
@@ -352,6 +390,8 @@ void TerminalBlockList::reveal() {
     const std::optional<TerminalFindModel::RevealTarget>& target = m_findModel.revealTarget();
     if (!target)
         return;
+    // A match brought into view holds the list where it is.
+    m_followingEnd = false;
     if (const auto* block = std::get_if<TerminalFindModel::RevealBlock>(&*target))
         scrollIntoView(blockView(block->blockID), Anchor::center, true);
     else if (std::holds_alternative<TerminalFindModel::RevealLiveBlock>(*target))
@@ -419,6 +459,15 @@ void TerminalBlockList::resizeEvent(QResizeEvent* event) {
 }
 
 bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {
+    // An item asked for a new layout (a block's height settled): the content is sized again once
+    // the request has been handled, and a list following its end follows the new range.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_layoutPending) {
+        m_layoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_layoutPending = false;
+            layoutContent();
+        });
+    }
     if (watched == m_scroll && event->type() == QEvent::Resize) {
         const QSizeF size = static_cast<QResizeEvent*>(event)->size();
         m_viewport = size;

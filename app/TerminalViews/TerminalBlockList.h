@@ -52,6 +52,8 @@ public:
     void scrollIntoView(QWidget* item, Anchor anchor, bool animated);
 
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The glide of the scroll bar toward an item (a new block, a revealed match).
+    QPropertyAnimation* scrollAnimation() const { return m_scrollAnimation; }
     // The view of a finished block, or of the running one; null when not shown.
     BlockView* blockView(const Uuid& id) const;
     BlockView* currentBlockView() const { return m_current; }
@@ -98,6 +100,10 @@ private:
     bool m_selecting = false;
     bool m_dropTargeted = false;
     bool m_outputPending = false;
+    // The list was last brought to its end and nothing has moved it since.
+    bool m_followingEnd = false;
+    bool m_movingList = false;
+    bool m_layoutPending = false;
 };
 
 } // namespace kelvra

@@ -1,6 +1,8 @@
 // The find bar, the passthrough bar and the AI chat bar offscreen with real key events; the
 // passthrough bar writes to the recording pty helper, which keeps every byte it reads.
+#include "Blocks/ComposerMenuView.h"
 #include "Blocks/RawKeyCapture.h"
+#include "DesignSystem/DropSignalOverlay.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalFindModel.h"
 #include "Terminal/TerminalSession.h"
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -111,7 +114,7 @@ protected:
         // may still be unread when the helper is ready: wait for the mode the helper asked for.
         const bool paste = modes.find("paste") != std::string::npos;
         ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled() == paste; }));
-        CommandPassthroughBar::Callbacks callbacks;
+        CommandPassthroughBar::Callbacks callbacks = given;
         callbacks.onTypedInput = [this] { ++typedInputs; };
         callbacks.onKeystroke = [this](const PromptKeystroke& k) { keystrokes.push_back(k); };
         bar = std::make_unique<CommandPassthroughBar>(*session, Theme::named("Dark"), 13, callbacks);
@@ -137,6 +140,8 @@ protected:
         return waitUntil([&] { return fileText(record) == expected; }, 20s);
     }
 
+    // Callbacks a test sets before open(); the typing and keystroke ones are the fixture's.
+    CommandPassthroughBar::Callbacks given;
     test::TempDir dir{"kelvra-passthrough"};
     std::filesystem::path record = dir.path() / "read";
     std::unique_ptr<TerminalSession> session;
@@ -203,6 +208,65 @@ TEST_F(PassthroughTest, CtrlCWithoutAnAgentCancelsThroughTheSessionAndReportsNot
     ASSERT_TRUE(recorded("\x03")) << fileText(record);
     EXPECT_TRUE(keystrokes.empty());
     EXPECT_EQ(typedInputs, 0);
+}
+
+Skill namedSkill(const std::string& name) {
+    Skill skill;
+    skill.name = name;
+    skill.description = "does " + name;
+    skill.body = "body";
+    return skill;
+}
+
+TEST_F(PassthroughTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndItsMarker) {
+    given.suggestSkills = [](const std::string& query) {
+        std::vector<Skill> found;
+        for (const char* name : {"review", "revert", "deploy"})
+            if (std::string(name).starts_with(query))
+                found.push_back(namedSkill(name));
+        return found;
+    };
+    given.onAttachSkill = [](const Skill& skill) { return std::optional<std::string>("use " + skill.name); };
+    open("raw", CLIAgent::codex);
+    bar->resize(480, bar->sizeHint().height());
+    bar->show();
+    const int rowOnly = bar->sizeHint().height();
+    EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get()));
+    for (const char c : std::string("#rev"))
+        EXPECT_TRUE(key(c == '#' ? Qt::Key_NumberSign : Qt::Key_A + (c - 'a'), {}, QString(QChar(c))));
+    ASSERT_TRUE(bar->skillMenu()->isVisibleTo(bar.get()));
+    ASSERT_EQ(bar->skillMenu()->menu().rows.size(), 2u);
+    // The popup is part of the panel, over its status row: the bar grows by its height.
+    EXPECT_GE(bar->sizeHint().height(), rowOnly + bar->skillMenu()->sizeHint().height());
+    bar->resize(480, bar->sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_LT(bar->skillMenu()->geometry().bottom(), bar->height() - rowOnly + 8);
+
+    const QPoint second = bar->skillMenu()->rowRects().at(1).center().toPoint();
+    QTest::mouseClick(bar->skillMenu(), Qt::LeftButton, {}, second);
+    ASSERT_TRUE(recorded("#rev\x7f\x7f\x7f\x7fuse revert ")) << fileText(record);
+    EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get())) << "the pick ends the mention";
+}
+
+TEST_F(PassthroughTest, AFileDraggedOverTheBarShowsTheDropSignalUntilItLeaves) {
+    open("raw", CLIAgent::codex);
+    bar->resize(480, bar->sizeHint().height());
+    bar->show();
+    ASSERT_TRUE(waitUntil([&] { return bar->windowHandle() && bar->windowHandle()->isExposed(); }));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.path() / "a.txt").string()))});
+    QDragEnterEvent enter(bar->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar->windowHandle(), &enter);
+    ASSERT_TRUE(bar->isDropTargeted());
+    ASSERT_TRUE(bar->dropOverlay());
+    EXPECT_TRUE(bar->dropOverlay()->isVisibleTo(bar.get()));
+    // It covers the panel inside the bar's outer padding.
+    EXPECT_EQ(bar->dropOverlay()->geometry(), bar->rect().adjusted(8, 8, -8, -8));
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(bar->windowHandle(), &leave);
+    EXPECT_FALSE(bar->isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return !bar->dropOverlay()->isVisible(); })) << "it fades out and goes";
 }
 
 class FakeChat final : public TerminalAIChat {
