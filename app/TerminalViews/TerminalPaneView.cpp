@@ -124,6 +124,10 @@ std::optional<CLIAgent> TerminalPaneView::detectedAgent() const {
     return t ? t->agent() : std::nullopt;
 }
 
+TerminalFindBar* TerminalPaneView::leavingFindBar() const {
+    return static_cast<TerminalFindBar*>(m_leavingFindBar.data());
+}
+
 bool TerminalPaneView::isFindOpen() const { return m_app.terminalFindPaneID() == m_paneID; }
 
 void TerminalPaneView::closeFind() {
@@ -400,10 +404,11 @@ void TerminalPaneView::syncFind() {
     } else if (!open && m_findBar) {
         delete m_leavingFindBar;
         m_leavingFindBar = std::exchange(m_findBar, nullptr);
+        QWidget* leaving = m_leavingFindBar;
         // It no longer answers: the pane acts as closed at once while the picture fades.
-        if (m_leavingFindBar->isAncestorOf(QApplication::focusWidget()))
-            m_leavingFindBar->clearFocus();
-        Presence* presence = Presence::of(m_leavingFindBar);
+        if (QWidget* focused = QApplication::focusWidget(); focused && leaving->isAncestorOf(focused))
+            focused->clearFocus();
+        Presence* presence = Presence::of(leaving);
         presence->setShown(false, DS::structural());
         if (!presence->isMoving())
             delete m_leavingFindBar;

@@ -13,6 +13,7 @@
 #include "Composer/InputComposer.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalFindSessionSource.h"
 #include "Terminal/TerminalSession.h"
 #include "TerminalViews/TerminalBlockList.h"
 #include "TerminalViews/TerminalFindBar.h"
@@ -497,6 +498,48 @@ TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
     session(pane).seedRestoredBlocks({restoredBlock("one", false)});
     show(pane);
     EXPECT_TRUE(view->blockList()->restoredDivider()->isHidden());
+}
+
+TEST_F(BlockListTest, FarBlocksAreStoodInForUntilScrolledNearAndRevealedMatchesAreCentred) {
+    const Uuid pane = openPane();
+    std::vector<Block> restored;
+    for (int b = 0; b < 60; ++b) {
+        Block block = restoredBlock("make step" + std::to_string(b), true);
+        for (int l = 0; l < 20; ++l)
+            block.outputLines.push_back(StyledLine{StyledRun{"line " + std::to_string(l), TextStyle{}}});
+        restored.push_back(std::move(block));
+    }
+    restored[3].outputLines.push_back(StyledLine{StyledRun{"needle in an early block", TextStyle{}}});
+    session(pane).seedRestoredBlocks(restored);
+    show(pane);
+    const std::vector<Block>& blocks = session(pane).blocks();
+    TerminalBlockList& list = *view->blockList();
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    // The list opens with its last block's bottom at the viewport's (the divider lies below it).
+    ASSERT_TRUE(list.blockView(blocks.back().id));
+    ASSERT_TRUE(waitUntil([&] {
+        return bar->value() > 0 && list.blockView(blocks.back().id)->geometry().bottom() + 1 - bar->value() ==
+                                       list.scrollArea()->viewport()->height();
+    }));
+    EXPECT_FALSE(list.blockView(blocks[20].id)) << "a block far from the viewport is not made";
+
+    // Found text in a stood-in block: the block is made and centred.
+    model->setTerminalFindPaneID(pane);
+    view->findModel().setQuery("needle in");
+    ASSERT_TRUE(waitUntil([&] { return !view->findModel().matches().empty(); }));
+    view->findModel().revealCurrent(*std::make_unique<TerminalFindSessionSource>(session(pane)));
+    BlockView* found = list.blockView(blocks[3].id);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(waitUntil([&] { return list.scrollAnimation()->state() != QAbstractAnimation::Running; }));
+    const int centre = found->geometry().center().y() - bar->value();
+    // Within half a line: the blocks made around it may settle by a few points.
+    EXPECT_NEAR(centre, list.scrollArea()->viewport()->height() / 2, 8);
+
+    // Scrolled to the top, the first block is made, and what is shown stays where it was put.
+    bar->setValue(0);
+    ASSERT_TRUE(list.blockView(blocks.front().id));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(list.blockView(blocks.front().id)->geometry().top(), 4);
 }
 
 TEST_F(BlockListTest, AnAgentTakesThePassthroughBarAndItsQueuedSlashCommandsStayForClaude) {
