@@ -68,8 +68,7 @@ double Presence::opacity() const {
 }
 
 double Presence::scale() const {
-    const double from = m_leaveScale && !isShown() ? *m_leaveScale : m_fromScale;
-    return from + (1.0 - from) * amount();
+    return m_fromScale + (1.0 - m_fromScale) * amount();
 }
 
 QPointF Presence::offset() const {

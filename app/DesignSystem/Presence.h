@@ -4,8 +4,6 @@
 #include <QPointF>
 #include <QPointer>
 
-#include <optional>
-
 #include "DesignSystem/Spring.h"
 #include "DesignSystem/SpringValue.h"
 
@@ -29,8 +27,6 @@ public:
     void setShown(bool shown, const Spring& spring);
     // Jumps there with no motion.
     void setShownNow(bool shown);
-    // Leaves toward this scale instead of the one it grew from.
-    void setLeaveScale(double scale) { m_leaveScale = scale; }
     bool isShown() const { return m_amount.target() == 1; }
     bool isMoving() const { return m_amount.isMoving(); }
     void finish() { m_amount.snapTo(m_amount.target()); }
@@ -51,7 +47,6 @@ private:
 
     QPointer<QWidget> m_widget;
     double m_fromScale;
-    std::optional<double> m_leaveScale;
     double m_slide;
     SpringValue m_amount;
     QPointer<PresenceEffect> m_effect;

@@ -397,7 +397,6 @@ void TerminalPaneView::syncFind() {
         placeFindBar();
         // Fades in growing from 0.94 about its centre; leaves fading and shrinking to 0.97.
         auto* presence = new Presence(m_findBar, 0.94);
-        presence->setLeaveScale(0.97);
         presence->setShown(true, DS::structural());
         m_findBar->show();
         m_findBar->raise();
@@ -408,7 +407,9 @@ void TerminalPaneView::syncFind() {
         // It no longer answers: the pane acts as closed at once while the picture fades.
         if (QWidget* focused = QApplication::focusWidget(); focused && leaving->isAncestorOf(focused))
             focused->clearFocus();
-        Presence* presence = Presence::of(leaving);
+        // It leaves toward 0.97, not the scale it came in from: a presence of its own for that.
+        delete Presence::of(leaving);
+        auto* presence = new Presence(leaving, 0.97);
         presence->setShown(false, DS::structural());
         if (!presence->isMoving())
             delete m_leavingFindBar;

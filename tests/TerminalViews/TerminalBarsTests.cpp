@@ -105,7 +105,7 @@ TEST_F(FindBarTest, CaseToggleFlipsTheModelAndTheFocusTokenPutsTheCaretBack) {
 // A pane whose program is the pty helper recording every byte it reads.
 class PassthroughTest : public testing::Test {
 protected:
-    void open(const std::string& modes, std::optional<CLIAgent> agent) {
+    void open(const std::string& modes, std::optional<CLIAgent> agent, const char* theme = "Dark") {
         session = std::make_unique<TerminalSession>(Uuid::random(), dir.path().string(),
                                                     TerminalEnginePreference::ghostty, true, std::nullopt);
         session->start("exec '" + std::string(KELVRA_PTY_HELPER) + "' record '" + record.string() + "' " + modes, {}, {});
@@ -117,7 +117,7 @@ protected:
         CommandPassthroughBar::Callbacks callbacks = given;
         callbacks.onTypedInput = [this] { ++typedInputs; };
         callbacks.onKeystroke = [this](const PromptKeystroke& k) { keystrokes.push_back(k); };
-        bar = std::make_unique<CommandPassthroughBar>(*session, Theme::named("Dark"), 13, callbacks);
+        bar = std::make_unique<CommandPassthroughBar>(*session, Theme::named(theme), 13, callbacks);
         bar->setAgent(agent);
         bar->clipboard = [this]() -> const QMimeData* { return &clipboard; };
         bar->imagePaste = [](const QMimeData&) { return std::optional<QString>(); };
@@ -218,7 +218,21 @@ Skill namedSkill(const std::string& name) {
     return skill;
 }
 
-TEST_F(PassthroughTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndItsMarker) {
+// In both themes, with a picture of each.
+class PassthroughPictureTest : public PassthroughTest, public testing::WithParamInterface<const char*> {
+protected:
+    void savePicture(const std::string& name) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        const std::filesystem::path folder = KELVRA_TEST_ARTIFACTS;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(bar->grab().save(QString::fromStdString((folder / (name + "-" + GetParam() + ".png")).string())));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Themes, PassthroughPictureTest, testing::Values("Dark", "Light"));
+
+TEST_P(PassthroughPictureTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndItsMarker) {
     given.suggestSkills = [](const std::string& query) {
         std::vector<Skill> found;
         for (const char* name : {"review", "revert", "deploy"})
@@ -227,7 +241,7 @@ TEST_F(PassthroughTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndI
         return found;
     };
     given.onAttachSkill = [](const Skill& skill) { return std::optional<std::string>("use " + skill.name); };
-    open("raw", CLIAgent::codex);
+    open("raw", CLIAgent::codex, GetParam());
     bar->resize(480, bar->sizeHint().height());
     bar->show();
     const int rowOnly = bar->sizeHint().height();
@@ -242,14 +256,15 @@ TEST_F(PassthroughTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndI
     QApplication::processEvents();
     EXPECT_LT(bar->skillMenu()->geometry().bottom(), bar->height() - rowOnly + 8);
 
+    savePicture("passthrough-skill-popup");
     const QPoint second = bar->skillMenu()->rowRects().at(1).center().toPoint();
     QTest::mouseClick(bar->skillMenu(), Qt::LeftButton, {}, second);
     ASSERT_TRUE(recorded("#rev\x7f\x7f\x7f\x7fuse revert ")) << fileText(record);
     EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get())) << "the pick ends the mention";
 }
 
-TEST_F(PassthroughTest, AFileDraggedOverTheBarShowsTheDropSignalUntilItLeaves) {
-    open("raw", CLIAgent::codex);
+TEST_P(PassthroughPictureTest, AFileDraggedOverTheBarShowsTheDropSignalUntilItLeaves) {
+    open("raw", CLIAgent::codex, GetParam());
     bar->resize(480, bar->sizeHint().height());
     bar->show();
     ASSERT_TRUE(waitUntil([&] { return bar->windowHandle() && bar->windowHandle()->isExposed(); }));
@@ -262,6 +277,8 @@ TEST_F(PassthroughTest, AFileDraggedOverTheBarShowsTheDropSignalUntilItLeaves) {
     EXPECT_TRUE(bar->dropOverlay()->isVisibleTo(bar.get()));
     // It covers the panel inside the bar's outer padding.
     EXPECT_EQ(bar->dropOverlay()->geometry(), bar->rect().adjusted(8, 8, -8, -8));
+    ASSERT_TRUE(waitUntil([&] { return bar->dropOverlay()->fade() == 1; }));
+    savePicture("passthrough-drop");
 
     QDragLeaveEvent leave;
     QApplication::sendEvent(bar->windowHandle(), &leave);

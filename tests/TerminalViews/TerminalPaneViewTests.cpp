@@ -408,6 +408,8 @@ TEST_F(PaneViewTest, TheFindBarGrowsInAndFadesOutShrinkingThenGoes) {
     ASSERT_EQ(view.leavingFindBar(), bar);
     EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_FALSE(bar->field()->hasFocus());
+    presence = Presence::of(bar);
+    ASSERT_TRUE(presence);
     EXPECT_TRUE(presence->isMoving());
     QApplication::processEvents();
     EXPECT_LE(presence->scale(), 1);
@@ -428,6 +430,7 @@ TEST_F(PaneViewTest, PicturesInBothThemes) {
         model->setTerminalFindPaneID(pane);
         QTest::keyClicks(view.findBar()->field(), "bin");
         ASSERT_TRUE(waitUntil([&] { return !view.findModel().matches().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !Presence::of(view.findBar())->isMoving(); })) << "the bar has come in";
         savePicture(view, std::string("terminal-pane-find-") + themeName);
         view.closeFind();
         session(pane).submit("printf '\\033[?1049h\\033[2J\\033[H full-screen program\\n'; read line; printf '\\033[?1049l'");
