@@ -77,8 +77,9 @@ TerminalKeyBarPanel::TerminalKeyBarPanel(const Theme& theme, double fontSize, QW
     layout->setContentsMargins(12, 7, 12, 7);
     layout->setSpacing(8);
     layout->addWidget(m_dot);
-    layout->addWidget(m_label);
-    layout->addStretch(1);
+    // The label takes the free width (an ignored size policy alone would leave it none) and is
+    // cut before the hint; at least 8 points stay between them.
+    layout->addWidget(m_label, 1);
     layout->addSpacing(8);
     layout->addWidget(m_hint);
     m_label->setFont(DesignPaint::font(std::max(fontSize - 3, 9.0), QFont::Normal, true));

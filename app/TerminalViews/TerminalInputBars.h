@@ -48,6 +48,7 @@ public:
     double focusAmount() const;
     RawKeyCapture* keyCapture() const { return m_keys; }
     QString labelText() const;
+    QLabel* label() const { return m_label; }
     QString hintText() const;
 
     // The key handler the capture calls; true when the key was used.

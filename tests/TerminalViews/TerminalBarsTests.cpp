@@ -242,8 +242,11 @@ TEST_P(PassthroughPictureTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQu
     };
     given.onAttachSkill = [](const Skill& skill) { return std::optional<std::string>("use " + skill.name); };
     open("raw", CLIAgent::codex, GetParam());
-    bar->resize(480, bar->sizeHint().height());
+    bar->resize(720, bar->sizeHint().height());
     bar->show();
+    QApplication::processEvents();
+    EXPECT_GE(bar->label()->width(), bar->label()->fontMetrics().horizontalAdvance(bar->labelText()))
+        << "the label is shown whole where there is room";
     const int rowOnly = bar->sizeHint().height();
     EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get()));
     for (const char c : std::string("#rev"))
@@ -252,7 +255,7 @@ TEST_P(PassthroughPictureTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQu
     ASSERT_EQ(bar->skillMenu()->menu().rows.size(), 2u);
     // The popup is part of the panel, over its status row: the bar grows by its height.
     EXPECT_GE(bar->sizeHint().height(), rowOnly + bar->skillMenu()->sizeHint().height());
-    bar->resize(480, bar->sizeHint().height());
+    bar->resize(720, bar->sizeHint().height());
     QApplication::processEvents();
     EXPECT_LT(bar->skillMenu()->geometry().bottom(), bar->height() - rowOnly + 8);
 
