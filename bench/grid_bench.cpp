@@ -25,6 +25,7 @@
 #include "BenchProcess.h"
 #include "FloodCorpus.h"
 #include "MainThreadSlices.h"
+#include "XvfbDisplay.h"
 
 #include "Blocks/AltScreenView.h"
 #include "Blocks/GridCanvas.h"
@@ -45,34 +46,7 @@ constexpr std::size_t kCatBytes = 50u * 1024 * 1024;
 
 using Application = bench::BasicSliceTimingApplication<QApplication>;
 
-// The Xvfb server the end-to-end runs share, started before the application connects to it;
-// none when Xvfb is missing (the application then runs offscreen and those runs are skipped).
-std::optional<std::string>& display() {
-    static std::optional<std::string> value;
-    return value;
-}
-
-std::unique_ptr<bench::BenchProcess>& xvfb() {
-    static std::unique_ptr<bench::BenchProcess> server;
-    return server;
-}
-
-void startDisplay() {
-    if (!bench::hasProgram("Xvfb")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return;
-    }
-    // -displayfd picks a free display and writes its number on standard output once it listens.
-    xvfb() = std::make_unique<bench::BenchProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", "2600x1600x24", "-nolisten", "tcp"},
-        bench::currentEnvironment());
-    std::string number = xvfb()->readLine(std::chrono::seconds(30));
-    while (!number.empty() && (number.back() == '\n' || number.back() == '\r'))
-        number.pop_back();
-    display() = ":" + number;
-    qputenv("DISPLAY", display()->c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-}
+using bench::display;
 
 Application& application() { return Application::instance("grid_bench"); }
 
@@ -241,15 +215,6 @@ const fs::path& corpus() {
     return path;
 }
 
-std::vector<std::string> displayEnvironment() {
-    std::vector<std::string> environment;
-    for (const std::string& entry : bench::currentEnvironment())
-        if (!entry.starts_with("DISPLAY="))
-            environment.push_back(entry);
-    environment.push_back("DISPLAY=" + display().value_or(""));
-    return environment;
-}
-
 void nativePaneCat(benchmark::State& state) {
     Application& app = application();
     if (!display()) {
@@ -293,40 +258,16 @@ void nativePaneCat(benchmark::State& state) {
     state.counters["longest_main_thread_cpu_ms"] = std::chrono::duration<double, std::milli>(longestCpu).count();
 }
 
-// A terminal emulator given its own command line, run on the same server until it exits.
-void emulatorCat(benchmark::State& state, const std::string& program, std::vector<std::string> arguments) {
-    if (!display()) {
-        state.SkipWithError("Xvfb is not installed");
-        return;
-    }
-    if (!bench::hasProgram(program)) {
-        state.SkipWithError((program + " is not installed").c_str());
-        return;
-    }
-    arguments.insert(arguments.begin(), program);
-    const std::vector<std::string> environment = displayEnvironment();
-    corpus();
-    for (auto _ : state)
-        if (bench::runProgram(arguments, environment) != 0) {
-            state.SkipWithError((program + " failed").c_str());
-            break;
-        }
-}
-
 void xtermCat(benchmark::State& state) {
-    emulatorCat(state, "xterm", {"-geometry", "250x70", "-e", "cat", corpus().string()});
+    bench::runEmulator(state, "xterm", bench::xtermArguments({"cat", corpus().string()}));
 }
 
 void alacrittyCat(benchmark::State& state) {
-    emulatorCat(state, "alacritty",
-                {"-o", "window.dimensions.columns=250", "-o", "window.dimensions.lines=70", "-e", "cat",
-                 corpus().string()});
+    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"cat", corpus().string()}));
 }
 
 void kittyCat(benchmark::State& state) {
-    emulatorCat(state, "kitty",
-                {"-o", "initial_window_width=250c", "-o", "initial_window_height=70c", "-o", "remember_window_size=no",
-                 "cat", corpus().string()});
+    bench::runEmulator(state, "kitty", bench::kittyArguments({"cat", corpus().string()}));
 }
 
 // tmux on a private socket, kept alive by an idle first window; each iteration runs the cat in a
@@ -380,7 +321,7 @@ BENCHMARK(tmuxCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    startDisplay();
+    bench::startDisplay();
     application();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

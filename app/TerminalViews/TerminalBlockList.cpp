@@ -132,6 +132,7 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
     items->setSizeConstraint(QLayout::SetNoConstraint);
     m_divider->hide();
     m_scroll->installEventFilter(this);
+    m_content->installEventFilter(this);
     m_scrollAnimation->setTargetObject(m_scroll->verticalScrollBar());
     m_scrollAnimation->setPropertyName("value");
     m_scrollAnimation->setDuration(kScrollAnimationMs);
@@ -145,9 +146,12 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         rebuild();
         scrollToBottom(true);
     });
+    // A finished block leaves the running one first and is appended right after; the append
+    // scrolls. A command that starts is followed like its output: not while find is open.
     connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
         rebuild();
-        scrollToBottom(false);
+        if (m_session.currentBlock() && !m_host.isFindOpen() && !m_selecting)
+            scrollToBottom(false);
     });
     // Streaming output arrives in many small chunks: the running block is brought up to date once
     // per turn of the event loop.
@@ -157,11 +161,27 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         m_outputPending = true;
         QTimer::singleShot(0, this, [this] {
             m_outputPending = false;
+            if (m_host.isFindOpen() || m_selecting)
+                m_followingEnd = false;
             refreshCurrent();
             if (!m_host.isFindOpen() && !m_selecting)
                 scrollToBottom(false);
         });
     });
+    // Blocks settle their height over a few turns after their content changes: while the list
+    // follows its end, a range that grows later is followed too. The user moving the list, new
+    // output while find is open and a selection drag let go of the end.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_followingEnd && !m_selecting)
+            scrollToBottom(false);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!m_movingList && m_scrollAnimation->state() != QAbstractAnimation::Running)
+            m_followingEnd = false;
+        materializeVisible();
+    });
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { m_positioned = true; });
     connect(&m_session, &TerminalSession::workingDirectoryChanged, this, [this] {
         static_cast<WorkingDirectoryPill*>(m_pill)->path = QString::fromStdString(m_session.displayWorkingDirectory());
         m_pill->update();
@@ -200,7 +220,11 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
     if (m_host.isFindOpen())
         inputs.findHighlights = m_findModel.highlights(block.id);
     inputs.onOutputInteraction = [this] { m_host.onOutputInteraction(); };
-    inputs.onSelectionTrackingChanged = [this](bool selecting) { m_selecting = selecting; };
+    inputs.onSelectionTrackingChanged = [this](bool selecting) {
+        m_selecting = selecting;
+        if (selecting)
+            m_followingEnd = false;
+    };
     const Uuid id = block.id;
     inputs.onAction = [this, id, live](BlockView::BlockAction action) {
         if (live) {
@@ -223,29 +247,67 @@ void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool liv
     view->apply(block, inputs);
 }
 
+BlockView* TerminalBlockList::makeView(const Block& block) {
+    auto* view = new BlockView(m_content);
+    applyBlock(view, block, false);
+    if (block.isRestored) {
+        auto* dim = new QGraphicsOpacityEffect(view);
+        dim->setOpacity(0.75);
+        view->setGraphicsEffect(dim);
+    }
+    return view;
+}
+
+int TerminalBlockList::estimatedHeight(const Block& block) {
+    // Measured once per font size and width on two sample blocks: the height of the prompt line
+    // and of one output line. Wrapped lines make the real block taller; it is measured exactly
+    // once it comes near the viewport.
+    const int width = std::max(1, m_scroll->viewport()->width());
+    if (!m_estimate || m_estimate->fontSize != m_fontSize || m_estimate->width != width) {
+        Block sample;
+        sample.command = "sample";
+        sample.status = BlockStatus::finished(0);
+        sample.outputLines.push_back(StyledLine{StyledRun{"sample", TextStyle{}}});
+        BlockView one;
+        one.apply(sample, inputsFor(sample, false));
+        sample.outputLines.push_back(StyledLine{StyledRun{"sample", TextStyle{}}});
+        BlockView two;
+        two.apply(sample, inputsFor(sample, false));
+        const int h1 = one.heightForWidth(width), h2 = two.heightForWidth(width);
+        m_estimate = Estimate{m_fontSize, width, h1 - (h2 - h1), h2 - h1};
+    }
+    return m_estimate->header + int(block.outputLines.size()) * m_estimate->line;
+}
+
 void TerminalBlockList::rebuild() {
     auto* items = static_cast<QVBoxLayout*>(m_content->layout());
     while (items->count() > 0)
         delete items->takeAt(0);
     const std::vector<Block>& blocks = m_session.blocks();
     std::map<Uuid, BlockView*> kept;
+    std::map<Uuid, QWidget*> keptPlaceholders;
     const std::size_t restored = std::size_t(std::max<std::int64_t>(0, m_session.restoredBlockCount()));
     m_divider->hide();
     for (std::size_t offset = 0; offset < blocks.size(); ++offset) {
         const Block& block = blocks[offset];
-        BlockView* view = blockView(block.id);
-        if (!view) {
-            view = new BlockView(m_content);
-            applyBlock(view, block, false);
+        QWidget* item = blockView(block.id);
+        if (item) {
+            kept[block.id] = static_cast<BlockView*>(item);
+        } else if (const auto placeholder = m_placeholders.find(block.id); placeholder != m_placeholders.end()) {
+            item = keptPlaceholders[block.id] = placeholder->second;
+        } else if (offset + kMaterializedTail >= blocks.size()) {
+            // The list opens at its end: the last blocks are made at once.
+            item = kept[block.id] = makeView(block);
+        } else {
+            // Far from the end: an empty stand-in of about the block's height until it comes
+            // near the viewport, so thousands of restored blocks cost a widget each, not a text.
+            auto* placeholder = new QWidget(m_content);
+            placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+            placeholder->setFixedHeight(estimatedHeight(block));
+            item = keptPlaceholders[block.id] = placeholder;
         }
-        if (block.isRestored && !view->graphicsEffect()) {
-            auto* dim = new QGraphicsOpacityEffect(view);
-            dim->setOpacity(0.75);
-            view->setGraphicsEffect(dim);
-        }
-        kept[block.id] = view;
-        items->addWidget(view);
-        view->show();
+        items->addWidget(item);
+        item->show();
         if (restored > 0 && restored == offset + 1) {
             static_cast<RestoredDivider*>(m_divider)->theme = m_app.theme();
             items->addWidget(m_divider);
@@ -257,7 +319,11 @@ void TerminalBlockList::rebuild() {
             m_appliedHighlights.erase(id);
             delete view;
         }
+    for (auto& [id, placeholder] : m_placeholders)
+        if (!keptPlaceholders.contains(id))
+            delete placeholder;
     m_views = std::move(kept);
+    m_placeholders = std::move(keptPlaceholders);
     if (const std::optional<Block>& current = m_session.currentBlock()) {
         if (!m_current)
             m_current = new BlockView(m_content);
@@ -270,6 +336,65 @@ void TerminalBlockList::rebuild() {
     }
     items->addStretch(1);
     layoutContent();
+}
+
+BlockView* TerminalBlockList::materialize(const Uuid& id) {
+    if (BlockView* view = blockView(id))
+        return view;
+    const auto placeholder = m_placeholders.find(id);
+    if (placeholder == m_placeholders.end())
+        return nullptr;
+    const std::vector<Block>& blocks = m_session.blocks();
+    const auto block = std::find_if(blocks.begin(), blocks.end(), [&](const Block& b) { return b.id == id; });
+    if (block == blocks.end())
+        return nullptr;
+    BlockView* view = makeView(*block);
+    delete m_content->layout()->replaceWidget(placeholder->second, view);
+    delete placeholder->second;
+    m_placeholders.erase(placeholder);
+    m_views[id] = view;
+    view->show();
+    return view;
+}
+
+void TerminalBlockList::materializeVisible() {
+    // Nothing is made before the list has been put at its end: it opens there, not at the top.
+    if (m_materializing || !m_positioned || m_placeholders.empty() || m_scroll->viewport()->height() <= 0)
+        return;
+    m_materializing = true;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int viewport = m_scroll->viewport()->height();
+    const int top = bar->value();
+    // A viewport's height on either side is made ready before it is scrolled into.
+    const int from = top - viewport, to = top + 2 * viewport;
+    std::vector<Uuid> near;
+    for (const auto& [id, placeholder] : m_placeholders) {
+        const QRect area = placeholder->geometry();
+        if (area.bottom() >= from && area.top() <= to)
+            near.push_back(id);
+    }
+    if (near.empty()) {
+        m_materializing = false;
+        return;
+    }
+    // Blocks made above the viewport change its content's offset: the shown content stays put.
+    std::vector<std::pair<BlockView*, int>> above;
+    for (const Uuid& id : near) {
+        const QRect area = m_placeholders.at(id)->geometry();
+        BlockView* view = materialize(id);
+        if (view && area.bottom() < top)
+            above.emplace_back(view, area.height());
+    }
+    layoutContent();
+    int shift = 0;
+    for (const auto& [view, estimated] : above)
+        shift += view->height() - estimated;
+    if (shift != 0) {
+        m_movingList = true;
+        bar->setValue(bar->value() + shift);
+        m_movingList = false;
+    }
+    m_materializing = false;
 }
 
 void TerminalBlockList::refreshCurrent() {
@@ -299,18 +424,32 @@ void TerminalBlockList::refreshAll() {
     pill->fontSize = m_fontSize;
     pill->updateGeometry();
     pill->update();
-    for (const Block& block : m_session.blocks())
+    for (const Block& block : m_session.blocks()) {
         if (BlockView* view = blockView(block.id))
             applyBlock(view, block, false);
+        else if (const auto placeholder = m_placeholders.find(block.id); placeholder != m_placeholders.end())
+            placeholder->second->setFixedHeight(estimatedHeight(block));
+    }
     rebuild();
 }
 
 void TerminalBlockList::layoutContent() {
     QLayout* items = m_content->layout();
+    // Layouts keep the heights they measured for a width: the running block's grow with its
+    // output, so they are measured afresh.
+    if (m_current) {
+        for (QLayout* inner : m_current->findChildren<QLayout*>())
+            inner->invalidate();
+        items->invalidate();
+    }
     const int width = m_scroll->viewport()->width();
     items->activate();
     const int height = items->hasHeightForWidth() ? items->totalHeightForWidth(width) : items->totalSizeHint().height();
     m_content->resize(width, std::max(height, m_scroll->viewport()->height()));
+    // A hidden widget defers its resize: the items are placed now, so that what lies near the
+    // viewport is known before the list is first shown.
+    items->setGeometry(QRect(QPoint(), m_content->size()));
+    materializeVisible();
 }
 
 void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animated) {
@@ -326,9 +465,17 @@ void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animat
     else if (anchor == Anchor::bottom)
         target = area.bottom() + 1 - viewport;
     target = std::clamp(target, bar->minimum(), bar->maximum());
+    // Output that streams in while a new block glides into view moves the glide's end instead of
+    // cutting it short.
+    if (!animated && m_scrollAnimation->state() == QAbstractAnimation::Running) {
+        m_scrollAnimation->setEndValue(target);
+        return;
+    }
     m_scrollAnimation->stop();
     if (!animated) {
+        m_movingList = true;
         bar->setValue(target);
+        m_movingList = false;
         return;
     }
     m_scrollAnimation->setStartValue(bar->value());
@@ -339,6 +486,8 @@ void TerminalBlockList::scrollIntoView(QWidget* item, Anchor anchor, bool animat
 void TerminalBlockList::scrollToBottom(bool animated) {
     if (m_selecting)
         return;
+    m_followingEnd = true;
+    m_positioned = true;
     if (m_current) {
         scrollIntoView(m_current, Anchor::bottom, animated);
         return;
@@ -352,8 +501,10 @@ void TerminalBlockList::reveal() {
     const std::optional<TerminalFindModel::RevealTarget>& target = m_findModel.revealTarget();
     if (!target)
         return;
+    // A match brought into view holds the list where it is.
+    m_followingEnd = false;
     if (const auto* block = std::get_if<TerminalFindModel::RevealBlock>(&*target))
-        scrollIntoView(blockView(block->blockID), Anchor::center, true);
+        scrollIntoView(materialize(block->blockID), Anchor::center, true);
     else if (std::holds_alternative<TerminalFindModel::RevealLiveBlock>(*target))
         scrollIntoView(m_current, Anchor::center, true);
 }
@@ -419,6 +570,15 @@ void TerminalBlockList::resizeEvent(QResizeEvent* event) {
 }
 
 bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {
+    // An item asked for a new layout (a block's height settled): the content is sized again once
+    // the request has been handled, and a list following its end follows the new range.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_layoutPending) {
+        m_layoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_layoutPending = false;
+            layoutContent();
+        });
+    }
     if (watched == m_scroll && event->type() == QEvent::Resize) {
         const QSizeF size = static_cast<QResizeEvent*>(event)->size();
         m_viewport = size;

@@ -52,8 +52,15 @@ public:
     void scrollIntoView(QWidget* item, Anchor anchor, bool animated);
 
     QScrollArea* scrollArea() const { return m_scroll; }
-    // The view of a finished block, or of the running one; null when not shown.
+    // The glide of the scroll bar toward an item (a new block, a revealed match).
+    QPropertyAnimation* scrollAnimation() const { return m_scrollAnimation; }
+    // The view of a finished block; null when not shown or still stood in for (far from the
+    // viewport).
     BlockView* blockView(const Uuid& id) const;
+    // The view of a finished block, made now when it was stood in for.
+    BlockView* materialize(const Uuid& id);
+    // How many of the last finished blocks are always made as views.
+    static constexpr std::size_t kMaterializedTail = 8;
     BlockView* currentBlockView() const { return m_current; }
     QWidget* restoredDivider() const { return m_divider; }
     QWidget* workingDirectoryPill() const { return m_pill; }
@@ -70,6 +77,10 @@ protected:
 
 private:
     void rebuild();
+    BlockView* makeView(const Block& block);
+    int estimatedHeight(const Block& block);
+    // Makes the views of the stood-in blocks within a viewport's height of the one shown.
+    void materializeVisible();
     void applyBlock(BlockView* view, const Block& block, bool live);
     void refreshCurrent();
     void refreshHighlights();
@@ -90,6 +101,16 @@ private:
     QWidget* m_pill;
     DropSignalOverlay* m_dropOverlay = nullptr;
     std::map<Uuid, BlockView*> m_views;
+    std::map<Uuid, QWidget*> m_placeholders;
+    struct Estimate {
+        double fontSize = 0;
+        int width = 0;
+        int header = 0;
+        int line = 0;
+    };
+    std::optional<Estimate> m_estimate;
+    bool m_materializing = false;
+    bool m_positioned = false;
     std::map<Uuid, std::optional<BlockFindHighlights>> m_appliedHighlights;
     BlockView* m_current = nullptr;
     QPropertyAnimation* m_scrollAnimation;
@@ -98,6 +119,10 @@ private:
     bool m_selecting = false;
     bool m_dropTargeted = false;
     bool m_outputPending = false;
+    // The list was last brought to its end and nothing has moved it since.
+    bool m_followingEnd = false;
+    bool m_movingList = false;
+    bool m_layoutPending = false;
 };
 
 } // namespace kelvra

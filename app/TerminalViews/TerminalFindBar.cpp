@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/SpringValue.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/IconButtonStyle.h"
 #include "DesignSystem/SymbolIcon.h"
@@ -20,9 +22,11 @@ constexpr double kFindCornerRadius = 12;
 } // namespace
 
 FindToggleButton::FindToggleButton(const QString& label, const Theme& theme, const QString& help, QWidget* parent)
-    : QAbstractButton(parent), m_theme(theme) {
+    : QAbstractButton(parent), m_theme(theme), m_on(new SpringValue(DS::hover(), 0, this)) {
     setText(label);
     setCheckable(true);
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) { m_on->setTarget(on ? 1 : 0); });
+    connect(m_on, &SpringValue::changed, this, qOverload<>(&QWidget::update));
     setToolTip(help);
     setCursor(Qt::PointingHandCursor);
     setFont(DesignPaint::font(10, QFont::DemiBold, true));
@@ -39,17 +43,21 @@ QSize FindToggleButton::sizeHint() const {
     return QSizeF(metrics.horizontalAdvance(text()) + 10, metrics.height() + 6).toSize();
 }
 
+double FindToggleButton::onAmount() const { return m_on->value(); }
+
+void FindToggleButton::finishAnimation() { m_on->snapTo(isChecked() ? 1 : 0); }
+
 void FindToggleButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool on = isChecked();
-    const Color face = on ? m_theme.accent.withOpacity(0.14)
-                          : (m_theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07));
+    const double on = std::clamp(m_on->value(), 0.0, 1.0);
+    const QColor offFace =
+        (m_theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07)).toQColor();
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 4, 4);
-    painter.fillPath(shape, face.toQColor());
+    painter.fillPath(shape, DesignPaint::lerp(offFace, m_theme.accent.withOpacity(0.14).toQColor(), on));
     painter.setFont(font());
-    painter.setPen((on ? m_theme.accent : m_theme.foreground.withOpacity(0.35)).toQColor());
+    painter.setPen(DesignPaint::lerp(m_theme.foreground.withOpacity(0.35).toQColor(), m_theme.accent.toQColor(), on));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
@@ -99,6 +107,7 @@ TerminalFindBar::TerminalFindBar(TerminalFindModel& model, const Theme& theme, C
         connect(&m_model, signal, this, &TerminalFindBar::syncFromModel);
     applyTheme();
     syncFromModel();
+    m_case->finishAnimation();
 }
 
 void TerminalFindBar::setTheme(const Theme& theme) {

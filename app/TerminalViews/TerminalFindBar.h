@@ -13,6 +13,7 @@ class QLineEdit;
 
 namespace kelvra {
 
+class SpringValue;
 class TerminalFindModel;
 
 // A compact on/off button for a search option ("Aa" for match case): accent text on a tinted face
@@ -23,12 +24,17 @@ public:
     FindToggleButton(const QString& label, const Theme& theme, const QString& help, QWidget* parent = nullptr);
     void setTheme(const Theme& theme);
     QSize sizeHint() const override;
+    // How far the face has come toward its "on" look, 0 to 1; it follows the value with a spring.
+    double onAmount() const;
+    // Jumps the face to the current value (first show).
+    void finishAnimation();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     Theme m_theme;
+    SpringValue* m_on;
 };
 
 // The find bar laid over a terminal pane: the query field, the match counter, the case option and

@@ -11,10 +11,15 @@
 
 #include <algorithm>
 
+#include "Blocks/ComposerMenu.h"
+#include "Blocks/ComposerMenuView.h"
 #include "Blocks/FileDropCatcher.h"
 #include "Blocks/ImagePasteboard.h"
 #include "Blocks/RawKeyCapture.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
+#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/SpringValue.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalKeyEncoder.h"
 #include "Terminal/TerminalSession.h"
@@ -65,26 +70,28 @@ bool isNavigationKey(int key) {
 
 TerminalKeyBarPanel::TerminalKeyBarPanel(const Theme& theme, double fontSize, QWidget* parent)
     : QWidget(parent), m_theme(theme), m_fontSize(fontSize), m_tint(theme.accent),
-      m_keys(new RawKeyCapture({}, this)), m_row(new QWidget(this)), m_dot(new Dot(m_row)), m_label(new QLabel(m_row)),
+      m_focus(new SpringValue(DS::hover(), 0, this)), m_keys(new RawKeyCapture({}, this)), m_row(new QWidget(this)), m_dot(new Dot(m_row)), m_label(new QLabel(m_row)),
       m_hint(new QLabel(m_row)) {
     m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(12, 7, 12, 7);
     layout->setSpacing(8);
     layout->addWidget(m_dot);
-    layout->addWidget(m_label);
-    layout->addStretch(1);
+    // The label takes the free width (an ignored size policy alone would leave it none) and is
+    // cut before the hint; at least 8 points stay between them.
+    layout->addWidget(m_label, 1);
     layout->addSpacing(8);
     layout->addWidget(m_hint);
     m_label->setFont(DesignPaint::font(std::max(fontSize - 3, 9.0), QFont::Normal, true));
     m_hint->setFont(DesignPaint::font(std::max(fontSize - 4, 9.0), QFont::Normal, true));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kOuterPadding, kOuterPadding, kOuterPadding, kOuterPadding);
-    outer->setSpacing(0);
-    outer->addWidget(m_row);
+    m_stack = new QVBoxLayout(this);
+    m_stack->setContentsMargins(kOuterPadding, kOuterPadding, kOuterPadding, kOuterPadding);
+    m_stack->setSpacing(0);
+    m_stack->addWidget(m_row);
     m_keys->lower();
+    connect(m_focus, &SpringValue::changed, this, qOverload<>(&QWidget::update));
     setTheme(theme);
 }
 
@@ -137,9 +144,11 @@ void TerminalKeyBarPanel::applyKeyCapture() {
     m_keys->update({m_paneFocused, m_focusToken, [this](QKeyEvent* event) { return handleKey(event); },
                     [this](bool focused) {
                         m_keyFocused = focused;
-                        update();
+                        m_focus->setTarget(focused ? 1 : 0);
                     }});
 }
+
+double TerminalKeyBarPanel::focusAmount() const { return m_focus->value(); }
 
 QRectF TerminalKeyBarPanel::panelRect() const {
     return QRectF(rect()).adjusted(kOuterPadding, kOuterPadding, -kOuterPadding, -kOuterPadding);
@@ -154,16 +163,17 @@ void TerminalKeyBarPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF panel = panelRect();
+    const double focus = std::clamp(m_focus->value(), 0.0, 1.0);
     QPainterPath shape;
     shape.addRoundedRect(panel, kBarCornerRadius, kBarCornerRadius);
-    if (m_keyFocused) {
+    if (focus > 0) {
         // A soft glow in the tint, two points down.
         for (int ring = 5; ring >= 1; --ring) {
             QPainterPath glow;
             const double spread = ring * 2.0;
             glow.addRoundedRect(panel.translated(0, 2).adjusted(-spread, -spread, spread, spread),
                                 kBarCornerRadius + spread, kBarCornerRadius + spread);
-            painter.fillPath(glow, m_tint.withOpacity(0.16 / 5).toQColor());
+            painter.fillPath(glow, m_tint.withOpacity(focus * 0.16 / 5).toQColor());
         }
     }
     const Color lift = m_theme.isDark ? Color::grey(1) : Color::grey(0);
@@ -171,12 +181,18 @@ void TerminalKeyBarPanel::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, lift.withOpacity(0.04 * 0.6).toQColor());
     QPainterPath inner;
     inner.addRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), kBarCornerRadius - 0.5, kBarCornerRadius - 0.5);
-    if (m_keyFocused)
-        painter.setPen(QPen(m_tint.withOpacity(0.45).toQColor(), 1));
-    else
-        painter.setPen(QPen(QBrush(DesignPaint::vertical(panel, m_theme.rimStroke(0.5))), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(inner);
+    // The rim crosses from the theme's gradient to the tint as the focused look comes in.
+    if (focus < 1) {
+        painter.setOpacity(1 - focus);
+        painter.setPen(QPen(QBrush(DesignPaint::vertical(panel, m_theme.rimStroke(0.5))), 1));
+        painter.drawPath(inner);
+    }
+    if (focus > 0) {
+        painter.setOpacity(focus);
+        painter.setPen(QPen(m_tint.withOpacity(0.45).toQColor(), 1));
+        painter.drawPath(inner);
+    }
 }
 
 CommandPassthroughBar::CommandPassthroughBar(TerminalSession& session, const Theme& theme, double fontSize,
@@ -184,11 +200,76 @@ CommandPassthroughBar::CommandPassthroughBar(TerminalSession& session, const The
     : TerminalKeyBarPanel(theme, fontSize, parent), m_session(session), m_callbacks(std::move(callbacks)) {
     clipboard = [] { return QGuiApplication::clipboard()->mimeData(); };
     imagePaste = [](const QMimeData& data) { return ImagePasteboard::pathPaste(data); };
+    // The skill popup and its separator stand above the status row, inside the panel.
+    m_skillMenu = new ComposerMenuView(this);
+    m_skillMenu->onPick = [this](std::size_t row) { pickSkill(row); };
+    m_skillSeparator = new QWidget(this);
+    m_skillSeparator->setFixedHeight(1);
+    m_skillSeparator->setAutoFillBackground(true);
+    stack()->insertWidget(0, m_skillMenu);
+    stack()->insertWidget(1, m_skillSeparator);
+    m_skillMenu->hide();
+    m_skillSeparator->hide();
+    m_skillMention.observe({[this] { syncSkillPopup(); }, [this] { syncSkillPopup(); }});
     auto* drops = new FileDropCatcher(this);
+    drops->onTargeted = [this](bool targeted) { setDropTargeted(targeted); };
     drops->onFileURLs = [this](const QList<QUrl>& urls) { insertDroppedPaths(urls); };
     connect(&m_session, &TerminalSession::currentBlockChanged, this, &CommandPassthroughBar::sync);
     sync();
     applyKeyCapture();
+}
+
+void CommandPassthroughBar::syncSkillPopup() {
+    const std::vector<Skill>& matches = m_skillMention.matches();
+    if (matches.empty()) {
+        m_skillMenu->hide();
+        m_skillSeparator->hide();
+        return;
+    }
+    m_skillMenu->apply(ComposerMenu::skills(matches, (long long)m_skillMention.selectionIndex(), m_agent), m_theme,
+                       m_fontSize);
+    QPalette separator = m_skillSeparator->palette();
+    separator.setColor(QPalette::Window,
+                       (m_theme.isDark ? Color::grey(1) : Color::grey(0)).withOpacity(0.12 * 0.7).toQColor());
+    m_skillSeparator->setPalette(separator);
+    m_skillMenu->show();
+    m_skillSeparator->show();
+    m_skillMenu->updateGeometry();
+}
+
+void CommandPassthroughBar::pickSkill(std::size_t row) {
+    const std::vector<Skill>& matches = m_skillMention.matches();
+    if (row >= matches.size())
+        return;
+    // A copy: the pick replaces the matches.
+    const Skill skill = matches[row];
+    m_skillMention.pick(skill, mentionHandlers());
+}
+
+void CommandPassthroughBar::setDropTargeted(bool targeted) {
+    if (targeted == m_dropTargeted)
+        return;
+    m_dropTargeted = targeted;
+    if (!targeted) {
+        if (m_dropOverlay)
+            m_dropOverlay->fadeOut();
+        return;
+    }
+    // Made afresh for each drag: the tint follows the agent and the theme.
+    delete m_dropOverlay;
+    m_dropOverlay = new DropSignalOverlay(
+        {m_theme, tint(), QStringLiteral("arrow.down.doc.fill"), QStringLiteral("Drop to paste path"), std::nullopt,
+         true, kBarCornerRadius},
+        this);
+    m_dropOverlay->setGeometry(panelRect().toRect());
+    m_dropOverlay->fadeIn();
+    m_dropOverlay->raise();
+}
+
+void CommandPassthroughBar::resizeEvent(QResizeEvent* event) {
+    TerminalKeyBarPanel::resizeEvent(event);
+    if (m_dropOverlay)
+        m_dropOverlay->setGeometry(panelRect().toRect());
 }
 
 void CommandPassthroughBar::setAgent(std::optional<CLIAgent> agent) {

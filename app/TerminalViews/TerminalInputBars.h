@@ -19,10 +19,14 @@
 class QKeyEvent;
 class QLabel;
 class QMimeData;
+class QVBoxLayout;
 
 namespace kelvra {
 
+class ComposerMenuView;
+class DropSignalOverlay;
 class RawKeyCapture;
+class SpringValue;
 class TerminalSession;
 
 // The panel shared by the passthrough and AI chat bars: a tinted dot, who has the keyboard, the
@@ -40,8 +44,11 @@ public:
     void setTheme(const Theme& theme);
 
     bool isKeyFocused() const { return m_keyFocused; }
+    // How far the focused look (tinted rim and glow) has come in, 0 to 1.
+    double focusAmount() const;
     RawKeyCapture* keyCapture() const { return m_keys; }
     QString labelText() const;
+    QLabel* label() const { return m_label; }
     QString hintText() const;
 
     // The key handler the capture calls; true when the key was used.
@@ -55,8 +62,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QRectF panelRect() const;
-    // The row the dot, label and hint sit in (the skill popup goes above it).
-    QWidget* row() const { return m_row; }
+    // The stack around the row the dot, label and hint sit in; the skill popup goes above it.
+    QVBoxLayout* stack() const { return m_stack; }
+    const Color& tint() const { return m_tint; }
 
     Theme m_theme;
     double m_fontSize;
@@ -67,7 +75,9 @@ private:
     bool m_keyFocused = false;
     std::int64_t m_refocusToken = 0;
     std::int64_t m_focusToken = 0;
+    SpringValue* m_focus;
     RawKeyCapture* m_keys;
+    QVBoxLayout* m_stack;
     QWidget* m_row;
     QWidget* m_dot;
     QLabel* m_label;
@@ -106,14 +116,25 @@ public:
 
     bool handleKey(QKeyEvent* event) override;
     const PassthroughSkillMention& skillMention() const { return m_skillMention; }
+    // The skill popup over the status row, shown while the mention has matches.
+    ComposerMenuView* skillMenu() const { return m_skillMenu; }
+    // A skill chosen in the popup by its row.
+    void pickSkill(std::size_t row);
+    bool isDropTargeted() const { return m_dropTargeted; }
+    DropSignalOverlay* dropOverlay() const { return m_dropOverlay; }
 
     // Where pastes come from; the system clipboard unless replaced.
     std::function<const QMimeData*()> clipboard;
     // The text of an image paste; ImagePasteboard's unless replaced.
     std::function<std::optional<QString>(const QMimeData&)> imagePaste;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void sync();
+    void syncSkillPopup();
+    void setDropTargeted(bool targeted);
     void type(const std::string& text);
     void paste(const std::string& text);
     void write(const std::string& text, bool pasted);
@@ -123,6 +144,10 @@ private:
     Callbacks m_callbacks;
     std::optional<CLIAgent> m_agent;
     PassthroughSkillMention m_skillMention;
+    ComposerMenuView* m_skillMenu;
+    QWidget* m_skillSeparator;
+    DropSignalOverlay* m_dropOverlay = nullptr;
+    bool m_dropTargeted = false;
 };
 
 // The bar under a terminal pane's blocks while the in-terminal AI chat runs: it hands every key

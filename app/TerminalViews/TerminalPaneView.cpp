@@ -12,10 +12,13 @@
 #include "Completion/CompletionEngine.h"
 #include "Composer/ComposerSession.h"
 #include "Composer/InputEditorView.h"
+#include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/GlassPanel.h"
+#include "DesignSystem/Presence.h"
 #include "Skills/SkillStore.h"
 #include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalLinkOpener.h"
 #include "Terminal/TerminalFindSessionSource.h"
 #include "Terminal/TerminalSession.h"
 #include "TerminalViews/TerminalBlockList.h"
@@ -40,6 +43,11 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Links clicked anywhere inside the pane (block output, the grid) open through the model,
+    // which applies the link policy for this pane.
+    TerminalLinkOpenerKey.write(this, TerminalLinkOpener{[this](const QUrl& url, Qt::KeyboardModifiers modifiers) {
+                                    m_app.openTerminalLink(url, m_paneID, modifiers);
+                                }});
 
     connect(&m_session, &TerminalSession::screenModeChanged, this, &TerminalPaneView::sync);
     connect(&m_session, &TerminalSession::currentBlockChanged, this, &TerminalPaneView::sync);
@@ -105,6 +113,7 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
 TerminalPaneView::~TerminalPaneView() {
     // The views inside read the find model and the composer session, members that go first.
     delete std::exchange(m_findBar, nullptr);
+    delete m_leavingFindBar;
     delete m_content;
 }
 
@@ -113,6 +122,10 @@ CLIAgentSessionTracker* TerminalPaneView::tracker() const { return m_app.agentTr
 std::optional<CLIAgent> TerminalPaneView::detectedAgent() const {
     const CLIAgentSessionTracker* t = tracker();
     return t ? t->agent() : std::nullopt;
+}
+
+TerminalFindBar* TerminalPaneView::leavingFindBar() const {
+    return static_cast<TerminalFindBar*>(m_leavingFindBar.data());
 }
 
 bool TerminalPaneView::isFindOpen() const { return m_app.terminalFindPaneID() == m_paneID; }
@@ -379,12 +392,27 @@ void TerminalPaneView::syncFind() {
         callbacks.onPrevious = [this] { m_findModel->advance(-1, *m_findSource); };
         callbacks.onClose = [this] { closeFind(); };
         m_findBar = new TerminalFindBar(*m_findModel, m_app.theme(), callbacks, this);
+        m_findBar->hide();
         m_findBar->setFocusToken(m_app.terminalFindFocusToken());
         placeFindBar();
+        // Fades in growing from 0.94 about its centre; leaves fading and shrinking to 0.97.
+        auto* presence = new Presence(m_findBar, 0.94);
+        presence->setShown(true, DS::structural());
         m_findBar->show();
         m_findBar->raise();
     } else if (!open && m_findBar) {
-        delete std::exchange(m_findBar, nullptr);
+        delete m_leavingFindBar;
+        m_leavingFindBar = std::exchange(m_findBar, nullptr);
+        QWidget* leaving = m_leavingFindBar;
+        // It no longer answers: the pane acts as closed at once while the picture fades.
+        if (QWidget* focused = QApplication::focusWidget(); focused && leaving->isAncestorOf(focused))
+            focused->clearFocus();
+        // It leaves toward 0.97, not the scale it came in from: a presence of its own for that.
+        delete Presence::of(leaving);
+        auto* presence = new Presence(leaving, 0.97);
+        presence->setShown(false, DS::structural());
+        if (!presence->isMoving())
+            delete m_leavingFindBar;
     }
     syncComposer();
 }
@@ -409,6 +437,11 @@ void TerminalPaneView::paintEvent(QPaintEvent*) {
 }
 
 bool TerminalPaneView::eventFilter(QObject* watched, QEvent* event) {
+    // A leaving find bar is hidden once it has faded out.
+    if (event->type() == QEvent::Hide && watched == m_leavingFindBar.data()) {
+        m_leavingFindBar->deleteLater();
+        return false;
+    }
     // Seen once per click, where the window receives it, before any widget consumes it.
     if (event->type() == QEvent::MouseButtonRelease && watched->isWindowType() && isVisible()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

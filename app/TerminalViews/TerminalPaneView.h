@@ -60,6 +60,8 @@ public:
     CommandPassthroughBar* passthroughBar() const { return m_passthrough; }
     AIChatInputBar* aiChatBar() const { return m_aiChat; }
     TerminalFindBar* findBar() const { return m_findBar; }
+    // A closed find bar while it fades out; null once it has gone.
+    TerminalFindBar* leavingFindBar() const;
     // Files dropped on the block list that no input bar has taken yet.
     const std::optional<QList<QUrl>>& droppedURLs() const { return m_droppedURLs; }
 
@@ -106,6 +108,8 @@ private:
     CommandPassthroughBar* m_passthrough = nullptr;
     AIChatInputBar* m_aiChat = nullptr;
     TerminalFindBar* m_findBar = nullptr;
+    // A QWidget pointer: headers that see the find bar only declared must still compile this.
+    QPointer<QWidget> m_leavingFindBar;
 };
 
 } // namespace kelvra

@@ -1,6 +1,8 @@
 // The find bar, the passthrough bar and the AI chat bar offscreen with real key events; the
 // passthrough bar writes to the recording pty helper, which keeps every byte it reads.
+#include "Blocks/ComposerMenuView.h"
 #include "Blocks/RawKeyCapture.h"
+#include "DesignSystem/DropSignalOverlay.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalFindModel.h"
 #include "Terminal/TerminalSession.h"
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +105,7 @@ TEST_F(FindBarTest, CaseToggleFlipsTheModelAndTheFocusTokenPutsTheCaretBack) {
 // A pane whose program is the pty helper recording every byte it reads.
 class PassthroughTest : public testing::Test {
 protected:
-    void open(const std::string& modes, std::optional<CLIAgent> agent) {
+    void open(const std::string& modes, std::optional<CLIAgent> agent, const char* theme = "Dark") {
         session = std::make_unique<TerminalSession>(Uuid::random(), dir.path().string(),
                                                     TerminalEnginePreference::ghostty, true, std::nullopt);
         session->start("exec '" + std::string(KELVRA_PTY_HELPER) + "' record '" + record.string() + "' " + modes, {}, {});
@@ -111,10 +114,10 @@ protected:
         // may still be unread when the helper is ready: wait for the mode the helper asked for.
         const bool paste = modes.find("paste") != std::string::npos;
         ASSERT_TRUE(waitUntil([&] { return session->bracketedPasteEnabled() == paste; }));
-        CommandPassthroughBar::Callbacks callbacks;
+        CommandPassthroughBar::Callbacks callbacks = given;
         callbacks.onTypedInput = [this] { ++typedInputs; };
         callbacks.onKeystroke = [this](const PromptKeystroke& k) { keystrokes.push_back(k); };
-        bar = std::make_unique<CommandPassthroughBar>(*session, Theme::named("Dark"), 13, callbacks);
+        bar = std::make_unique<CommandPassthroughBar>(*session, Theme::named(theme), 13, callbacks);
         bar->setAgent(agent);
         bar->clipboard = [this]() -> const QMimeData* { return &clipboard; };
         bar->imagePaste = [](const QMimeData&) { return std::optional<QString>(); };
@@ -137,6 +140,8 @@ protected:
         return waitUntil([&] { return fileText(record) == expected; }, 20s);
     }
 
+    // Callbacks a test sets before open(); the typing and keystroke ones are the fixture's.
+    CommandPassthroughBar::Callbacks given;
     test::TempDir dir{"kelvra-passthrough"};
     std::filesystem::path record = dir.path() / "read";
     std::unique_ptr<TerminalSession> session;
@@ -203,6 +208,85 @@ TEST_F(PassthroughTest, CtrlCWithoutAnAgentCancelsThroughTheSessionAndReportsNot
     ASSERT_TRUE(recorded("\x03")) << fileText(record);
     EXPECT_TRUE(keystrokes.empty());
     EXPECT_EQ(typedInputs, 0);
+}
+
+Skill namedSkill(const std::string& name) {
+    Skill skill;
+    skill.name = name;
+    skill.description = "does " + name;
+    skill.body = "body";
+    return skill;
+}
+
+// In both themes, with a picture of each.
+class PassthroughPictureTest : public PassthroughTest, public testing::WithParamInterface<const char*> {
+protected:
+    void savePicture(const std::string& name) {
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        const std::filesystem::path folder = KELVRA_TEST_ARTIFACTS;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(bar->grab().save(QString::fromStdString((folder / (name + "-" + GetParam() + ".png")).string())));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Themes, PassthroughPictureTest, testing::Values("Dark", "Light"));
+
+TEST_P(PassthroughPictureTest, TheSkillPopupStandsAboveTheRowAndAPickErasesTheQueryAndItsMarker) {
+    given.suggestSkills = [](const std::string& query) {
+        std::vector<Skill> found;
+        for (const char* name : {"review", "revert", "deploy"})
+            if (std::string(name).starts_with(query))
+                found.push_back(namedSkill(name));
+        return found;
+    };
+    given.onAttachSkill = [](const Skill& skill) { return std::optional<std::string>("use " + skill.name); };
+    open("raw", CLIAgent::codex, GetParam());
+    bar->resize(720, bar->sizeHint().height());
+    bar->show();
+    QApplication::processEvents();
+    EXPECT_GE(bar->label()->width(), bar->label()->fontMetrics().horizontalAdvance(bar->labelText()))
+        << "the label is shown whole where there is room";
+    const int rowOnly = bar->sizeHint().height();
+    EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get()));
+    for (const char c : std::string("#rev"))
+        EXPECT_TRUE(key(c == '#' ? Qt::Key_NumberSign : Qt::Key_A + (c - 'a'), {}, QString(QChar(c))));
+    ASSERT_TRUE(bar->skillMenu()->isVisibleTo(bar.get()));
+    ASSERT_EQ(bar->skillMenu()->menu().rows.size(), 2u);
+    // The popup is part of the panel, over its status row: the bar grows by its height.
+    EXPECT_GE(bar->sizeHint().height(), rowOnly + bar->skillMenu()->sizeHint().height());
+    bar->resize(720, bar->sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_LT(bar->skillMenu()->geometry().bottom(), bar->height() - rowOnly + 8);
+
+    savePicture("passthrough-skill-popup");
+    const QPoint second = bar->skillMenu()->rowRects().at(1).center().toPoint();
+    QTest::mouseClick(bar->skillMenu(), Qt::LeftButton, {}, second);
+    ASSERT_TRUE(recorded("#rev\x7f\x7f\x7f\x7fuse revert ")) << fileText(record);
+    EXPECT_FALSE(bar->skillMenu()->isVisibleTo(bar.get())) << "the pick ends the mention";
+}
+
+TEST_P(PassthroughPictureTest, AFileDraggedOverTheBarShowsTheDropSignalUntilItLeaves) {
+    open("raw", CLIAgent::codex, GetParam());
+    bar->resize(480, bar->sizeHint().height());
+    bar->show();
+    ASSERT_TRUE(waitUntil([&] { return bar->windowHandle() && bar->windowHandle()->isExposed(); }));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString((dir.path() / "a.txt").string()))});
+    QDragEnterEvent enter(bar->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar->windowHandle(), &enter);
+    ASSERT_TRUE(bar->isDropTargeted());
+    ASSERT_TRUE(bar->dropOverlay());
+    EXPECT_TRUE(bar->dropOverlay()->isVisibleTo(bar.get()));
+    // It covers the panel inside the bar's outer padding.
+    EXPECT_EQ(bar->dropOverlay()->geometry(), bar->rect().adjusted(8, 8, -8, -8));
+    ASSERT_TRUE(waitUntil([&] { return bar->dropOverlay()->fade() == 1; }));
+    savePicture("passthrough-drop");
+
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(bar->windowHandle(), &leave);
+    EXPECT_FALSE(bar->isDropTargeted());
+    ASSERT_TRUE(waitUntil([&] { return !bar->dropOverlay()->isVisible(); })) << "it fades out and goes";
 }
 
 class FakeChat final : public TerminalAIChat {

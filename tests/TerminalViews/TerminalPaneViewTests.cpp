@@ -1,13 +1,19 @@
 // The terminal pane view over real shells in real pseudo-terminals, offscreen, with real events.
 #include "TerminalPaneFixture.h"
 
+#include "LockAndAccountFixture.h"
+
 #include "Blocks/AltScreenView.h"
+#include "Blocks/LazyLineLayout.h"
+#include "Blocks/SelectableOutputText.h"
+#include "DesignSystem/Presence.h"
 #include "Blocks/RawKeyCapture.h"
 #include "Composer/ComposerTextEdit.h"
 #include "Composer/InputEditorView.h"
 #include "Composer/InputComposer.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Terminal/TerminalFindModel.h"
+#include "Terminal/TerminalFindSessionSource.h"
 #include "Terminal/TerminalSession.h"
 #include "TerminalViews/TerminalBlockList.h"
 #include "TerminalViews/TerminalFindBar.h"
@@ -21,11 +27,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace kelvra {
 namespace {
@@ -255,6 +264,159 @@ TEST_F(PaneViewTest, BlockActionsCopyAndQueueForThisPane) {
     EXPECT_TRUE(session(pane).blocks().back().isBookmarked);
 }
 
+// A point a quarter into the character at a text position of a block's output.
+QPointF pointOf(const SelectableOutputText& text, qsizetype position) {
+    const LazyLineLayout& lines = text.lines();
+    const int index = lines.lineContaining(position);
+    const QTextLayout& layout = lines.layout(index);
+    const int inLine = int(position - lines.lineStart(index));
+    const QTextLine line = layout.lineForTextPosition(inLine);
+    const double left = line.cursorToX(inLine);
+    const double right = line.cursorToX(inLine + 1);
+    return layout.position() + QPointF(left + (right - left) / 4, line.y() + lines.rowHeight() / 2);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = {}) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST_F(PaneViewTest, NewBlocksGlideToTheEndEvenWithFindOpenAndOutputFollowsOnlyWithFindClosed) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane, {720, 320});
+    TerminalSession& shell = session(pane);
+    run(pane, "seq 1 40");
+    QScrollBar* bar = view.blockList()->scrollArea()->verticalScrollBar();
+    // The last item's bottom at the viewport's (the list's 4-point padding stays below it), and
+    // at rest: a glide rounds onto its end before it stops.
+    const auto atEnd = [&] {
+        return bar->maximum() - bar->value() <= 4 &&
+               view.blockList()->scrollAnimation()->state() != QAbstractAnimation::Running;
+    };
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0 && atEnd(); }))
+        << "the list follows a finished block to its end";
+
+    // A new block glides to the end, with find open too.
+    model->setTerminalFindPaneID(pane);
+    bar->setValue(0);
+    std::optional<bool> glidingToEnd;
+    const QMetaObject::Connection appended = QObject::connect(&shell, &TerminalSession::blocksChanged, [&] {
+        QPropertyAnimation* glide = view.blockList()->scrollAnimation();
+        glidingToEnd =
+            glide->state() == QAbstractAnimation::Running && bar->maximum() - glide->endValue().toInt() <= 4;
+    });
+    run(pane, "seq 1 30");
+    QObject::disconnect(appended);
+    ASSERT_TRUE(glidingToEnd.has_value());
+    EXPECT_TRUE(*glidingToEnd) << "a new block is brought into view with an animation";
+    ASSERT_TRUE(waitUntil(atEnd));
+
+    // New output of the running block leaves the list alone while find is open...
+    bar->setValue(0);
+    const int before = bar->maximum();
+    // The command goes on when the test creates a file in its folder.
+    const auto release = [&](const char* name) { std::ofstream(workFolder() / name) << "go"; };
+    shell.submit("seq 1 30; until [ -e first ]; do sleep 0.05; done; seq 100 130; "
+                 "until [ -e second ]; do sleep 0.05; done");
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > before + 300; })) << "the running block grew";
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "output does not move the list while find is open";
+
+    // ...and moves it to the end at once when find is closed.
+    view.closeFind();
+    const int grown = bar->maximum();
+    release("first");
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > grown + 300 && atEnd(); }))
+        << "output follows at once when find is closed, also as the running block's height settles";
+
+    // A selection dragged in a block's output holds the list still, for new blocks too.
+    BlockView* first = view.blockList()->blockView(shell.blocks().front().id);
+    ASSERT_TRUE(first);
+    bar->setValue(0);
+    QApplication::processEvents();
+    SelectableOutputText* output = first->outputText();
+    // The button is held for as long as the test says (the events sent here move no real one).
+    bool held = true;
+    output->isPrimaryButtonDown = [&] { return held; };
+    output->onCopy = [](const QString&) {};
+    const QPointF from = pointOf(*output, 0);
+    sendMouse(output, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(output, QEvent::MouseMove, from + QPointF(30, 0), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view.blockList()->isSelectingBlockOutput(); }));
+    const int scrolled = bar->value();
+    const std::size_t count = shell.blocks().size();
+    release("second");
+    ASSERT_TRUE(waitUntil([&] { return shell.blocks().size() > count && !shell.currentBlock(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), scrolled) << "neither output nor the new block moved the list";
+    EXPECT_FALSE(view.blockList()->scrollAnimation()->state() == QAbstractAnimation::Running);
+    held = false;
+    sendMouse(output, QEvent::MouseButtonRelease, from + QPointF(30, 0), Qt::NoButton);
+    EXPECT_FALSE(view.blockList()->isSelectingBlockOutput());
+}
+
+TEST_F(PaneViewTest, ALinkCtrlClickedInBlockOutputOpensThroughTheModelForThisPane) {
+    // Clicks reach links only past the app lock and the account gate.
+    test::TempDir lockDir{"kelvra-pane-lock"};
+    const AppLockStore store(lockDir.path() / "app_lock.json", 1000);
+    ASSERT_TRUE(store.setPassword("pane password"));
+    auto lock = std::make_unique<AppLockController>(store, false);
+    ASSERT_EQ(lock->unlock("pane password"), std::nullopt);
+    model->setAppLock(std::move(lock));
+    model->setAccount(std::make_unique<test::ScriptedAccount>(AccountPhase::of(AccountPhase::Kind::disabled)));
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    const std::vector<Block>& blocks = run(pane, "echo see https://example.com/kelvra now");
+    BlockView* block = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (block = view.blockList()->blockView(blocks.back().id)) != nullptr; }));
+    SelectableOutputText* output = block->outputText();
+    const qsizetype at = output->text().indexOf("example");
+    ASSERT_GE(at, 0) << output->text().toStdString();
+    ASSERT_FALSE(model->pendingLinkOpen());
+    const QPointF onLink = pointOf(*output, at);
+    ASSERT_TRUE(output->linkAt(onLink));
+    sendMouse(output, QEvent::MouseButtonPress, onLink, Qt::LeftButton, Qt::ControlModifier);
+    sendMouse(output, QEvent::MouseButtonRelease, onLink, Qt::NoButton, Qt::ControlModifier);
+    // The default policy asks first: the request names the link and the pane it came from.
+    ASSERT_TRUE(model->pendingLinkOpen());
+    EXPECT_EQ(model->pendingLinkOpen()->url, QUrl("https://example.com/kelvra"));
+    EXPECT_EQ(model->pendingLinkOpen()->paneID, pane);
+}
+
+TEST_F(PaneViewTest, TheFindBarGrowsInAndFadesOutShrinkingThenGoes) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    model->setTerminalFindPaneID(pane);
+    TerminalFindBar* bar = view.findBar();
+    ASSERT_TRUE(bar);
+    Presence* presence = Presence::of(bar);
+    ASSERT_TRUE(presence);
+    EXPECT_TRUE(presence->isMoving()) << "it enters with an animation";
+    EXPECT_NEAR(presence->scale(), 0.94, 0.01);
+    EXPECT_NEAR(presence->opacity(), 0, 0.01);
+    ASSERT_TRUE(waitUntil([&] { return !presence->isMoving(); }));
+    EXPECT_EQ(presence->scale(), 1);
+    EXPECT_FALSE(bar->graphicsEffect()) << "at rest it paints as itself";
+    ASSERT_TRUE(waitUntil([&] { return bar->field()->hasFocus(); }));
+
+    view.closeFind();
+    EXPECT_FALSE(view.findBar()) << "the pane is closed at once";
+    ASSERT_EQ(view.leavingFindBar(), bar);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(bar->field()->hasFocus());
+    presence = Presence::of(bar);
+    ASSERT_TRUE(presence);
+    EXPECT_TRUE(presence->isMoving());
+    QApplication::processEvents();
+    EXPECT_LE(presence->scale(), 1);
+    EXPECT_GE(presence->scale(), 0.97 - 0.01) << "it shrinks toward 0.97, not to its entry scale";
+    ASSERT_TRUE(waitUntil([&] { return view.leavingFindBar() == nullptr; }));
+}
+
 TEST_F(PaneViewTest, PicturesInBothThemes) {
     for (const char* themeName : {"Dark", "Light"}) {
         model->setTheme(Theme::named(themeName));
@@ -268,6 +430,7 @@ TEST_F(PaneViewTest, PicturesInBothThemes) {
         model->setTerminalFindPaneID(pane);
         QTest::keyClicks(view.findBar()->field(), "bin");
         ASSERT_TRUE(waitUntil([&] { return !view.findModel().matches().empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return !Presence::of(view.findBar())->isMoving(); })) << "the bar has come in";
         savePicture(view, std::string("terminal-pane-find-") + themeName);
         view.closeFind();
         session(pane).submit("printf '\\033[?1049h\\033[2J\\033[H full-screen program\\n'; read line; printf '\\033[?1049l'");
@@ -338,6 +501,48 @@ TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
     session(pane).seedRestoredBlocks({restoredBlock("one", false)});
     show(pane);
     EXPECT_TRUE(view->blockList()->restoredDivider()->isHidden());
+}
+
+TEST_F(BlockListTest, FarBlocksAreStoodInForUntilScrolledNearAndRevealedMatchesAreCentred) {
+    const Uuid pane = openPane();
+    std::vector<Block> restored;
+    for (int b = 0; b < 60; ++b) {
+        Block block = restoredBlock("make step" + std::to_string(b), true);
+        for (int l = 0; l < 20; ++l)
+            block.outputLines.push_back(StyledLine{StyledRun{"line " + std::to_string(l), TextStyle{}}});
+        restored.push_back(std::move(block));
+    }
+    restored[3].outputLines.push_back(StyledLine{StyledRun{"needle in an early block", TextStyle{}}});
+    session(pane).seedRestoredBlocks(restored);
+    show(pane);
+    const std::vector<Block>& blocks = session(pane).blocks();
+    TerminalBlockList& list = *view->blockList();
+    QScrollBar* bar = list.scrollArea()->verticalScrollBar();
+    // The list opens with its last block's bottom at the viewport's (the divider lies below it).
+    ASSERT_TRUE(list.blockView(blocks.back().id));
+    ASSERT_TRUE(waitUntil([&] {
+        return bar->value() > 0 && list.blockView(blocks.back().id)->geometry().bottom() + 1 - bar->value() ==
+                                       list.scrollArea()->viewport()->height();
+    }));
+    EXPECT_FALSE(list.blockView(blocks[20].id)) << "a block far from the viewport is not made";
+
+    // Found text in a stood-in block: the block is made and centred.
+    model->setTerminalFindPaneID(pane);
+    view->findModel().setQuery("needle in");
+    ASSERT_TRUE(waitUntil([&] { return !view->findModel().matches().empty(); }));
+    view->findModel().revealCurrent(*std::make_unique<TerminalFindSessionSource>(session(pane)));
+    BlockView* found = list.blockView(blocks[3].id);
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(waitUntil([&] { return list.scrollAnimation()->state() != QAbstractAnimation::Running; }));
+    const int centre = found->geometry().center().y() - bar->value();
+    // Within half a line: the blocks made around it may settle by a few points.
+    EXPECT_NEAR(centre, list.scrollArea()->viewport()->height() / 2, 8);
+
+    // Scrolled to the top, the first block is made, and what is shown stays where it was put.
+    bar->setValue(0);
+    ASSERT_TRUE(list.blockView(blocks.front().id));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(list.blockView(blocks.front().id)->geometry().top(), 4);
 }
 
 TEST_F(BlockListTest, AnAgentTakesThePassthroughBarAndItsQueuedSlashCommandsStayForClaude) {

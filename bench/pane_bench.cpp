@@ -1,0 +1,300 @@
+// The terminal pane in its blocks layout. End to end: a pane (session and pane view in a window
+// of about 250 × 70 cells on a private Xvfb server) whose shell runs `cat` of 50 MB until the
+// command's block has finished and the last frame is painted, with the longest time the main
+// thread was busy in one go, beside xterm, alacritty and kitty running the same `cat` on the same
+// server (each when installed; their start-up alone is measured too, since the pane's shell is
+// already running). Restored sessions: a pane restored with 2,000 blocks of 100 lines, its first
+// paint, the process's resident memory and one scrolled repaint, beside a plain text editor
+// holding the same 200,000 lines.
+#include <QApplication>
+#include <QEventLoop>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "BenchProcess.h"
+#include "FloodCorpus.h"
+#include "MainThreadSlices.h"
+#include "XvfbDisplay.h"
+
+#include "AppModel/AppModel.h"
+#include "Settings/SettingsStore.h"
+#include "Terminal/TerminalCellMetrics.h"
+#include "Terminal/TerminalSession.h"
+#include "TerminalViews/TerminalBlockList.h"
+#include "TerminalViews/TerminalPaneView.h"
+#include "core/ShellQuote.h"
+
+using namespace kelvra;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kColumns = 250;
+constexpr int kRows = 70;
+constexpr std::size_t kCatBytes = 50u * 1024 * 1024;
+constexpr int kRestoredBlocks = 2000;
+constexpr int kLinesPerBlock = 100;
+
+using Application = bench::BasicSliceTimingApplication<QApplication>;
+using Clock = std::chrono::steady_clock;
+
+Application& application() { return Application::instance("pane_bench"); }
+
+AppModel& appModel() {
+    static AppModel* model = new AppModel(AppSettings{}, std::make_unique<SettingsStore>());
+    return *model;
+}
+
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Resident memory of this process, in megabytes.
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::string logLine(std::size_t i) {
+    return "\x1b[32m" + std::to_string(i) + "\x1b[0m compiling src/module_" + std::to_string(i % 977) +
+           ".cpp -> \x1b[1;34mbuild/obj/module_" + std::to_string(i % 977) + ".o\x1b[0m [" +
+           std::string(i % 60, '#') + "] lorem ipsum dolor sit amet consectetur adipiscing elit\r\n";
+}
+
+const fs::path& corpus() {
+    static const fs::path path = [] {
+        const fs::path dir = fs::temp_directory_path() / ("kelvra-pane-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const fs::path file = dir / "flood.txt";
+        bench::writeFloodFile(file, kCatBytes, logLine);
+        return file;
+    }();
+    static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);
+    (void)cleanup;
+    return path;
+}
+
+// A window of about 250 × 70 cells for the block list's viewport.
+QSize paneSize() {
+    const auto cell = TerminalCellMetrics::cellSize(appModel().settings().fontSize);
+    return {int(std::ceil(cell.width * kColumns + 24)), int(std::ceil(cell.height * kRows + 60))};
+}
+
+void blocksPaneCat(benchmark::State& state) {
+    Application& app = application();
+    if (!bench::display()) {
+        state.SkipWithError("Xvfb is not installed");
+        return;
+    }
+    const std::string file = corpus().string();
+    Application::Clock::duration longest{}, longestCpu{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        TerminalSession session(Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty,
+                                false, std::nullopt);
+        TerminalPaneView view(appModel(), session, session.id(), true);
+        view.resize(paneSize());
+        view.show();
+        session.start(std::nullopt, {}, {});
+        // The shell is up and has shown its prompt: only the command is timed.
+        bench::spinUntil([&] { return session.isShellRunning() && view.composer() != nullptr; });
+        bench::spinUntil([&] { return session.columns() > 2; });
+        app.takeLongest();
+        app.takeLongestCpu();
+        state.ResumeTiming();
+
+        session.submit("cat " + shellSingleQuote(file));
+        const auto deadline = Clock::now() + std::chrono::minutes(10);
+        while ((session.blocks().empty() || session.currentBlock()) && Clock::now() < deadline)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (session.blocks().empty() || session.currentBlock()) {
+            state.SkipWithError("the pane's cat did not end within 10 minutes");
+            break;
+        }
+        // The last frame reaches the screen.
+        QApplication::processEvents();
+        view.repaint();
+
+        state.PauseTiming();
+        longest = std::max(longest, app.takeLongest());
+        longestCpu = std::max(longestCpu, app.takeLongestCpu());
+        session.terminate();
+        bench::spinUntil([&] { return !session.isShellRunning(); });
+        state.ResumeTiming();
+    }
+    state.counters["longest_main_thread_ms"] = milliseconds(longest);
+    state.counters["longest_main_thread_cpu_ms"] = milliseconds(longestCpu);
+}
+
+void xtermCat(benchmark::State& state) {
+    bench::runEmulator(state, "xterm", bench::xtermArguments({"cat", corpus().string()}));
+}
+void alacrittyCat(benchmark::State& state) {
+    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"cat", corpus().string()}));
+}
+void kittyCat(benchmark::State& state) {
+    bench::runEmulator(state, "kitty", bench::kittyArguments({"cat", corpus().string()}));
+}
+// The emulators' own start and exit, to set beside the pane, whose shell was already running.
+void xtermStartOnly(benchmark::State& state) { bench::runEmulator(state, "xterm", bench::xtermArguments({"true"})); }
+void alacrittyStartOnly(benchmark::State& state) {
+    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"true"}));
+}
+void kittyStartOnly(benchmark::State& state) { bench::runEmulator(state, "kitty", bench::kittyArguments({"true"})); }
+
+// 2,000 finished blocks of 100 coloured lines each, as read back from a saved session.
+std::vector<Block> restoredBlocks() {
+    std::vector<Block> blocks;
+    blocks.reserve(kRestoredBlocks);
+    TextStyle green;
+    green.foreground = TermColor::ansi(2);
+    for (int b = 0; b < kRestoredBlocks; ++b) {
+        Block block;
+        block.command = "make target_" + std::to_string(b);
+        block.isRestored = true;
+        block.status = BlockStatus::finished(b % 17 == 0 ? 1 : 0);
+        for (int l = 0; l < kLinesPerBlock; ++l)
+            block.outputLines.push_back(StyledLine{
+                StyledRun{std::to_string(b * kLinesPerBlock + l), green},
+                StyledRun{" compiling src/module_" + std::to_string(l) + ".cpp -> build/obj/module_" + std::to_string(l) +
+                              ".o lorem ipsum dolor sit amet",
+                          TextStyle{}}});
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+QString restoredText() {
+    QString text;
+    for (int b = 0; b < kRestoredBlocks; ++b) {
+        text += QStringLiteral("$ make target_%1\n").arg(b);
+        for (int l = 0; l < kLinesPerBlock; ++l)
+            text += QStringLiteral("%1 compiling src/module_%2.cpp -> build/obj/module_%2.o lorem ipsum dolor sit amet\n")
+                        .arg(b * kLinesPerBlock + l)
+                        .arg(l);
+    }
+    return text;
+}
+
+void restoredPaneFirstPaint(benchmark::State& state) {
+    application();
+    double resident = 0, residentBefore = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TerminalSession session(Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty,
+                                false, std::nullopt);
+        session.seedRestoredBlocks(restoredBlocks());
+        QApplication::processEvents();
+        residentBefore = residentMegabytes();
+        state.ResumeTiming();
+
+        TerminalPaneView view(appModel(), session, session.id(), false);
+        view.resize(paneSize());
+        view.show();
+        view.repaint();
+
+        state.PauseTiming();
+        resident = std::max(resident, residentMegabytes());
+        state.ResumeTiming();
+    }
+    state.counters["resident_mb"] = resident;
+    state.counters["resident_added_mb"] = resident - residentBefore;
+}
+
+void restoredPlainEditorFirstPaint(benchmark::State& state) {
+    application();
+    const QString text = restoredText();
+    for (auto _ : state) {
+        QPlainTextEdit editor;
+        editor.setReadOnly(true);
+        editor.setPlainText(text);
+        editor.resize(paneSize());
+        editor.show();
+        editor.repaint();
+    }
+}
+
+// One scroll step of a third of the view, repainted at once; back to the top at the end.
+template <class Repaint> void scrollRepaints(benchmark::State& state, QScrollBar* bar, int step, Repaint repaint) {
+    Clock::duration longest{};
+    for (auto _ : state) {
+        const int next = bar->value() + step > bar->maximum() ? 0 : bar->value() + step;
+        const auto start = Clock::now();
+        bar->setValue(next);
+        repaint();
+        longest = std::max(longest, Clock::now() - start);
+    }
+    state.counters["longest_ms"] = milliseconds(longest);
+}
+
+void restoredPaneScrollRepaint(benchmark::State& state) {
+    application();
+    TerminalSession session(Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty, false,
+                            std::nullopt);
+    session.seedRestoredBlocks(restoredBlocks());
+    TerminalPaneView view(appModel(), session, session.id(), false);
+    view.resize(paneSize());
+    view.show();
+    view.repaint();
+    QScrollBar* bar = view.blockList()->scrollArea()->verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    scrollRepaints(state, bar, view.height() / 3, [&] { view.repaint(); });
+}
+
+void restoredPlainEditorScrollRepaint(benchmark::State& state) {
+    application();
+    QPlainTextEdit editor;
+    editor.setReadOnly(true);
+    editor.setPlainText(restoredText());
+    editor.resize(paneSize());
+    editor.show();
+    editor.repaint();
+    QScrollBar* bar = editor.verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    // The editor scrolls by lines: a third of its height in lines.
+    const int step = std::max(1, editor.height() / 3 / editor.fontMetrics().lineSpacing());
+    scrollRepaints(state, bar, step, [&] { editor.repaint(); });
+}
+
+// Each measurement beside its peer; medians of the repetitions.
+BENCHMARK(blocksPaneCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(xtermCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(alacrittyCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(kittyCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(xtermStartOnly)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(alacrittyStartOnly)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(kittyStartOnly)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoredPaneFirstPaint)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoredPlainEditorFirstPaint)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoredPaneScrollRepaint)->Iterations(60)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(restoredPlainEditorScrollRepaint)->Iterations(60)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A private home: the application model writes nothing of the user's.
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    bench::startDisplay();
+    application();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
