@@ -273,11 +273,11 @@ QCoro::Task<crew::CrewResponse> CrewModel::spawn(crew::CrewArgs args, Caller cal
     const auto agent = requested ? CrewPolicy::agentMatching(*requested) : std::nullopt;
     if (!agent)
         co_return crew::CrewResponse::failure("Unknown agent \"" + requested.value_or("") +
-                                              "\". Installed on this Mac: " + installedList + ".");
+                                              "\". Installed on this computer: " + installedList + ".");
     if (std::find(installed.begin(), installed.end(), *agent) == installed.end())
         co_return crew::CrewResponse::failure(std::string(agent->displayName()) + " (" +
                                               std::string(agent->commandPrefix()) +
-                                              ") is not installed on this Mac. Installed: " + installedList + ".");
+                                              ") is not installed on this computer. Installed: " + installedList + ".");
 
     const std::string task = trimmedText(CrewPrompts::sanitized(argument(args, "task").value_or("")));
     if (task.empty())

@@ -377,10 +377,10 @@ TEST_F(CrewRequestTest, SpawnRefusesInTheOrderChecked) {
     EXPECT_EQ(QCoro::waitFor(crew().perform(crew::CrewOp::spawn, {{"agent", "zebra"}, {"task", ""}}, elsewhere)).text,
               "The workspace is gone.");
     EXPECT_EQ(spawn({{"agent", "zebra"}, {"task", "x"}}, panes[0]),
-              "Unknown agent \"zebra\". Installed on this Mac: " + installed + ".");
-    EXPECT_EQ(spawn({{"task", "x"}}, panes[0]), "Unknown agent \"\". Installed on this Mac: " + installed + ".");
+              "Unknown agent \"zebra\". Installed on this computer: " + installed + ".");
+    EXPECT_EQ(spawn({{"task", "x"}}, panes[0]), "Unknown agent \"\". Installed on this computer: " + installed + ".");
     EXPECT_EQ(spawn({{"agent", "amp"}, {"task", "x"}}, panes[0]),
-              "Amp (amp) is not installed on this Mac. Installed: " + installed + ".");
+              "Amp (amp) is not installed on this computer. Installed: " + installed + ".");
     EXPECT_EQ(spawn({{"agent", "codex"}, {"task", " \n "}}, panes[0]),
               "spawn_agent needs a task: the new agent starts with no context of yours.");
     EXPECT_EQ(spawn({{"agent", "codex"}, {"task", std::string(12001, 'x')}}, panes[0]),
