@@ -36,9 +36,10 @@ QString describe(const AppModel& app, const AppModal& modal) {
             [](const AppModal::PresetWizard&) { return QString(); },
             [&](const AppModal::SetupWizard&) {
                 const SetupWizardSheetValues values = ModalSheet::setupWizardValues(app);
-                return QStringLiteral("Password: %1\nAccount: %2")
+                return QStringLiteral("Password: %1\nAccount: %2\nFirst step: %3")
                     .arg(values.collectsPassword ? QStringLiteral("asked") : QStringLiteral("not asked"),
-                         values.collectsAccount ? QStringLiteral("asked") : QStringLiteral("not asked"));
+                         values.collectsAccount ? QStringLiteral("asked") : QStringLiteral("not asked"),
+                         QString::fromUtf8(chipTitle(values.firstStep)));
             },
             [](const AppModal::ThemeChooser&) { return QString(); },
             [](const AppModal::WhatsNew&) { return QString(); },
@@ -58,8 +59,11 @@ ModalSheet::~ModalSheet() {
 }
 
 SetupWizardSheetValues ModalSheet::setupWizardValues(const AppModel& app) {
-    return {app.appLock().phase() == AppLockController::Phase::setup,
-            app.account().phase().kind != AccountPhase::Kind::disabled};
+    SetupWizardSheetValues values{app.appLock().phase() == AppLockController::Phase::setup,
+                                  app.account().phase().kind != AccountPhase::Kind::disabled};
+    const std::vector<SetupWizardStep> steps = visibleSetupWizardSteps(values.collectsPassword, values.collectsAccount);
+    values.firstStep = steps.empty() ? SetupWizardStep::agents : steps.front();
+    return values;
 }
 
 QString ModalSheet::heading(const AppModal& modal) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "Setup/SetupWizardStep.h"
+
 class QDialog;
 class QVBoxLayout;
 class QWidget;
@@ -22,6 +24,7 @@ class AppModel;
 struct SetupWizardSheetValues final {
     bool collectsPassword = false;
     bool collectsAccount = false;
+    SetupWizardStep firstStep = SetupWizardStep::agents;
     bool operator==(const SetupWizardSheetValues&) const = default;
 };
 

@@ -997,8 +997,6 @@ private:
                                      const WorkspaceTab& workspace, const std::optional<std::string>& sourceDirectory,
                                      CrewLaunchOptions options = {});
     void startCrew(StartupRun& run);
-    // Whether a pane of the workspace may join its crew.
-    bool isCrewEligible(const WorkspaceTab& workspace) const;
 
     std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();
     std::unique_ptr<CrewModel> m_crew = makeCrew(false);

@@ -282,10 +282,10 @@ TEST_F(OverlayTest, ThePromptImproverIsTheSheetsContentAndEscapeOrCancelClosesIt
 }
 
 TEST_F(OverlayTest, TheSetupWizardAsksForAPasswordOnlyBeforeOneIsStored) {
-    EXPECT_EQ(ModalSheet::setupWizardValues(*app), (SetupWizardSheetValues{true, false}))
+    EXPECT_EQ(ModalSheet::setupWizardValues(*app), (SetupWizardSheetValues{true, false, SetupWizardStep::agents}))
         << "no password yet; this build's account service is disabled";
     ASSERT_FALSE(app->appLock().completeSetup(QStringLiteral("correct horse"), QStringLiteral("correct horse")));
-    EXPECT_EQ(ModalSheet::setupWizardValues(*app), (SetupWizardSheetValues{false, false}));
+    EXPECT_EQ(ModalSheet::setupWizardValues(*app), (SetupWizardSheetValues{false, false, SetupWizardStep::agents}));
 }
 
 TEST_F(OverlayTest, AnArrivingPaneGlowsOverItsCardInTheWindow) {

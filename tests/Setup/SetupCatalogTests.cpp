@@ -1,4 +1,5 @@
 #include "Setup/SetupCatalog.h"
+#include "Setup/SetupWizardStep.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,17 @@ TEST(SetupCatalogTest, StepsInIdentifierOrderGroupedByTrack) {
     EXPECT_EQ(steps[12].title, "Kimi Code login");
     EXPECT_EQ(rawValue(SetupStepID::ollamaRuntime), "ollama");
     EXPECT_EQ(setupStepIDFromRawValue("opencode-login"), SetupStepID::openCodeLogin);
+}
+
+// The wizard shows only what it collects: no password step once one is stored, no account or
+// restore step without the account service.
+TEST(SetupWizardSteps, VisibleStepsFollowWhatTheWizardCollects) {
+    using enum SetupWizardStep;
+    EXPECT_EQ(visibleSetupWizardSteps(false, false), (std::vector{agents, stack, checkup}));
+    EXPECT_EQ(visibleSetupWizardSteps(false, true), (std::vector{agents, stack, checkup}));
+    EXPECT_EQ(visibleSetupWizardSteps(true, false), (std::vector{agents, stack, checkup, protect}));
+    EXPECT_EQ(visibleSetupWizardSteps(true, true), (std::vector{agents, stack, checkup, account, protect, restore}));
+    EXPECT_EQ(chipTitle(protect), "Protect");
 }
 
 } // namespace
