@@ -104,16 +104,27 @@ public:
         session(pane).consume(std::string_view("done\r\n"));
     }
 
+    // An executable stand-in agent named `name`, outside PATH; the pane starts it by its path.
+    std::filesystem::path writeAgent(const std::string& name, const std::string& script) const {
+        const auto path = bin.write(name, script);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    // Lets a stand-in agent waiting for `step` go on.
+    void release(const std::filesystem::path& agent, const std::string& step) const {
+        std::ofstream(agent.string() + "." + step).put('\n');
+    }
+    std::string checkpointed(const AgentCheckpoint& entry, const std::string& file) const {
+        return repo.git({"show", entry.sha + ":" + file});
+    }
+
     test::GitRepoFixture repo;
+    test::TempDir bin{"kelvra-checkpoint-agents"};
 };
 
 // ---- quiet checkpoints --------------------------------------------------------------------------
 
-// The tests below that expect a recorded checkpoint from the quiet timer, a Codex completion or a
-// hook event are disabled: their checkpoints land late or with neither agent nor prompt, and not
-// the same way twice. To be investigated together with the engine's reconcile of adopted refs.
-
-TEST_F(CheckpointPanes, DISABLED_AChattyTurnGetsOneCheckpointBetween2Point1And2Point6SecondsAfterItsLastChunk) {
+TEST_F(CheckpointPanes, AChattyTurnGetsOneCheckpointBetween2Point1And2Point6SecondsAfterItsLastChunk) {
     const Uuid pane = repoPane();
     startAgent(pane, CLIAgent::claude);
     tracker(pane).commandSubmitted("fix the parser", workFolder());
@@ -122,6 +133,7 @@ TEST_F(CheckpointPanes, DISABLED_AChattyTurnGetsOneCheckpointBetween2Point1And2P
     // Nothing runs the event loop in between, so no stray output of the pane can re-arm the timer.
     advance(2050ms);
     EXPECT_EQ(scheduler->now(), 10200ms + 2050ms);
+    EXPECT_TRUE(settled(pane).empty());
     advance(600ms);
     auto recorded = settled(pane);
     ASSERT_EQ(recorded.size(), 1u);
@@ -157,6 +169,17 @@ TEST_P(QuietCheckpoints, FollowTheTrackerAndTheSettings) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuietCheckpoints,
     testing::Values(
+        QuietCase{"WorkingAgent", [](CheckpointPanes& scene, const Uuid& p) { scene.startAgent(p, CLIAgent::claude); },
+                  {}, 1},
+        // The notification ends the turn with a checkpoint of its own; the tree changes after it.
+        QuietCase{"FinishedAtFiring", [](CheckpointPanes& scene, const Uuid& p) { scene.startAgent(p, CLIAgent::codex); },
+                  [](CheckpointPanes& scene, const Uuid& p) {
+                      scene.session(p).consume(std::string_view("\x1b]9;Codex is done\x07"));
+                      ASSERT_TRUE(scene.tracker(p).status().isSuccess());
+                      ASSERT_TRUE(test::waitUntil([&] { return scene.ownEntries(p).size() == 1; }));
+                      scene.repo.write("work.txt", "after the notification\n");
+                  },
+                  2},
         QuietCase{"NoAgent", [](CheckpointPanes& scene, const Uuid& p) { scene.startRunning(p, "sleep 600"); }, {}, 0},
         QuietCase{"AgentWithoutUserInput", [](CheckpointPanes& scene, const Uuid& p) { scene.startAgent(p, CLIAgent::claude, false); },
                   {}, 0},
@@ -183,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](CheckpointPanes& scene, const Uuid&) { scene.setCheckpointSettings(true); }, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(CheckpointPanes, DISABLED_ABlockedAgentGetsNoCheckpointUntilOutputArmsAgainAfterItsAnswer) {
+TEST_F(CheckpointPanes, ABlockedAgentGetsNoCheckpointUntilOutputArmsAgainAfterItsAnswer) {
     const Uuid pane = repoPane();
     startAgent(pane, CLIAgent::claude);
     chatter(pane, 1s);
@@ -213,7 +236,7 @@ TEST_F(CheckpointPanes, ClosingAPaneCancelsItsArmedTimer) {
         EXPECT_NE(entry.paneID, pane);
 }
 
-TEST_F(CheckpointPanes, DISABLED_ACodexTurnGetsBothItsCompletionAndItsQuietCheckpoint) {
+TEST_F(CheckpointPanes, ACodexTurnGetsBothItsCompletionAndItsQuietCheckpoint) {
     const Uuid pane = repoPane();
     startAgent(pane, CLIAgent::codex);
     session(pane).consume(title("codex | Working"));
@@ -230,7 +253,7 @@ TEST_F(CheckpointPanes, DISABLED_ACodexTurnGetsBothItsCompletionAndItsQuietCheck
     }
 }
 
-TEST_F(CheckpointPanes, DISABLED_APlainNotificationEndingACodexTurnRecordsOnce) {
+TEST_F(CheckpointPanes, APlainNotificationEndingACodexTurnRecordsOnce) {
     const Uuid pane = repoPane();
     startAgent(pane, CLIAgent::codex);
     session(pane).consume(std::string_view("\x1b]9;Codex finished\x07"));
@@ -239,7 +262,7 @@ TEST_F(CheckpointPanes, DISABLED_APlainNotificationEndingACodexTurnRecordsOnce) 
     EXPECT_EQ(settled(pane).size(), 1u);
 }
 
-TEST_F(CheckpointPanes, DISABLED_RetentionIsReadWhenTheQuietTimerRecords) {
+TEST_F(CheckpointPanes, RetentionIsReadWhenTheQuietTimerRecords) {
     const Uuid pane = repoPane();
     for (int i = 0; i < 3; ++i) {
         repo.write("a.txt", "edit " + std::to_string(i) + "\n");
@@ -255,30 +278,65 @@ TEST_F(CheckpointPanes, DISABLED_RetentionIsReadWhenTheQuietTimerRecords) {
     // Two kept: the marker of `settled` and the quiet checkpoint.
     const auto recorded = settled(pane);
     ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].promptExcerpt, "");
+    EXPECT_EQ(recorded[0].agent, "claude");
+    EXPECT_EQ(recorded[0].trigger, CheckpointTrigger::afterTurn);
 }
 
 // ---- hook events --------------------------------------------------------------------------------
 
-TEST_F(CheckpointPanes, DISABLED_EachHookTurnGivesABeforePromptAndAnAfterTurnCheckpoint) {
-    const Uuid pane = repoPane();
-    repo.write("a.txt", "before the prompt\n");
-    run(pane, "printf '" + hookEvent("prompt_submit", "rename the flag") + "'");
-    ASSERT_TRUE(test::waitUntil([&] { return engine().entries(keyOf(pane)).size() == 1; }));
-    repo.write("a.txt", "renamed\n"); // the agent's turn
-    run(pane, "printf '" + hookEvent("stop", "") + "'");
-    auto recorded = settled(pane);
-    ASSERT_EQ(recorded.size(), 2u);
-    // Newest first.
-    EXPECT_EQ(recorded[1].trigger, CheckpointTrigger::beforePrompt);
-    EXPECT_EQ(recorded[1].promptExcerpt, "rename the flag");
-    EXPECT_EQ(recorded[0].trigger, CheckpointTrigger::afterTurn);
-    EXPECT_EQ(recorded[0].promptExcerpt, "rename the flag"); // the tracker's latest query
-    EXPECT_EQ(recorded[0].agent, "claude");
+// A stand-in for an agent with hooks: it announces each turn's start and end through hook events,
+// every step once the test has released it.
+std::string hookAgentScript() {
+    const auto event = [](const std::string& body) {
+        return "printf '\\033]777;notify;warp://cli-agent;{\"v\":1,\"agent\":\"claude\"," + body + "}\\007'\n";
+    };
+    return "#!/bin/sh\n"
+           "step() { while [ ! -e \"$0.$1\" ]; do sleep 0.02; done; }\n"
+           "step submit1\n" +
+           event("\"event\":\"prompt_submit\",\"query\":\"rename the flag\"") + "step stop1\n" +
+           event("\"event\":\"stop\"") + "step submit2\n" + event("\"event\":\"prompt_submit\"") + "step stop2\n" +
+           event("\"event\":\"stop\",\"query\":\"add the tests\"") + "step ask\n" +
+           event("\"event\":\"tool_complete\",\"tool_name\":\"Edit\"") +
+           event("\"event\":\"permission_request\",\"summary\":\"edit a.txt\"") + "exec sleep 600\n";
+}
 
+TEST_F(CheckpointPanes, EachHookTurnGivesABeforePromptAndAnAfterTurnCheckpoint) {
+    const Uuid pane = repoPane();
+    const auto agent = writeAgent("claude", hookAgentScript());
+    session(pane).submit(agent.string());
+    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::claude); }));
+
+    struct Step {
+        const char* release;
+        CheckpointTrigger trigger;
+        const char* excerpt; // the event's query, else the tracker's latest one
+    };
+    const Step steps[] = {
+        {"submit1", CheckpointTrigger::beforePrompt, "rename the flag"},
+        {"stop1", CheckpointTrigger::afterTurn, "rename the flag"},
+        {"submit2", CheckpointTrigger::beforePrompt, "rename the flag"},
+        {"stop2", CheckpointTrigger::afterTurn, "add the tests"},
+    };
+    std::size_t count = 0;
+    for (const Step& step : steps) {
+        // What the tree holds when the event arrives: the agent waits for the test to go on.
+        const std::string text = std::string("at ") + step.release + "\n";
+        repo.write("a.txt", text);
+        release(agent, step.release);
+        ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == count + 1; })) << step.release;
+        ++count;
+        const AgentCheckpoint newest = ownEntries(pane).front();
+        EXPECT_EQ(newest.trigger, step.trigger) << step.release;
+        EXPECT_EQ(newest.promptExcerpt, step.excerpt) << step.release;
+        EXPECT_EQ(newest.agent, "claude");
+        EXPECT_EQ(checkpointed(newest, "a.txt"), text);
+    }
+
+    // Other events take none.
     repo.write("a.txt", "asks\n");
-    session(pane).consume(hookEvent("permission_request", "ignored"));
-    EXPECT_EQ(settled(pane).size(), 2u);
+    release(agent, "ask");
+    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).status().isBlocked(); }));
+    EXPECT_EQ(settled(pane).size(), count);
 }
 
 // ---- barriers -----------------------------------------------------------------------------------
@@ -286,11 +344,9 @@ TEST_F(CheckpointPanes, DISABLED_EachHookTurnGivesABeforePromptAndAnAfterTurnChe
 // A stand-in agent that appends every line it reads to a file.
 class Barriers : public CheckpointPanes {
 protected:
-    Barriers() {
-        std::ofstream(agentPath) << "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' \"$line\" >> \""
-                                 << linesPath.string() << "\"; done\n";
-        std::filesystem::permissions(agentPath, std::filesystem::perms::owner_all);
-    }
+    Barriers()
+        : agentPath(writeAgent("claude", "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' \"$line\" >> \"" +
+                                             linesPath.string() + "\"; done\n")) {}
 
     std::vector<std::string> lines() const {
         std::ifstream in(linesPath);
@@ -313,9 +369,8 @@ protected:
         return pane;
     }
 
-    test::TempDir bin{"kelvra-barrier-agent"};
-    std::filesystem::path agentPath = bin.path() / "claude";
     std::filesystem::path linesPath = bin.path() / "lines";
+    std::filesystem::path agentPath;
 };
 
 TEST_F(Barriers, APromptIsWrittenOnlyOnceItsCheckpointExists) {
@@ -527,7 +582,10 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        true},
         AgentGuardCase{"FinishedHere", true,
-                       [](CheckpointPanes& scene, const Uuid& p) { scene.session(p).consume(std::string_view("\x1b]9;done\x07")); },
+                       [](CheckpointPanes& scene, const Uuid& p) {
+                           scene.session(p).consume(hookEvent("stop", ""));
+                           ASSERT_TRUE(scene.tracker(p).status().isSuccess());
+                       },
                        false},
         AgentGuardCase{"WorkingElsewhere", false,
                        [](CheckpointPanes& scene, const Uuid& p) {
