@@ -385,17 +385,33 @@ TEST_F(Barriers, APromptIsWrittenOnlyOnceItsCheckpointExists) {
     EXPECT_EQ(entries.front().promptExcerpt, "second prompt");
 }
 
+// A snapshot slower than the cap: its ref update waits in the repository's reference-transaction
+// hook until the test lets it go, however fast the machine is.
 TEST_F(Barriers, APromptWaitsAtMostTwoSecondsAndItsCheckpointStillLands) {
     const Uuid pane = agentRunning();
+    const auto started = bin.path() / "snapshot-started";
+    const auto release = bin.path() / "snapshot-released";
+    const auto hook = repo.write(".git/hooks/reference-transaction",
+                                 "#!/bin/sh\ntouch '" + started.string() + "'\nwhile [ ! -e '" + release.string() +
+                                     "' ]; do sleep 0.02; done\n");
+    std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
     repo.write("a.txt", "changed\n");
+
     session(pane).submit("capped prompt");
-    // No event loop ran yet, so the checkpoint cannot have ended; the cap lets the prompt go.
-    advance(2s);
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(started); }));
+    advance(1900ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(hasLine("capped prompt")) << "written before its checkpoint or the cap";
+    advance(100ms);
     ASSERT_TRUE(test::waitUntil([&] { return hasLine("capped prompt"); }));
+    EXPECT_NE(engine().entries(keyOf(pane)).front().promptExcerpt, "capped prompt");
+
+    std::ofstream(release).put('\n');
     ASSERT_TRUE(test::waitUntil([&] {
         const auto entries = engine().entries(keyOf(pane));
         return !entries.empty() && entries.front().promptExcerpt == "capped prompt";
     }));
+    EXPECT_EQ(checkpointed(engine().entries(keyOf(pane)).front(), "a.txt"), "changed\n");
 }
 
 TEST_F(Barriers, AReturnTakesACheckpointWhileTheAgentWorksButNotWhenItAnswersIt) {
@@ -593,6 +609,72 @@ INSTANTIATE_TEST_SUITE_P(
                            scene.session(p).consume(std::string_view("working\r\n"));
                        },
                        false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void(Rewinds&, AgentCheckpoint&)> prepare;
+    const char* toast; // how the toast begins
+    const char* fileAfter;
+    bool refreshed;
+};
+
+class RewindOutcomes : public Rewinds, public testing::WithParamInterface<OutcomeCase> {};
+
+// The repository's git models and clean documents show the rewritten files unless nothing was
+// written; a model of another repository is left alone.
+TEST_P(RewindOutcomes, RefreshTheRepositorysViewsUnlessThePlainFailure) {
+    Uuid pane;
+    AgentCheckpoint checkpoint = checkpointed(pane);
+    const std::string top = *engine().toplevel(keyOf(pane));
+    test::GitRepoFixture other;
+    other.commitFile("b.txt", "b\n", "b");
+    model->setGitSidebar(std::make_unique<GitReviewModel>(top));
+    GitReviewModel& review = model->gitReviewModels().insert(Uuid::random(), std::make_unique<GitReviewModel>(top));
+    GitReviewModel& elsewhere =
+        model->gitReviewModels().insert(Uuid::random(), std::make_unique<GitReviewModel>(other.pathString()));
+    FileViewerModel& viewer = viewerOf({repo.path() / "a.txt"});
+    for (const GitReviewModel* each : {model->gitSidebar(), &review, &elsewhere})
+        ASSERT_TRUE(test::waitUntil([&] { return !each->isLoading(); }));
+    const auto reloads = [](GitReviewModel* each) {
+        auto started = std::make_shared<bool>(false);
+        QObject::connect(each, &GitReviewModel::isLoadingChanged, each, [started] { *started = true; });
+        return started;
+    };
+    const auto sidebarLoads = reloads(model->gitSidebar());
+    const auto reviewLoads = reloads(&review);
+    const auto elsewhereLoads = reloads(&elsewhere);
+    GetParam().prepare(*this, checkpoint);
+
+    model->restoreCheckpoint(checkpoint, keyOf(pane));
+    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith(GetParam().toast) != nullptr; }))
+        << (model->toasts().empty() ? "" : model->toasts().front().text);
+    // The refresh follows the toast at once.
+    EXPECT_EQ(*sidebarLoads, GetParam().refreshed);
+    EXPECT_EQ(*reviewLoads, GetParam().refreshed);
+    EXPECT_FALSE(*elsewhereLoads);
+    EXPECT_EQ(viewer.documents().front()->status() == FileDocument::Status::loaded(), !GetParam().refreshed);
+    EXPECT_EQ(fileText("a.txt"), GetParam().fileAfter);
+    if (GetParam().refreshed)
+        EXPECT_TRUE(shows(*viewer.documents().front(), GetParam().fileAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewindOutcomes,
+    testing::Values(
+        OutcomeCase{"Rewound", [](Rewinds&, AgentCheckpoint&) {}, "Working tree rewound to the checkpoint from ",
+                    "checkpointed\n", true},
+        // The files are written, then the user's index (holding a staged file) stays locked by
+        // another git.
+        OutcomeCase{"Partial",
+                    [](Rewinds& scene, AgentCheckpoint&) {
+                        scene.repo.write("staged.txt", "staged\n");
+                        scene.repo.git({"add", "staged.txt"});
+                        std::ofstream(scene.repo.path() / ".git" / "index.lock").put('\n');
+                    },
+                    "Rewind partially applied — read-tree HEAD: ", "checkpointed\n", true},
+        OutcomeCase{"Failed", [](Rewinds&, AgentCheckpoint& checkpoint) { checkpoint.sha = std::string(40, 'e'); },
+                    "Rewind failed: ", "later\n", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Rewinds, AFailedRewindRefreshesNothing) {
