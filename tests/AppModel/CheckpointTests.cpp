@@ -70,12 +70,7 @@ public:
                                                      std::nullopt, std::string("marker"), 1000);
         EXPECT_TRUE(test::waitUntil([&] { return marker.isFinished(); }));
         std::filesystem::remove(folder.path() / ".marker");
-        std::vector<AgentCheckpoint> own;
-        for (const AgentCheckpoint& entry : engine().entries(keyOf(pane))) {
-            if (entry.paneID == pane)
-                own.push_back(entry);
-        }
-        return own;
+        return ownEntries(pane);
     }
     std::vector<AgentCheckpoint> settled(const Uuid& pane) { return settled(pane, repo); }
     std::vector<AgentCheckpoint> ownEntries(const Uuid& pane) {
@@ -261,6 +256,55 @@ TEST_F(CheckpointPanes, APlainNotificationEndingACodexTurnRecordsOnce) {
     session(pane).consume(std::string_view("\x1b]9;Codex finished again\x07"));
     EXPECT_EQ(settled(pane).size(), 1u);
 }
+
+// A stand-in Codex in the pane ends its turn by its window title or by a notification, once the
+// test releases it; then it repeats the signal without a new turn.
+struct CodexCase {
+    const char* name;
+    const char* start;   // printed once the prompt was read
+    const char* finish;  // printed when the turn ends
+    const char* repeat;  // printed afterwards, no new turn; then a title that shows it was read
+};
+
+class CodexCompletions : public CheckpointPanes, public testing::WithParamInterface<CodexCase> {};
+
+TEST_P(CodexCompletions, OneAfterTurnCheckpointPerFinishedTurn) {
+    const Uuid pane = repoPane();
+    const CodexCase& turn = GetParam();
+    const auto codex = writeAgent("codex", std::string("#!/bin/sh\n"
+                                                       "step() { while [ ! -e \"$0.$1\" ]; do sleep 0.02; done; }\n"
+                                                       "IFS= read -r prompt\n") +
+                                               "printf '" + turn.start + "'\nstep finish\nprintf '" + turn.finish +
+                                               "'\nstep repeat\nprintf '" + turn.repeat +
+                                               "\\033]0;repeated\\007'\nexec sleep 600\n");
+    session(pane).submit(codex.string());
+    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::codex); }));
+    session(pane).submit("explain the bug");
+    ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == 1; })); // its before-prompt one
+
+    repo.write("work.txt", "the turn's work\n");
+    release(codex, "finish");
+    ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == 2; }));
+    const AgentCheckpoint finished = ownEntries(pane).front();
+    EXPECT_EQ(finished.trigger, CheckpointTrigger::afterTurn);
+    EXPECT_EQ(finished.agent, "codex");
+    EXPECT_EQ(finished.promptExcerpt, "explain the bug");
+    EXPECT_EQ(checkpointed(finished, "work.txt"), "the turn's work\n");
+
+    repo.write("work.txt", "no new turn\n");
+    release(codex, "repeat");
+    ASSERT_TRUE(test::waitUntil([&] { return session(pane).applicationTitle() == "repeated"; }));
+    EXPECT_EQ(settled(pane).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodexCompletions,
+    testing::Values(CodexCase{"WindowTitle", "\\033]0;codex | Working\\007", "\\033]0;codex | Ready\\007",
+                              "\\033]0;codex | Ready\\007"},
+                    // Without a title the run state is unknown; the notification then ends the turn.
+                    CodexCase{"Notification", "", "\\033]9;Codex finished\\007",
+                              "\\033]9;Codex finished again\\007"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CheckpointPanes, RetentionIsReadWhenTheQuietTimerRecords) {
     const Uuid pane = repoPane();
