@@ -44,6 +44,7 @@
 #include "AppModel/WorkspaceTab.h"
 #include "Bundle/ApplicationBundle.h"
 #include "Browser/BrowserPaneModel.h"
+#include "Checkpoints/CheckpointEngine.h"
 #include "Crew/CrewLaunchOptions.h"
 #include "Crew/CrewMember.h"
 #include "Crew/CrewModel.h"
@@ -525,6 +526,32 @@ public:
     void setApplicationActiveProvider(std::function<bool()> provider);
     void setScrollbackSaver(ScrollbackWriter::Save save);
 
+    // --- Checkpoints at agent turns and rewinds ---
+    void startCheckpointSweep(StartupRun& run);
+    // Starts a checkpoint of the pane's repository with the current settings; none when
+    // checkpoints are off or the pane has no session.
+    std::optional<QFuture<void>> recordCheckpoint(CheckpointTrigger trigger, const Uuid& pane,
+                                                  std::optional<CLIAgent> agent, std::optional<std::string> prompt);
+    void installCheckpointBarriers(const Uuid& pane, TerminalSession& session);
+    // Calls `resume` once the checkpoint ended or the barrier's cap passed, whichever is first.
+    void resumeAfterCheckpoint(std::optional<QFuture<void>> checkpoint, std::function<void()> resume);
+    void recordAgentEventCheckpoint(const Uuid& pane, const CLIAgentEvent& event);
+    void scheduleQuietCheckpoint(const Uuid& pane);
+    void fireQuietCheckpoint(const Uuid& pane);
+    void recordCodexCompletion(const Uuid& pane);
+    void forgetCheckpointPane(const Uuid& pane);
+    QCoro::Task<void> runRewind(AgentCheckpoint checkpoint, std::string repoKey, std::optional<std::string> toplevel,
+                                std::int64_t retention, std::string relativePhrase);
+
+    std::unique_ptr<CheckpointEngine> m_checkpoints =
+        std::make_unique<CheckpointEngine>(DataPaths::checkpointsDirectory());
+    std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_quietCheckpointWork;
+    std::unordered_map<Uuid, Date> m_quietCheckpointArmedAt;
+    static constexpr std::chrono::milliseconds quietCheckpointArmingThrottle{500};
+    static constexpr std::chrono::milliseconds quietCheckpointDelay{2600};
+    static constexpr std::chrono::milliseconds quietCheckpointThreshold{2000};
+    static constexpr std::chrono::milliseconds checkpointBarrierCap{2000};
+
     // --- Start-up: restoring the layout ---
 
     // Rebuilds the workspaces of session_layout.json once, before any workspace exists: pane ids
@@ -739,6 +766,16 @@ public:
     MemoryModel& memory() const { return *m_memory; }
     // Gives the memory model this model as its host and starts capture; the start-up runs it.
     void startMemory();
+
+    // --- Checkpoints at agent turns and rewinds ---
+    CheckpointEngine& checkpoints() const { return *m_checkpoints; }
+    // Refuses while the repository is being rewound or one of its agents works; the outcome
+    // comes as a toast.
+    void restoreCheckpoint(const AgentCheckpoint& checkpoint, const std::string& repoKey);
+    // Shows rewritten files in the git models and the clean open documents under `toplevel`.
+    void refreshAfterWorkingTreeRewrite(const std::string& toplevel);
+    // Tells the engine the pane's current directory.
+    void noteCheckpointPane(const Uuid& pane);
 
 signals:
     // Before any published field changes; the old value is still visible.

@@ -196,6 +196,7 @@ void AppModel::releasePane(const Uuid& pane) {
         browser.release()->deleteLater();
     m_gitReviewModels.take(pane);
     m_fileViewerModels.take(pane);
+    forgetCheckpointPane(pane);
     notificationCenter().clearDelivered(pane);
     setAgentStateGeneration(m_agentStateGeneration + 1);
     refreshDockBadge();

@@ -66,6 +66,8 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
     auto settledDirectory = std::make_shared<ScheduledTask>(m_scheduler);
     session.onWorkingDirectoryChanged = [targets, settledDirectory,
                                          last = std::optional<std::string>()](const std::string& directory) mutable {
+        if (AppModel* model = targets.current())
+            model->noteCheckpointPane(targets.pane);
         if (last == directory)
             return;
         last = directory;
@@ -81,8 +83,9 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         }
     };
     session.onApplicationTitle = [targets](const std::string& title) {
-        if (targets.current() && targets.tracker)
-            targets.tracker->terminalTitleReceived(QString::fromStdString(title));
+        AppModel* model = targets.current();
+        if (model && targets.tracker && targets.tracker->terminalTitleReceived(QString::fromStdString(title)))
+            model->recordCodexCompletion(targets.pane);
     };
     tracker.onBlockedChanged = [targets](bool blocked) {
         AppModel* model = targets.current();
@@ -143,6 +146,7 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         model->paneCommandLog().recordPrompt(targets.pane, prompt.toStdString(), agent,
                                              targets.session->hostWorkingDirectory(), confirmed);
     };
+    installCheckpointBarriers(pane, session);
     session.onCommandFinished = [targets, nativeTerminal](const Block& block) {
         AppModel* model = targets.current();
         if (!model)
@@ -187,6 +191,7 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
                 model->bumpAgentStateSoon();
         }
         model->scheduleQuietStateBump();
+        model->scheduleQuietCheckpoint(targets.pane);
     };
     session.onShellExited = [targets] {
         if (AppModel* model = targets.current())
@@ -199,13 +204,17 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         if (targets.tracker)
             targets.tracker->apply(event);
         model->bumpAgentStateSoon();
+        model->recordAgentEventCheckpoint(targets.pane, event);
     };
     session.onPlainNotification = [targets](const std::string&) {
         AppModel* model = targets.current();
         if (!model || !targets.tracker)
             return;
+        const bool succeededBefore = targets.tracker->status().isSuccess();
         targets.tracker->systemNotificationReceived();
         model->bumpAgentStateSoon();
+        if (!succeededBefore && targets.tracker && targets.tracker->status().isSuccess())
+            model->recordCodexCompletion(targets.pane);
     };
     session.queryColorProvider = [targets]() -> std::pair<Color, Color> {
         if (const AppModel* model = targets.current())

@@ -51,6 +51,7 @@ const std::vector<AppModel::StartupStep>& AppModel::startupSteps() {
         {"loadSavedPresets", &AppModel::loadSavedPresets},
         {"createLockAndAccount", &AppModel::createLockAndAccount},
         {"createFeatureModels", &AppModel::createFeatureModels},
+        {"startCheckpointSweep", &AppModel::startCheckpointSweep},
         {"wireAgentAccounts", &AppModel::wireAgentAccounts},
         {"scheduleAccountReprovision", &AppModel::scheduleAccountReprovision},
         {"wireAppLock", &AppModel::wireAppLock},

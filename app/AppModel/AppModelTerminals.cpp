@@ -39,8 +39,10 @@ QCoro::Task<> finishLaunch(TerminalLaunch launch, std::vector<Block> restored) {
     if (!launch.model || !launch.session || launch.model->terminalSessions().find(launch.pane) != launch.session)
         co_return;
     TerminalSession& session = *launch.session;
-    if (outcome.workingDirectory)
+    if (outcome.workingDirectory) {
         session.relocateBeforeStart(*outcome.workingDirectory);
+        launch.model->noteCheckpointPane(launch.pane);
+    }
     session.seedRestoredBlocks(std::move(restored));
     // Every shell outside a container gets the crew's variables, whether or not the crew is on.
     session.start(launch.command, launch.accountEnvironment,
@@ -108,6 +110,7 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
     syncMCPConnectionsSoon();
     refreshSlashCommandsSoon();
     refreshSkillsSoon();
+    noteCheckpointPane(pane);
 }
 
 // Only an integrated zsh or bash re-reads the shell-state file before each command, and so follows

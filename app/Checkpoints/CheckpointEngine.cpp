@@ -6,6 +6,7 @@
 #include <charconv>
 #include <chrono>
 #include <type_traits>
+#include <utility>
 
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
@@ -289,19 +290,28 @@ QFuture<void> CheckpointEngine::record(CheckpointTrigger trigger, const Uuid& pa
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    [](Self self, std::string directory, SnapshotRequest snapshot,
-       std::shared_ptr<QPromise<void>> finished) -> QCoro::Task<> {
+    // Lookups run side by side and end in any order; the chains still take recordings in the
+    // order they were asked for, so a turn's checkpoints never swap places.
+    auto placed = std::make_shared<QPromise<void>>();
+    placed->start();
+    QFuture<void> earlier = std::exchange(m_lastRecordPlaced, placed->future());
+    [](Self self, std::string directory, SnapshotRequest snapshot, QFuture<void> before,
+       std::shared_ptr<QPromise<void>> placement, std::shared_ptr<QPromise<void>> finished) -> QCoro::Task<> {
         auto lookup = CheckpointGit::resolveToplevel(std::move(directory));
         const auto toplevel = co_await std::move(lookup);
+        co_await before;
+        std::optional<QFuture<std::optional<AgentCheckpoint>>> queued;
         if (toplevel && self) {
             snapshot.toplevel = *toplevel;
             snapshot.repoKey = self->cachePane(snapshot.paneID, *toplevel);
-            auto queued = self->enqueue<std::optional<AgentCheckpoint>>(
+            queued = self->enqueue<std::optional<AgentCheckpoint>>(
                 snapshot.repoKey, [self, snapshot] { return performSnapshot(self, snapshot); });
-            co_await queued;
         }
+        placement->finish();
+        if (queued)
+            co_await *queued;
         finished->finish();
-    }(Self(this), cwd, std::move(request), done);
+    }(Self(this), cwd, std::move(request), std::move(earlier), std::move(placed), done);
     return future;
 }
 
@@ -336,7 +346,9 @@ QCoro::Task<std::optional<AgentCheckpoint>> CheckpointEngine::performSnapshot(Se
     }
     if (std::holds_alternative<CheckpointGit::Unchanged>(outcome)) {
         self->setLastFailure(key, std::nullopt);
-        co_return self->loadIndex(key, request.toplevel).entries.back();
+        // A copy: QCoro moves from any lvalue whose type differs from the task's, which would
+        // empty the index's own entry.
+        co_return std::optional<AgentCheckpoint>(self->loadIndex(key, request.toplevel).entries.back());
     }
 
     const auto& created = std::get<CheckpointGit::Created>(outcome);

@@ -125,6 +125,7 @@ private:
     std::set<std::string> m_restoringRepoKeys;
     std::map<std::string, CheckpointRepoIndex> m_indices;
     std::map<std::string, QFuture<void>> m_repoQueues;
+    QFuture<void> m_lastRecordPlaced = QtFuture::makeReadyFuture();
     std::set<std::string> m_reconciled;
     std::set<std::string> m_loggedFailures;
     std::set<std::string> m_sidecarKnownMissing;

@@ -44,7 +44,8 @@ TEST_F(StartupTest, StepsRunInTheirOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{
                          "createLocalStores", "createUpdaters", "applyStagedRestore", "loadLocalEnvironment",
                          "noteFreshInstall", "loadSettings", "takeAssistantBarState", "takeTheme",
-                         "loadSavedPresets", "createLockAndAccount", "createFeatureModels", "wireAgentAccounts",
+                         "loadSavedPresets", "createLockAndAccount", "createFeatureModels", "startCheckpointSweep",
+                         "wireAgentAccounts",
                          "scheduleAccountReprovision", "wireAppLock", "deferLockSetupOnFreshInstall",
                          "activateAccount", "subscribeToAccount", "decideLayoutRestore", "announceStagedRestore",
                          "restoreLayoutOrOpenWizard", "startCrew", "installNotificationDelegate", "subscribeToActivation",

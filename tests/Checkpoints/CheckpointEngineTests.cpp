@@ -107,6 +107,31 @@ TEST(CheckpointEngineRecording, QuickRecordingsRunOneAfterTheOther) {
     EXPECT_LT(*firstRef, *secondHead);
 }
 
+// Lookups of the top level end in any order; the chain still takes recordings as they were asked
+// for. The second of each pair finds the tree unchanged and leaves the first entry as it was.
+TEST(CheckpointEngineRecording, RecordingsLandInTheOrderAskedAndAnUnchangedTreeKeepsTheEntry) {
+    EngineScene scene;
+    for (int round = 0; round < 8; ++round) {
+        scene.edit();
+        const std::string prompt = "round " + std::to_string(round);
+        const auto first = scene.engine->record(CheckpointTrigger::beforePrompt, scene.pane, scene.toplevel,
+                                                CLIAgent(CLIAgent::claude), prompt, 100);
+        const auto second = scene.engine->record(CheckpointTrigger::afterTurn, scene.pane, scene.toplevel,
+                                                 CLIAgent(CLIAgent::claude), std::nullopt, 100);
+        engineTestWait(first);
+        engineTestWait(second);
+        const auto entries = scene.engine->entries(scene.key);
+        ASSERT_EQ(entries.size(), std::size_t(round + 1));
+        const AgentCheckpoint& newest = entries.front();
+        EXPECT_EQ(newest.trigger, CheckpointTrigger::beforePrompt) << prompt;
+        EXPECT_EQ(newest.promptExcerpt, prompt);
+        EXPECT_EQ(newest.agent, "claude");
+        EXPECT_EQ(newest.sha, gitLine(scene.repo, {"rev-parse", CheckpointGit::refName(scene.key, newest.seq)}));
+        const AgentCheckpoint stored = scene.storedIndex().entries.back();
+        EXPECT_EQ(std::tie(stored.id, stored.sha, stored.promptExcerpt), std::tie(newest.id, newest.sha, newest.promptExcerpt));
+    }
+}
+
 
 // ---- failures
 
