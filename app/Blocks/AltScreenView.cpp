@@ -305,12 +305,7 @@ void AltScreenView::syncSkillPopup() {
 }
 
 void AltScreenView::pickSkill(std::size_t row) {
-    const auto& matches = m_skillMention.matches();
-    if (row >= matches.size())
-        return;
-    // A copy: the pick replaces the matches.
-    const Skill skill = matches[row];
-    m_skillMention.pick(skill, mentionHandlers());
+    m_skillMention.pickRow(row, mentionHandlers());
 }
 
 void AltScreenView::setDropTargeted(bool targeted) {

@@ -133,6 +133,14 @@ void PassthroughSkillMention::accept(const Handlers& handlers) {
     pick(skill, handlers);
 }
 
+void PassthroughSkillMention::pickRow(std::size_t row, const Handlers& handlers) {
+    if (row >= m_matches.size())
+        return;
+    // A copy: the pick replaces the matches.
+    const Skill skill = m_matches[row];
+    pick(skill, handlers);
+}
+
 void PassthroughSkillMention::pick(const Skill& skill, const Handlers& handlers) {
     const auto query = Skill::mentionQuery(m_buffer);
     if (!query)

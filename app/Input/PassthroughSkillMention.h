@@ -61,6 +61,8 @@ public:
     // highlighted one. Nothing happens once the mention has gone; a failed attach dismisses the
     // popup for this query and leaves the prompt as typed.
     void pick(const Skill& skill, const Handlers& handlers);
+    // The same for the popup's row; a row past the matches does nothing.
+    void pickRow(std::size_t row, const Handlers& handlers);
 
     const std::vector<Skill>& matches() const { return m_matches; }
     int selection() const { return m_selection; }

@@ -238,12 +238,7 @@ void CommandPassthroughBar::syncSkillPopup() {
 }
 
 void CommandPassthroughBar::pickSkill(std::size_t row) {
-    const std::vector<Skill>& matches = m_skillMention.matches();
-    if (row >= matches.size())
-        return;
-    // A copy: the pick replaces the matches.
-    const Skill skill = matches[row];
-    m_skillMention.pick(skill, mentionHandlers());
+    m_skillMention.pickRow(row, mentionHandlers());
 }
 
 void CommandPassthroughBar::setDropTargeted(bool targeted) {
