@@ -63,13 +63,16 @@ TEST_F(CrewPtyTest, PromptsAndInterruptsReachTheAgentsTerminal) {
     const auto answer = crew.send(std::nullopt, model->workspaceTab(pane)->id(), name, "line one\nline two");
     ASSERT_TRUE(answer.ok) << answer.text;
     crew.runtime().at(pane).link->deliver("hello there", std::nullopt);
-    EXPECT_TRUE(crew.interrupt(pane));
-
     const std::string message = "[Kelvra crew] Message from the person at the terminal:\n\nline one\nline two\n\n"
                                 "(Answer with send_message to \"the person at the terminal\" if an answer is needed.)";
-    const std::string expected = "\x1b[200~" + message + "\x1b[201~\r" + "hello there\r" + "\x1b";
-    ASSERT_TRUE(waitUntil([&] { return fileBytes(file).size() >= expected.size(); }));
-    EXPECT_EQ(fileBytes(file), expected);
+    const std::string typed = "\x1b[200~" + message + "\x1b[201~\r" + "hello there\r";
+    // Prompts to an agent wait for its checkpoint before they are typed; an interrupt goes at once.
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(file).size() >= typed.size(); }));
+    EXPECT_EQ(fileBytes(file), typed);
+
+    EXPECT_TRUE(crew.interrupt(pane));
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(file).size() > typed.size(); }));
+    EXPECT_EQ(fileBytes(file), typed + "\x1b");
 }
 
 } // namespace kelvra::test
