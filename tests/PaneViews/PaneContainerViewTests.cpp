@@ -422,6 +422,8 @@ TEST_F(PaneCardTest, HeaderAtThreeWidths) {
                   C::chat}}};
             PaneHeaderView* strip = header(A);
             EXPECT_EQ(strip->plan().visible, kept.at(width)) << width;
+            // Controls the narrower plan dropped fade out before they give up their room.
+            EXPECT_TRUE(waitUntil([&] { return !strip->isFading(); })) << width;
             EXPECT_EQ(strip->callsignLabel()->isHidden(), !strip->plan().visible.contains(C::callsign))
                 << width;
             EXPECT_EQ(strip->maximizeButton()->isHidden(), !strip->plan().visible.contains(C::maximize))
