@@ -133,16 +133,16 @@ void PaneHeaderFade::setShown(bool shown, bool animated) {
         settle();
         return;
     }
+    // Snapping settles, which drops the effect: snap before the effect is made.
+    if (shown && m_widget->isHidden())
+        m_opacity.snapTo(0);
     if (!m_effect) {
         m_effect = new QGraphicsOpacityEffect(m_widget);
-        m_effect->setOpacity(m_widget->isHidden() ? 0 : std::clamp(m_opacity.value(), 0.0, 1.0));
         m_widget->setGraphicsEffect(m_effect);
     }
-    if (shown) {
-        if (m_widget->isHidden())
-            m_opacity.snapTo(0);
+    m_effect->setOpacity(std::clamp(m_opacity.value(), 0.0, 1.0));
+    if (shown)
         m_widget->show();
-    }
     m_opacity.setTarget(shown ? 1 : 0);
 }
 
