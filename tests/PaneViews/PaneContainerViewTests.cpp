@@ -488,7 +488,15 @@ TEST_F(PaneCardTest, HeaderSymbolsTakeTheirOwnSizes) {
 class HeaderMotionTest : public PaneCardTest, public testing::WithParamInterface<const char*> {
 public:
     HeaderMotionTest() { app->setTheme(Theme::named(GetParam())); }
-    QString pictureName(const char* what) const { return QStringLiteral("pane-header-%1-%2").arg(what, GetParam()); }
+    // The header as it shows on its card, the strip's translucent tint over the card.
+    void saveHeader(const char* what, const Uuid& pane) const {
+        const QString folder = QStringLiteral(KELVRA_TEST_ARTIFACTS);
+        QDir().mkpath(folder);
+        const PaneHeaderView* strip = header(pane);
+        paneCard(pane)
+            ->grab(QRect(strip->mapTo(paneCard(pane), QPoint()), strip->size()))
+            .save(folder + QStringLiteral("/pane-header-%1-%2.png").arg(what, GetParam()));
+    }
 };
 
 TEST_P(HeaderMotionTest, HoverFadesTheControlGroupInAndOut) {
@@ -503,11 +511,16 @@ TEST_P(HeaderMotionTest, HoverFadesTheControlGroupInAndOut) {
     EXPECT_GT(midway, 0.05);
     EXPECT_LT(midway, 0.95);
     EXPECT_TRUE(strip->isFading());
-    savePicture(pictureName("hover-midway"), paneCard(B));
+    saveHeader("hover-midway", B);
+    const auto closeGlyph = [&] {
+        return paneCard(B)->grab(QRect(strip->closeButton()->mapTo(paneCard(B), QPoint()), strip->closeButton()->size()));
+    };
+    const QImage faint = closeGlyph().toImage();
     clock.advance(2000);
     EXPECT_EQ(strip->controlOpacity(PaneHeaderControl::close), 1);
     EXPECT_FALSE(strip->isFading());
-    savePicture(pictureName("hover-rest"), paneCard(B));
+    saveHeader("hover-rest", B);
+    EXPECT_NE(closeGlyph().toImage(), faint) << "the half-faded group draws fainter";
 
     QTest::mouseMove(window(), windowPoint(paneCard(A), {100, 300}));
     ASSERT_TRUE(waitUntil([&] { return !strip->isHovered(); }));
@@ -544,12 +557,12 @@ TEST_P(HeaderMotionTest, PlanChangesFadeTheControlsTheyMove) {
         EXPECT_LT(opacity, 0.95) << int(control);
     }
     EXPECT_EQ(strip->controlOpacity(C::close), 1) << "what the plan keeps does not move";
-    savePicture(pictureName("narrowing-midway"), paneCard(A));
+    saveHeader("narrowing-midway", A);
     clock.advance(2000);
     for (C control : dropped)
         EXPECT_EQ(strip->controlOpacity(control), 0) << int(control);
     EXPECT_TRUE(strip->newAgentButton()->isHidden());
-    savePicture(pictureName("narrowing-rest"), paneCard(A));
+    saveHeader("narrowing-rest", A);
 
     view().setFixedSize(2 * (320 + 12), 200);
     ASSERT_TRUE(waitUntil([&] { return strip->plan().visible.contains(C::newAgent); }));
