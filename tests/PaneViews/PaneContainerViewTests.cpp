@@ -575,7 +575,7 @@ TEST_P(HeaderMotionTest, PlanChangesFadeTheControlsTheyMove) {
     app->agentTrackers().take(A);
 }
 
-TEST_P(HeaderMotionTest, ChangesBesideThePlanAndHoverDoNotFade) {
+TEST_P(HeaderMotionTest, NewPlanInputsFadeAndARefreshWithNothingNewDoesNot) {
     showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}}, {1400, 200});
     PaneHeaderView* strip = header(A);
     ManualAnimationClock clock;
