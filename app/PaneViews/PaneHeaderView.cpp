@@ -13,20 +13,18 @@
 #include "AppModel/WorkspaceTab.h"
 #include "DesignSystem/ButtonLabelPainter.h"
 #include "DesignSystem/DS.h"
-#include "DesignSystem/IconButtonStyle.h"
 #include "DesignSystem/SpringValue.h"
 #include "PaneViews/PaneAccountChip.h"
 #include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneDragGrip.h"
 #include "PaneViews/PaneHeaderDrag.h"
+#include "PaneViews/PaneHeaderIconButton.h"
 #include "PaneViews/PaneNewAgentButton.h"
 #include "PaneViews/SubtreeEventObserver.h"
 
 namespace kelvra {
 
 namespace {
-
-constexpr double iconButtonSize = 20;
 
 // The contrast tint of headers and pressed backgrounds: white at 8 % on dark, black at 7 % on light.
 Color contrastTint(bool dark) {
@@ -118,27 +116,33 @@ PaneHeaderFade::PaneHeaderFade(QWidget* widget)
     connect(&m_opacity, &SpringValue::settled, this, &PaneHeaderFade::settle);
 }
 
-void PaneHeaderFade::setShown(bool shown) {
+double PaneHeaderFade::opacity() const {
+    if (m_widget->isHidden())
+        return 0;
+    return m_effect ? std::clamp(m_opacity.value(), 0.0, 1.0) : 1.0;
+}
+
+void PaneHeaderFade::setShown(bool shown, bool animated) {
     if (shown == m_shown)
         return;
     m_shown = shown;
     QWidget* parent = m_widget->parentWidget();
     // Off screen there is nothing to watch: jump.
-    if (!parent || !parent->isVisible()) {
+    if (!animated || !parent || !parent->isVisible()) {
         m_opacity.snapTo(shown ? 1 : 0);
         settle();
         return;
     }
+    // Snapping settles, which drops the effect: snap before the effect is made.
+    if (shown && m_widget->isHidden())
+        m_opacity.snapTo(0);
     if (!m_effect) {
         m_effect = new QGraphicsOpacityEffect(m_widget);
-        m_effect->setOpacity(m_widget->isHidden() ? 0 : std::clamp(m_opacity.value(), 0.0, 1.0));
         m_widget->setGraphicsEffect(m_effect);
     }
-    if (shown) {
-        if (m_widget->isHidden())
-            m_opacity.snapTo(0);
+    m_effect->setOpacity(std::clamp(m_opacity.value(), 0.0, 1.0));
+    if (shown)
         m_widget->show();
-    }
     m_opacity.setTarget(shown ? 1 : 0);
 }
 
@@ -202,15 +206,15 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
     m_checkpointSlot = makeSlot();
     m_recycleSlot = makeSlot();
 
-    const auto iconButton = [&](const char* symbol, const QString& tooltip, QWidget* parent) {
-        auto* button =
-            new IconButtonBody(IconButtonStyle{theme, iconButtonSize}, QString::fromUtf8(symbol), parent);
+    const auto iconButton = [&](const char* symbol, PaneHeaderGlyph glyph, const QString& tooltip,
+                                QWidget* parent) {
+        auto* button = new PaneHeaderIconButton(theme, QString::fromUtf8(symbol), glyph, parent);
         button->setToolTip(tooltip);
         button->setFocusPolicy(Qt::NoFocus);
         qobject_cast<QHBoxLayout*>(parent->layout())->addWidget(button);
         return button;
     };
-    m_chat = iconButton("bubble.left.and.bubble.right", QStringLiteral("Chat about this session"), this);
+    m_chat = iconButton("bubble.left.and.bubble.right", {9, QFont::DemiBold}, QStringLiteral("Chat about this session"), this);
     m_chatFade = new PaneHeaderFade(m_chat);
     m_controlGroup = new QWidget(this);
     auto* group = new QHBoxLayout(m_controlGroup);
@@ -222,7 +226,7 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
         if (m_model.mounts().openPaneChat)
             m_model.mounts().openPaneChat(pane);
     });
-    m_maximize = iconButton("arrow.up.left.and.arrow.down.right", {}, m_controlGroup);
+    m_maximize = iconButton("arrow.up.left.and.arrow.down.right", {9, QFont::Bold}, {}, m_controlGroup);
     connect(m_maximize, &QAbstractButton::clicked, this, [&app, pane] { app.toggleMaximizePane(pane); });
     m_newAgent = new PaneNewAgentButton(theme, m_controlGroup);
     m_newAgent->setToolTip(QStringLiteral("New agent pane"));
@@ -236,7 +240,7 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
         app.togglePaneAgentMenu(pane, grid);
     });
     m_optionsSlot = makeSlot(m_controlGroup);
-    m_close = iconButton("xmark", QStringLiteral("Close pane (Alt skips confirmation)"), m_controlGroup);
+    m_close = iconButton("xmark", {9, QFont::Bold}, QStringLiteral("Close pane (Alt skips confirmation)"), m_controlGroup);
     connect(m_close, &QAbstractButton::clicked, this, [&app, pane] { app.requestClosePane(pane); });
 
     const PaneCardMounts& mounts = m_model.mounts();
@@ -248,6 +252,12 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
         fillSlot(m_checkpointSlot, mounts.checkpointButton(pane, m_checkpointSlot));
     if (mounts.optionsButton)
         fillSlot(m_optionsSlot, mounts.optionsButton(pane, [this] { startRename(); }, m_optionsSlot));
+
+    // The controls the plan lets in and drops fade as it changes.
+    for (QWidget* governed : {static_cast<QWidget*>(m_callsign), m_crewBadgeSlot, m_crewMailSlot, m_accountSlot,
+                              m_cloudSlot, m_checkpointSlot, m_recycleSlot, static_cast<QWidget*>(m_maximize),
+                              static_cast<QWidget*>(m_newAgent), m_optionsSlot})
+        new PaneHeaderFade(governed);
 
     m_grip = new PaneDragGrip(theme, this);
     m_grip->hide();
@@ -346,6 +356,38 @@ std::optional<QColor> PaneHeaderView::dotColor() const {
     return m_dot->color();
 }
 
+QWidget* PaneHeaderView::controlWidget(PaneHeaderControl control) const {
+    switch (control) {
+    case PaneHeaderControl::callsign:
+        return m_callsign;
+    case PaneHeaderControl::chat:
+        return m_chat;
+    case PaneHeaderControl::maximize:
+        return m_maximize;
+    case PaneHeaderControl::newAgent:
+        return m_newAgent;
+    case PaneHeaderControl::close:
+        return m_controlGroup;
+    default:
+        return mountSlot(control);
+    }
+}
+
+double PaneHeaderView::controlOpacity(PaneHeaderControl control) const {
+    const QWidget* widget = controlWidget(control);
+    const auto* fade = widget->findChild<PaneHeaderFade*>(QString(), Qt::FindDirectChildrenOnly);
+    return fade ? fade->opacity() : double(!widget->isHidden());
+}
+
+bool PaneHeaderView::isFading() const {
+    const auto fades = findChildren<PaneHeaderFade*>();
+    return std::any_of(fades.begin(), fades.end(), [](const PaneHeaderFade* fade) { return fade->isMoving(); });
+}
+
+void PaneHeaderView::setPresent(QWidget* widget, bool present) {
+    widget->findChild<PaneHeaderFade*>(QString(), Qt::FindDirectChildrenOnly)->setShown(present, m_animateChanges);
+}
+
 bool PaneHeaderView::showsControlGroup() const {
     return m_groupFade->isShown();
 }
@@ -379,7 +421,7 @@ void PaneHeaderView::refreshStatusGroup(const PaneStatusGroup& group) {
     m_dot->setVisible(group.dot.has_value());
     if (group.dot)
         m_dot->setColor(group.dot->toQColor());
-    m_callsign->setVisible(group.callsign.has_value());
+    setPresent(m_callsign, group.callsign.has_value());
     if (group.callsign) {
         m_callsign->setText(*group.callsign);
         m_callsign->setToolTip(group.callsignTooltip);
@@ -395,12 +437,12 @@ void PaneHeaderView::refreshStatusGroup(const PaneStatusGroup& group) {
         fillSlot(m_crewBadgeSlot, mounts.crewBadge(pane, dormant, m_crewBadgeSlot));
         m_crewBadgeDormant = dormant;
     }
-    m_crewBadgeSlot->setVisible(group.showsCrewBadge && m_crewBadgeDormant.has_value());
+    setPresent(m_crewBadgeSlot, group.showsCrewBadge && m_crewBadgeDormant.has_value());
     // A member seated after the card was made gets its mail button on the first refresh that
     // shows mail.
     if (group.showsCrewMail && mounts.crewMailButton && m_crewMailSlot->layout()->count() == 0)
         fillSlot(m_crewMailSlot, mounts.crewMailButton(pane, m_crewMailSlot));
-    m_crewMailSlot->setVisible(group.showsCrewMail && mounts.crewMailButton);
+    setPresent(m_crewMailSlot, group.showsCrewMail && mounts.crewMailButton);
 
     const std::optional<PaneAgentAccount> account =
         group.showsAccount ? m_model.agentAccount() : std::nullopt;
@@ -412,7 +454,7 @@ void PaneHeaderView::refreshStatusGroup(const PaneStatusGroup& group) {
     }
     if (m_accountChip)
         m_accountChip->setCompact(group.accountCompact);
-    m_accountSlot->setVisible(account.has_value());
+    setPresent(m_accountSlot, account.has_value());
 }
 
 void PaneHeaderView::refreshMounts(bool terminal) {
@@ -422,9 +464,8 @@ void PaneHeaderView::refreshMounts(bool terminal) {
     if (showsCloud && mounts.updateCloudChip && m_cloudSlot->layout()->count() > 0)
         mounts.updateCloudChip(m_cloudSlot->layout()->itemAt(0)->widget(), revealed,
                                m_plan.compact.contains(PaneHeaderControl::cloud));
-    m_cloudSlot->setVisible(showsCloud);
-    m_checkpointSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::checkpoints) &&
-                                 mounts.checkpointButton);
+    setPresent(m_cloudSlot, showsCloud);
+    setPresent(m_checkpointSlot, m_plan.visible.contains(PaneHeaderControl::checkpoints) && mounts.checkpointButton);
 
     // The chip is placed while the pane is not nudging, or while the plan keeps it; it draws
     // itself only while the estimate is over the threshold.
@@ -434,14 +475,19 @@ void PaneHeaderView::refreshMounts(bool terminal) {
                                (m_plan.visible.contains(PaneHeaderControl::recycle) || !m_model.isRecycleNudging());
     if (placesRecycle && m_recycleSlot->layout()->count() == 0)
         fillSlot(m_recycleSlot, mounts.recycleChip(m_model.leaf().id, *threshold, m_recycleSlot));
-    m_recycleSlot->setVisible(placesRecycle && m_recycleSlot->layout()->count() > 0);
+    setPresent(m_recycleSlot, placesRecycle && m_recycleSlot->layout()->count() > 0);
 }
 
 void PaneHeaderView::refresh() {
     const Theme& theme = m_model.app().theme();
     m_focused = m_model.isFocused();
     m_isDark = theme.isDark;
-    m_plan = m_model.plan(width());
+    PaneHeaderPlan plan = m_model.plan(width());
+    // Only what the hover or the new plan brings in or takes out fades; the rest follows the
+    // model at once.
+    m_animateChanges = plan != m_plan || m_hovered != m_drawnHover;
+    m_plan = std::move(plan);
+    m_drawnHover = m_hovered;
     const bool terminal = m_model.leaf().kind == PaneKind::terminal;
 
     refreshStatusGroup(m_model.statusGroup(m_plan));
@@ -467,15 +513,14 @@ void PaneHeaderView::refresh() {
                                     : QStringLiteral("arrow.up.left.and.arrow.down.right"));
     m_maximize->setToolTip(maximized ? QStringLiteral("Restore pane (Ctrl+Shift+Return)")
                                      : QStringLiteral("Maximize pane (Ctrl+Shift+Return)"));
-    m_maximize->setVisible(m_plan.visible.contains(PaneHeaderControl::maximize));
+    setPresent(m_maximize, m_plan.visible.contains(PaneHeaderControl::maximize));
     m_newAgent->setOpen(m_model.isAgentMenuOpen());
-    m_newAgent->setVisible(m_plan.visible.contains(PaneHeaderControl::newAgent));
-    m_optionsSlot->setVisible(m_plan.visible.contains(PaneHeaderControl::kebab) &&
-                              m_optionsSlot->layout()->count() > 0);
+    setPresent(m_newAgent, m_plan.visible.contains(PaneHeaderControl::newAgent));
+    setPresent(m_optionsSlot,
+               m_plan.visible.contains(PaneHeaderControl::kebab) && m_optionsSlot->layout()->count() > 0);
 
-    for (ButtonBody* button : {m_chat, m_maximize, m_close})
-        static_cast<IconButtonBody*>(button)->setStyle(IconButtonStyle{theme, iconButtonSize});
-    m_newAgent->setTheme(theme);
+    for (PaneHeaderIconButton* button : {m_chat, m_maximize, static_cast<PaneHeaderIconButton*>(m_newAgent), m_close})
+        button->setTheme(theme);
     m_grip->setTheme(theme);
     m_grip->setVisible(m_model.canDrag());
     placeGrip();

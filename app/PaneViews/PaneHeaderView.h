@@ -24,6 +24,7 @@ class PaneAccountChip;
 class PaneCardModel;
 class PaneDragGrip;
 class PaneHeaderDrag;
+class PaneHeaderIconButton;
 class PaneHeaderTitle;
 class PaneNewAgentButton;
 class PaneStatusDot;
@@ -34,9 +35,13 @@ class PaneHeaderFade final : public QObject {
     Q_OBJECT
 public:
     explicit PaneHeaderFade(QWidget* widget);
-    void setShown(bool shown);
+    // `animated` false: jumps there.
+    void setShown(bool shown, bool animated = true);
     // Where it is heading.
     bool isShown() const { return m_shown; }
+    bool isMoving() const { return m_opacity.isMoving(); }
+    // How much of the widget shows now, 0 to 1.
+    double opacity() const;
 
 private:
     void settle();
@@ -90,9 +95,9 @@ public:
     // The status dot's colour; none while no dot is shown.
     std::optional<QColor> dotColor() const;
     PaneDragGrip* grip() const { return m_grip; }
-    ButtonBody* maximizeButton() const { return m_maximize; }
-    ButtonBody* closeButton() const { return m_close; }
-    ButtonBody* chatButton() const { return m_chat; }
+    PaneHeaderIconButton* maximizeButton() const { return m_maximize; }
+    PaneHeaderIconButton* closeButton() const { return m_close; }
+    PaneHeaderIconButton* chatButton() const { return m_chat; }
     PaneNewAgentButton* newAgentButton() const { return m_newAgent; }
     PaneAccountChip* accountChip() const { return m_accountChip; }
     // The containers of the mounted views, by control; null for a control that has none.
@@ -100,6 +105,11 @@ public:
     // Whether the control group and the chat button are shown, or on their way in.
     bool showsControlGroup() const;
     bool showsChat() const;
+    // How much of a control shows now, 0 to 1: controls the plan lets in or drops, and the chat
+    // button and control group, fade. The control group stands for close.
+    double controlOpacity(PaneHeaderControl control) const;
+    // Whether any of its fades is still under way.
+    bool isFading() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +127,10 @@ private:
     void fillSlot(QWidget* slot, QWidget* view);
     void refreshStatusGroup(const PaneStatusGroup& group);
     void refreshMounts(bool terminal);
+    // The widget that shows a control; null for one the header does not draw itself.
+    QWidget* controlWidget(PaneHeaderControl control) const;
+    // Shows or hides a widget the plan governs, fading when the plan or the hover changed.
+    void setPresent(QWidget* widget, bool present);
 
     PaneCardModel& m_model;
     std::unique_ptr<PaneHeaderDrag> m_drag;
@@ -134,17 +148,20 @@ private:
     QWidget* m_cloudSlot = nullptr;
     QWidget* m_checkpointSlot = nullptr;
     QWidget* m_recycleSlot = nullptr;
-    ButtonBody* m_chat = nullptr;
+    PaneHeaderIconButton* m_chat = nullptr;
     PaneHeaderFade* m_chatFade = nullptr;
     QWidget* m_controlGroup = nullptr;
     PaneHeaderFade* m_groupFade = nullptr;
-    ButtonBody* m_maximize = nullptr;
+    PaneHeaderIconButton* m_maximize = nullptr;
     PaneNewAgentButton* m_newAgent = nullptr;
     QWidget* m_optionsSlot = nullptr;
-    ButtonBody* m_close = nullptr;
+    PaneHeaderIconButton* m_close = nullptr;
     PaneDragGrip* m_grip = nullptr;
     PaneHeaderPlan m_plan;
     bool m_hovered = false;
+    // The hover the last refresh drew; a change of it or of the plan animates.
+    bool m_drawnHover = false;
+    bool m_animateChanges = false;
     bool m_renaming = false;
     bool m_focused = false;
     bool m_isDark = true;

@@ -7,17 +7,9 @@
 namespace kelvra {
 
 PaneNewAgentButton::PaneNewAgentButton(const Theme& theme, QWidget* parent)
-    : ButtonBody(IconButtonStyle::gatesHoverOnEnabled, parent), m_style{theme, 20},
+    : PaneHeaderIconButton(theme, QStringLiteral("plus"), {10, QFont::Bold}, parent),
       m_openAmount(DS::hover(), 0, this) {
-    setSymbol(QStringLiteral("plus"));
     connect(&m_openAmount, &SpringValue::changed, this, qOverload<>(&QWidget::update));
-}
-
-void PaneNewAgentButton::setTheme(const Theme& theme) {
-    if (theme == m_style.theme)
-        return;
-    m_style.theme = theme;
-    update();
 }
 
 void PaneNewAgentButton::setOpen(bool open) {
@@ -32,15 +24,11 @@ void PaneNewAgentButton::finishAnimations() {
     m_openAmount.snapTo(m_openAmount.target());
 }
 
-QSizeF PaneNewAgentButton::frameSize() const {
-    return m_style.frameSize();
-}
-
 void PaneNewAgentButton::paintButton(QPainter& painter, const QRectF& frame) const {
     const double open = m_openAmount.value();
     if (open > 0) {
         const Color tint =
-            m_style.theme.isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
+            theme().isDark ? Color::grey(1).withOpacity(0.08) : Color::grey(0).withOpacity(0.07);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -52,7 +40,7 @@ void PaneNewAgentButton::paintButton(QPainter& painter, const QRectF& frame) con
     painter.translate(frame.center());
     painter.rotate(45 * open);
     painter.translate(-frame.center());
-    m_style.paint(painter, frame, label(), state());
+    paintIcon(painter, frame);
     painter.restore();
 }
 

@@ -11,11 +11,13 @@
 #include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneContainerView.h"
 #include "PaneViews/PaneDragGrip.h"
+#include "PaneViews/PaneHeaderIconButton.h"
 #include "PaneViews/PaneHeaderView.h"
 #include "PaneViews/PaneNewAgentButton.h"
 #include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 #include "TreeNotation.h"
+#include "support/ManualAnimationClock.h"
 #include "support/QtWait.h"
 
 namespace kelvra::test {
@@ -422,6 +424,8 @@ TEST_F(PaneCardTest, HeaderAtThreeWidths) {
                   C::chat}}};
             PaneHeaderView* strip = header(A);
             EXPECT_EQ(strip->plan().visible, kept.at(width)) << width;
+            // Controls the narrower plan dropped fade out before they give up their room.
+            EXPECT_TRUE(waitUntil([&] { return !strip->isFading(); })) << width;
             EXPECT_EQ(strip->callsignLabel()->isHidden(), !strip->plan().visible.contains(C::callsign))
                 << width;
             EXPECT_EQ(strip->maximizeButton()->isHidden(), !strip->plan().visible.contains(C::maximize))
@@ -437,6 +441,157 @@ TEST_F(PaneCardTest, HeaderAtThreeWidths) {
         }
     }
 }
+
+// How much ink `image` holds: the sum of its pixels' alpha.
+long inkAmount(const QImage& image) {
+    long sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += image.pixelColor(x, y).alpha();
+    return sum;
+}
+
+TEST_F(PaneCardTest, HeaderSymbolsTakeTheirOwnSizes) {
+    mounts->openPaneChat = [](const Uuid&) {};
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}});
+    PaneHeaderView* strip = header(A);
+    const struct {
+        const char* name;
+        PaneHeaderIconButton* button;
+        PaneHeaderGlyph glyph;
+    } rows[] = {{"chat", strip->chatButton(), {9, QFont::DemiBold}},
+                {"maximize", strip->maximizeButton(), {9, QFont::Bold}},
+                {"new agent", strip->newAgentButton(), {10, QFont::Bold}},
+                {"close", strip->closeButton(), {9, QFont::Bold}}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.button->glyph(), row.glyph) << row.name;
+        EXPECT_EQ(row.button->frameRect().size(), QSizeF(20, 18)) << row.name;
+    }
+    // Drawn, the close cross is smaller than the same symbol on a toolbar's icon button.
+    const Theme& theme = app->theme();
+    QWidget backdrop;
+    backdrop.setAttribute(Qt::WA_TranslucentBackground);
+    IconButtonBody toolbar(IconButtonStyle{theme, 20}, QStringLiteral("xmark"), &backdrop);
+    PaneHeaderIconButton header(theme, QStringLiteral("xmark"), {9, QFont::Bold}, &backdrop);
+    const auto drawn = [](QWidget& button) {
+        QImage image(button.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        button.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const long headerInk = inkAmount(drawn(header));
+    const long toolbarInk = inkAmount(drawn(toolbar));
+    EXPECT_GT(headerInk, 0);
+    EXPECT_LT(headerInk, toolbarInk * 0.8);
+}
+
+class HeaderMotionTest : public PaneCardTest, public testing::WithParamInterface<const char*> {
+public:
+    HeaderMotionTest() { app->setTheme(Theme::named(GetParam())); }
+    // The header as it shows on its card, the strip's translucent tint over the card.
+    void saveHeader(const char* what, const Uuid& pane) const {
+        const QString folder = QStringLiteral(KELVRA_TEST_ARTIFACTS);
+        QDir().mkpath(folder);
+        const PaneHeaderView* strip = header(pane);
+        paneCard(pane)
+            ->grab(QRect(strip->mapTo(paneCard(pane), QPoint()), strip->size()))
+            .save(folder + QStringLiteral("/pane-header-%1-%2.png").arg(what, GetParam()));
+    }
+};
+
+TEST_P(HeaderMotionTest, HoverFadesTheControlGroupInAndOut) {
+    showPages({A, B});
+    PaneHeaderView* strip = header(B);
+    ASSERT_EQ(strip->controlOpacity(PaneHeaderControl::close), 0);
+    ManualAnimationClock clock;
+    QTest::mouseMove(window(), windowPoint(strip, {60, 17}));
+    ASSERT_TRUE(waitUntil([&] { return strip->isHovered(); }));
+    clock.advance(50);
+    const double midway = strip->controlOpacity(PaneHeaderControl::close);
+    EXPECT_GT(midway, 0.05);
+    EXPECT_LT(midway, 0.95);
+    EXPECT_TRUE(strip->isFading());
+    saveHeader("hover-midway", B);
+    const auto closeGlyph = [&] {
+        return paneCard(B)->grab(QRect(strip->closeButton()->mapTo(paneCard(B), QPoint()), strip->closeButton()->size()));
+    };
+    const QImage faint = closeGlyph().toImage();
+    clock.advance(2000);
+    EXPECT_EQ(strip->controlOpacity(PaneHeaderControl::close), 1);
+    EXPECT_FALSE(strip->isFading());
+    saveHeader("hover-rest", B);
+    EXPECT_NE(closeGlyph().toImage(), faint) << "the half-faded group draws fainter";
+
+    QTest::mouseMove(window(), windowPoint(paneCard(A), {100, 300}));
+    ASSERT_TRUE(waitUntil([&] { return !strip->isHovered(); }));
+    clock.advance(50);
+    EXPECT_LT(strip->controlOpacity(PaneHeaderControl::close), 0.95);
+    EXPECT_FALSE(strip->closeButton()->isHidden()) << "still fading out";
+    clock.advance(2000);
+    EXPECT_EQ(strip->controlOpacity(PaneHeaderControl::close), 0);
+    EXPECT_FALSE(strip->closeButton()->isVisibleTo(strip)) << "a faded group takes no clicks";
+}
+
+TEST_P(HeaderMotionTest, PlanChangesFadeTheControlsTheyMove) {
+    mounts->crewMemberName = [](const Uuid&) { return std::optional<std::string>("Orion"); };
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}}, {2 * (320 + 12), 200});
+    auto& tracker = app->agentTrackers().insert(A, std::make_unique<CLIAgentSessionTracker>());
+    tracker.commandSubmitted("claude");
+    paneCard(A)->refresh();
+    settle();
+    PaneHeaderView* strip = header(A);
+    ASSERT_TRUE(waitUntil([&] { return !strip->isFading(); }));
+    using C = PaneHeaderControl;
+    ASSERT_TRUE(strip->plan().visible.contains(C::newAgent));
+    ASSERT_EQ(strip->controlOpacity(C::newAgent), 1);
+    const std::vector<C> dropped{C::callsign, C::newAgent, C::maximize};
+
+    ManualAnimationClock clock;
+    view().setFixedSize(2 * (180 + 12), 200);
+    ASSERT_TRUE(waitUntil([&] { return std::abs(strip->width() - 180) <= 2; }));
+    ASSERT_EQ(strip->plan().visible, (std::set<C>{C::close, C::kebab}));
+    clock.advance(50);
+    for (C control : dropped) {
+        const double opacity = strip->controlOpacity(control);
+        EXPECT_GT(opacity, 0.05) << int(control);
+        EXPECT_LT(opacity, 0.95) << int(control);
+    }
+    EXPECT_EQ(strip->controlOpacity(C::close), 1) << "what the plan keeps does not move";
+    saveHeader("narrowing-midway", A);
+    clock.advance(2000);
+    for (C control : dropped)
+        EXPECT_EQ(strip->controlOpacity(control), 0) << int(control);
+    EXPECT_TRUE(strip->newAgentButton()->isHidden());
+    saveHeader("narrowing-rest", A);
+
+    view().setFixedSize(2 * (320 + 12), 200);
+    ASSERT_TRUE(waitUntil([&] { return strip->plan().visible.contains(C::newAgent); }));
+    EXPECT_FALSE(strip->newAgentButton()->isHidden()) << "a control the plan lets in shows at once";
+    clock.advance(50);
+    EXPECT_LT(strip->controlOpacity(C::newAgent), 0.95);
+    clock.advance(2000);
+    EXPECT_EQ(strip->controlOpacity(C::newAgent), 1);
+    mounts->crewMemberName = {};
+    app->agentTrackers().take(A);
+}
+
+TEST_P(HeaderMotionTest, NewPlanInputsFadeAndARefreshWithNothingNewDoesNot) {
+    showLeaves({{A, PaneKind::terminal, {}}, {B, PaneKind::terminal, {}}}, {1400, 200});
+    PaneHeaderView* strip = header(A);
+    ManualAnimationClock clock;
+    // A crew name arriving with a refresh changes the plan's inputs and so the plan: it fades.
+    mounts->crewMemberName = [](const Uuid&) { return std::optional<std::string>("Lyra"); };
+    paneCard(A)->refresh();
+    EXPECT_TRUE(strip->isFading());
+    clock.advance(2000);
+    // Refreshing again with nothing new moves nothing.
+    paneCard(A)->refresh();
+    EXPECT_FALSE(strip->isFading());
+    EXPECT_EQ(strip->controlOpacity(PaneHeaderControl::callsign), 1);
+    mounts->crewMemberName = {};
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, HeaderMotionTest, testing::Values("Dark", "Light"));
 
 // --- Header drag ---
 
