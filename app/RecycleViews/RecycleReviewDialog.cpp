@@ -595,9 +595,7 @@ void RecycleReviewDialog::refresh() {
     }
     m_followEdited();
     m_stats->setText(QStringLiteral("// ") + RecycleBriefingStats::measure(text()).label());
-    const QString shownSubtitle = QStringLiteral("// ") + subtitle();
-    m_subtitle->setToolTip(shownSubtitle);
-    m_subtitle->setText(QFontMetricsF(m_subtitle->font()).elidedText(shownSubtitle, Qt::ElideLeft, std::max(m_subtitle->width(), 200)));
+    elideSubtitle();
     const bool exists = paneExists();
     const QColor noticeColor = exists ? DesignPaint::withOpacity(m_theme.foreground, 0.35) : m_theme.ansiNormal[1].toQColor();
     m_notice->setText(notice());
@@ -607,6 +605,19 @@ void RecycleReviewDialog::refresh() {
     m_confirm->setEnabled(canConfirm());
     if (m_mode == Mode::preview)
         m_preview->setText(text());
+}
+
+void RecycleReviewDialog::elideSubtitle() {
+    const QString shownSubtitle = QStringLiteral("// ") + subtitle();
+    m_subtitle->setToolTip(shownSubtitle);
+    m_subtitle->setText(
+        QFontMetricsF(m_subtitle->font()).elidedText(shownSubtitle, Qt::ElideLeft, std::max(m_subtitle->width(), 200)));
+}
+
+void RecycleReviewDialog::resizeEvent(QResizeEvent* event) {
+    // The layouts, told of the resize first, have given the subtitle its new width.
+    QWidget::resizeEvent(event);
+    elideSubtitle();
 }
 
 void RecycleReviewDialog::focusEditorSoon() {

@@ -77,6 +77,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -85,6 +86,8 @@ private:
     QWidget* makeCaption();
     QWidget* makeFooter();
     void showModeAmount();
+    // Fits the subtitle to its width, shortened at its start.
+    void elideSubtitle();
 
     AppModel& m_app;
     QPointer<MemoryModel> m_memory;

@@ -277,6 +277,30 @@ TEST_F(ReviewSheet, TheSubtitleNamesTheAgentTheSourceAndTheLiveFolder) {
     EXPECT_FALSE(dialog->canConfirm()) << "no such pane";
 }
 
+// A long folder shortens the subtitle at its start, and it is fitted again whenever the sheet
+// changes width.
+TEST_F(ReviewSheet, TheSubtitleFitsItsWidthShortenedAtItsStart) {
+    test::TempDir deep{"kelvra-review-" + std::string(200, 'd')};
+    test::PaneOptions options;
+    options.workingDirectory = deep.path().string();
+    const Uuid deepPane = openPane(std::move(options));
+    waitForShell(deepPane);
+    open(draft("x", true), deepPane);
+    auto* label = child<QLabel>("recycleSubtitle");
+    const QString whole = QStringLiteral("// ") + dialog->subtitle();
+    EXPECT_EQ(label->toolTip(), whole);
+    for (const int width : {RecycleReviewDialog::minimumSheetSize().width(), RecycleReviewDialog::maximumSheetSize().width(),
+                            RecycleReviewDialog::idealSheetSize().width()}) {
+        sheet.dialog()->resize(width, 720);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        const QString shown = label->text();
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->width());
+        EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(whole.endsWith(shown.mid(1)));
+    }
+}
+
 TEST_F(ReviewSheet, TheConfirmKeyCapReadsTheChord) {
     open(draft());
     EXPECT_EQ(child("recycleConfirmKeyCap")->accessibleName(), QStringLiteral("Ctrl+Return"));
