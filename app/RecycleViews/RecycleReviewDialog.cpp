@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -125,6 +126,17 @@ private:
     double m_selected = 0;
 };
 
+// The neutral tint edged in a thin line, rounded by `radius` or as a capsule: the panel behind the
+// editor and the preview, and the track of the mode picker.
+void paintPanel(QPainter& painter, const QRect& rect, const Theme& theme, std::optional<double> radius) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double corner = radius.value_or(frame.height() / 2);
+    painter.setBrush(DesignPaint::neutral(theme, 0.04));
+    painter.setPen(QPen(DesignPaint::neutral(theme, 0.12), 1));
+    painter.drawRoundedRect(frame, corner, corner);
+}
+
 // The picker's capsule track and the accent fill that slides between its segments.
 class ModeTrack final : public QWidget {
 public:
@@ -141,11 +153,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(DesignPaint::neutral(m_theme, 0.04));
-        painter.setPen(QPen(DesignPaint::neutral(m_theme, 0.12), 1));
-        painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
+        paintPanel(painter, rect(), m_theme, std::nullopt);
         if (!m_first || !m_second)
             return;
         const QRectF from(m_first->geometry());
@@ -166,7 +174,7 @@ private:
     double m_amount = 0;
 };
 
-// The neutral tint edged in a thin line: the rounded panel behind the editor and the preview.
+// The rounded panel behind the editor and the preview.
 class Panel final : public QWidget {
 public:
     Panel(const Theme& theme, double radius, QWidget* parent) : QWidget(parent), m_theme(theme), m_radius(radius) {}
@@ -174,11 +182,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        painter.setBrush(DesignPaint::neutral(m_theme, 0.04));
-        painter.setPen(QPen(DesignPaint::neutral(m_theme, 0.12), 1));
-        painter.drawRoundedRect(frame, m_radius, m_radius);
+        paintPanel(painter, rect(), m_theme, m_radius);
     }
 
 private:
@@ -286,6 +290,19 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_previewScroll->viewport()->setAutoFillBackground(false);
+    {
+        // The scroll bar takes the sheet's colours rather than the platform's light ones.
+        QPalette palette = m_previewScroll->verticalScrollBar()->palette();
+        const QColor ground = m_theme.background.toQColor();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
+                                               QPalette::Midlight, QPalette::AlternateBase})
+            palette.setColor(role, ground);
+        palette.setColor(QPalette::Mid, DesignPaint::neutral(m_theme, 0.25));
+        palette.setColor(QPalette::Dark, DesignPaint::neutral(m_theme, 0.25));
+        palette.setColor(QPalette::Shadow, DesignPaint::neutral(m_theme, 0.12));
+        palette.setColor(QPalette::ButtonText, DesignPaint::withOpacity(m_theme.foreground, 0.55));
+        m_previewScroll->verticalScrollBar()->setPalette(palette);
+    }
     auto* previewHolder = new QWidget;
     previewHolder->setAutoFillBackground(false);
     auto* previewLayout = new QVBoxLayout(previewHolder);
