@@ -4,15 +4,20 @@
 #include "Recycle/BriefingInline.h"
 #include "Recycle/BriefingMarkdown.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kelvra {
 
 namespace {
+
+constexpr int kParagraphLineGap = 2;
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
@@ -26,10 +31,17 @@ void setTextColor(QLabel* label, const QColor& color) {
     label->setPalette(palette);
 }
 
-QLabel* inlineLabel(const QString& text, const Theme& theme, const QFont& font, double opacity, QWidget* parent) {
+// `lineGap` adds that many points between the lines of the text, wrapped lines included.
+QLabel* inlineLabel(const QString& text, const Theme& theme, const QFont& font, double opacity, QWidget* parent,
+                    int lineGap = 0) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::RichText);
-    label->setText(BriefingInline::html(text, cssColor(theme.accent.toQColor())));
+    QString html = BriefingInline::html(text, cssColor(theme.accent.toQColor()));
+    if (lineGap > 0)
+        html = QStringLiteral("<p style=\"margin:0; -qt-line-height-type:line-distance; line-height:%1px\">%2</p>")
+                   .arg(lineGap)
+                   .arg(html);
+    label->setText(html);
     label->setFont(font);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);
@@ -96,8 +108,14 @@ QWidget* listView(const QStringList& items, bool numbered, const Theme& theme, Q
         marker->setMinimumWidth(16);
         marker->setAlignment(Qt::AlignRight | Qt::AlignTop);
         setTextColor(marker, theme.accent.toQColor());
+        QLabel* item = inlineLabel(items[index], theme, DesignPaint::font(13, QFont::Normal), 0.92, list);
+        // Both top-aligned, the one with the smaller ascent moves down so the first lines share a baseline.
+        const double markerAscent = QFontMetricsF(marker->font()).ascent();
+        const double itemAscent = QFontMetricsF(item->font()).ascent();
+        const int shift = int(std::lround(std::abs(itemAscent - markerAscent)));
+        (markerAscent < itemAscent ? static_cast<QWidget*>(marker) : item)->setContentsMargins(0, shift, 0, 0);
         row->addWidget(marker, 0, Qt::AlignTop);
-        row->addWidget(inlineLabel(items[index], theme, DesignPaint::font(13, QFont::Normal), 0.92, list), 1);
+        row->addWidget(item, 1);
         rows->addLayout(row);
     }
     return list;
@@ -135,7 +153,11 @@ void BriefingMarkdownView::rebuild() {
                     return label;
                 },
                 [&](const BriefingMarkdown::Paragraph& paragraph) -> QWidget* {
-                    return inlineLabel(paragraph.text, m_theme, DesignPaint::font(13, QFont::Normal), 0.92, this);
+                    QLabel* label = inlineLabel(paragraph.text, m_theme, DesignPaint::font(13, QFont::Normal), 0.92,
+                                                this, kParagraphLineGap);
+                    // The text layout adds the gap after the last line too; the gap belongs between lines only.
+                    label->setContentsMargins(0, 0, 0, -kParagraphLineGap);
+                    return label;
                 },
                 [&](const BriefingMarkdown::Bullets& list) { return listView(list.items, false, m_theme, this); },
                 [&](const BriefingMarkdown::Numbered& list) { return listView(list.items, true, m_theme, this); },

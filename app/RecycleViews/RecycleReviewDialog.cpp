@@ -27,8 +27,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
-#include <QStackedWidget>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +55,12 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
     return label;
 }
 
+QColor blend(const QColor& from, const QColor& to, double t) {
+    const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
+                            float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+}
+
 // The header's badge: the recycle symbol in an accent-tinted rounded square.
 class Badge final : public QWidget {
 public:
@@ -74,8 +81,9 @@ private:
     Theme m_theme;
 };
 
-// One segment of the mode picker: a symbol and a label on a 24-point capsule, filled with the
-// accent while selected.
+// One segment of the mode picker: a symbol and a label on a 24-point capsule. The accent fill
+// behind the selected segment belongs to the track, which slides it; the ink follows it, from
+// foreground at 55 % to the background colour.
 class ModeSegment final : public QAbstractButton {
 public:
     ModeSegment(const QString& text, QString symbol, const Theme& theme, QWidget* parent)
@@ -90,6 +98,13 @@ public:
         const double width = 10 + 9.5 + 4 + QFontMetricsF(font()).horizontalAdvance(text()) + 10;
         return {int(std::ceil(width)), 24};
     }
+    // 0 unselected, 1 selected, in between while the fill slides.
+    void setSelectedAmount(double amount) {
+        if (amount == m_selected)
+            return;
+        m_selected = amount;
+        update();
+    }
 
 protected:
     QFont font() const { return DesignPaint::font(10.5, QFont::Bold); }
@@ -97,12 +112,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF frame(rect());
-        const QColor ink = isChecked() ? m_theme.background.toQColor() : DesignPaint::withOpacity(m_theme.foreground, 0.55);
-        if (isChecked()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(m_theme.accent.toQColor());
-            painter.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-        }
+        const QColor ink = blend(DesignPaint::withOpacity(m_theme.foreground, 0.55), m_theme.background.toQColor(),
+                                 std::clamp(m_selected, 0.0, 1.0));
         SymbolIcon::paint(painter, QRectF(10, (frame.height() - 9.5) / 2, 9.5, 9.5), m_symbol, 9.5, ink);
         painter.setPen(ink);
         painter.setFont(font());
@@ -112,29 +123,71 @@ protected:
 private:
     QString m_symbol;
     Theme m_theme;
+    double m_selected = 0;
 };
 
-// The neutral tint edged in a thin line: the rounded panel behind the editor and the preview, and
-// (as a capsule, without a radius) the track of the mode segments.
-class Panel final : public QWidget {
+// The neutral tint edged in a thin line, rounded by `radius` or as a capsule: the panel behind the
+// editor and the preview, and the track of the mode picker.
+void paintPanel(QPainter& painter, const QRect& rect, const Theme& theme, std::optional<double> radius) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double corner = radius.value_or(frame.height() / 2);
+    painter.setBrush(DesignPaint::neutral(theme, 0.04));
+    painter.setPen(QPen(DesignPaint::neutral(theme, 0.12), 1));
+    painter.drawRoundedRect(frame, corner, corner);
+}
+
+// The picker's capsule track and the accent fill that slides between its segments.
+class ModeTrack final : public QWidget {
 public:
-    Panel(const Theme& theme, std::optional<double> radius, QWidget* parent)
-        : QWidget(parent), m_theme(theme), m_radius(radius) {}
+    ModeTrack(const Theme& theme, QWidget* parent) : QWidget(parent), m_theme(theme) {}
+    void setSegments(QWidget* first, QWidget* second) {
+        m_first = first;
+        m_second = second;
+    }
+    void setAmount(double amount) {
+        m_amount = amount;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const double radius = m_radius.value_or(frame.height() / 2);
-        painter.setBrush(DesignPaint::neutral(m_theme, 0.04));
-        painter.setPen(QPen(DesignPaint::neutral(m_theme, 0.12), 1));
-        painter.drawRoundedRect(frame, radius, radius);
+        paintPanel(painter, rect(), m_theme, std::nullopt);
+        if (!m_first || !m_second)
+            return;
+        const QRectF from(m_first->geometry());
+        const QRectF to(m_second->geometry());
+        const double t = std::clamp(m_amount, 0.0, 1.0);
+        const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+        const QRectF fill(lerp(from.left(), to.left()), lerp(from.top(), to.top()), lerp(from.width(), to.width()),
+                          lerp(from.height(), to.height()));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_theme.accent.toQColor());
+        painter.drawRoundedRect(fill, fill.height() / 2, fill.height() / 2);
     }
 
 private:
     Theme m_theme;
-    std::optional<double> m_radius;
+    QPointer<QWidget> m_first;
+    QPointer<QWidget> m_second;
+    double m_amount = 0;
+};
+
+// The rounded panel behind the editor and the preview.
+class Panel final : public QWidget {
+public:
+    Panel(const Theme& theme, double radius, QWidget* parent) : QWidget(parent), m_theme(theme), m_radius(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintPanel(painter, rect(), m_theme, m_radius);
+    }
+
+private:
+    Theme m_theme;
+    double m_radius;
 };
 
 // The "edited" tag: monospaced, in ANSI yellow on a 16-point capsule of it.
@@ -213,8 +266,11 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     auto* panel = new Panel(m_theme, 8.0, this);
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(1, 1, 1, 1);
-    m_content = new QStackedWidget(panel);
-    m_editor = new QPlainTextEdit(m_content);
+    auto* content = new QWidget(panel);
+    auto* pages = new QStackedLayout(content);
+    // Both pages stay laid out so that the switch can cross-fade them.
+    pages->setStackingMode(QStackedLayout::StackAll);
+    m_editor = new QPlainTextEdit(content);
     m_editor->setObjectName(QStringLiteral("recycleEditor"));
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(DesignPaint::font(12.5, QFont::Normal, true));
@@ -227,13 +283,26 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
         m_editor->viewport()->setAutoFillBackground(false);
     }
     m_editor->setPlainText(QString::fromStdString(m_draft.briefing));
-    m_content->addWidget(m_editor);
-    m_previewScroll = new QScrollArea(m_content);
+    pages->addWidget(m_editor);
+    m_previewScroll = new QScrollArea(content);
     m_previewScroll->setObjectName(QStringLiteral("recyclePreview"));
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_previewScroll->viewport()->setAutoFillBackground(false);
+    {
+        // The scroll bar takes the sheet's colours rather than the platform's light ones.
+        QPalette palette = m_previewScroll->verticalScrollBar()->palette();
+        const QColor ground = m_theme.background.toQColor();
+        for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
+                                               QPalette::Midlight, QPalette::AlternateBase})
+            palette.setColor(role, ground);
+        palette.setColor(QPalette::Mid, DesignPaint::neutral(m_theme, 0.25));
+        palette.setColor(QPalette::Dark, DesignPaint::neutral(m_theme, 0.25));
+        palette.setColor(QPalette::Shadow, DesignPaint::neutral(m_theme, 0.12));
+        palette.setColor(QPalette::ButtonText, DesignPaint::withOpacity(m_theme.foreground, 0.55));
+        m_previewScroll->verticalScrollBar()->setPalette(palette);
+    }
     auto* previewHolder = new QWidget;
     previewHolder->setAutoFillBackground(false);
     auto* previewLayout = new QVBoxLayout(previewHolder);
@@ -243,8 +312,8 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     m_previewScroll->setWidget(previewHolder);
     // setWidget turns the holder's fill on; the panel shows through instead.
     previewHolder->setAutoFillBackground(false);
-    m_content->addWidget(m_previewScroll);
-    panelLayout->addWidget(m_content);
+    pages->addWidget(m_previewScroll);
+    panelLayout->addWidget(content);
     layout->addWidget(panel, 1);
 
     auto* noticeRow = new QHBoxLayout;
@@ -268,6 +337,17 @@ RecycleReviewDialog::RecycleReviewDialog(AppModel& app, Uuid paneID, RecycleDraf
     }
     layout->addWidget(divider);
     layout->addWidget(makeFooter());
+
+    for (const auto& [widget, mode] : {std::pair<QWidget*, Mode>{m_editor, Mode::edit}, {m_previewScroll, Mode::preview},
+                                       {m_editCaption, Mode::edit}, {m_previewCaption, Mode::preview}}) {
+        auto* effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+        m_faded.push_back({widget, effect, mode});
+    }
+    m_modeAmount = new SpringValue(DS::hover(), 0, this);
+    connect(m_modeAmount, &SpringValue::changed, this, &RecycleReviewDialog::showModeAmount);
+    connect(m_modeAmount, &SpringValue::settled, this, &RecycleReviewDialog::showModeAmount);
+    showModeAmount();
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, &RecycleReviewDialog::refresh);
     // A pane that closes is released with an agent-state bump; tabs change with it.
@@ -308,7 +388,8 @@ QWidget* RecycleReviewDialog::makeHeader() {
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
 
-    auto* track = new Panel(m_theme, std::nullopt, header);
+    auto* track = new ModeTrack(m_theme, header);
+    m_modeTrack = track;
     auto* segments = new QHBoxLayout(track);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(0);
@@ -321,6 +402,7 @@ QWidget* RecycleReviewDialog::makeHeader() {
     segments->addWidget(preview);
     m_editSegment = edit;
     m_previewSegment = preview;
+    track->setSegments(edit, preview);
     connect(edit, &QAbstractButton::clicked, this, [this] { setMode(Mode::edit); });
     connect(preview, &QAbstractButton::clicked, this, [this] { setMode(Mode::preview); });
     row->addWidget(track, 0, Qt::AlignVCenter);
@@ -345,8 +427,11 @@ QWidget* RecycleReviewDialog::makeCaption() {
     row->setSpacing(8);
     m_editCaption = new SectionLabel(QStringLiteral("Briefing \u2014 pasted verbatim"), m_theme, std::nullopt, caption);
     m_previewCaption = new SectionLabel(QStringLiteral("Briefing \u2014 rendered"), m_theme, std::nullopt, caption);
-    row->addWidget(m_editCaption);
-    row->addWidget(m_previewCaption);
+    auto* captions = new QStackedLayout;
+    captions->setStackingMode(QStackedLayout::StackAll);
+    captions->addWidget(m_editCaption);
+    captions->addWidget(m_previewCaption);
+    row->addLayout(captions);
     m_editedTag = new EditedTag(m_theme, caption);
     row->addWidget(m_editedTag);
     m_reset = new PlainButton(QStringLiteral("Reset"), DesignPaint::withOpacity(m_theme.foreground, 0.55), caption);
@@ -420,11 +505,36 @@ void RecycleReviewDialog::setMode(Mode mode) {
     (mode == Mode::edit ? m_editSegment : m_previewSegment)->setChecked(true);
     if (mode == Mode::preview)
         m_preview->setText(text());
-    m_content->setCurrentIndex(mode == Mode::edit ? 0 : 1);
-    m_editCaption->setVisible(mode == Mode::edit);
-    m_previewCaption->setVisible(mode == Mode::preview);
+    const double amount = mode == Mode::edit ? 0 : 1;
+    if (isVisible())
+        m_modeAmount->setTarget(amount);
+    else
+        m_modeAmount->snapTo(amount);
+    showModeAmount();
     if (mode == Mode::edit)
         focusEditorSoon();
+}
+
+double RecycleReviewDialog::modeAmount() const { return m_modeAmount->value(); }
+
+bool RecycleReviewDialog::isModeMoving() const { return m_modeAmount->isMoving(); }
+
+void RecycleReviewDialog::showModeAmount() {
+    const double amount = std::clamp(m_modeAmount->value(), 0.0, 1.0);
+    const bool moving = m_modeAmount->isMoving();
+    for (const Faded& faded : m_faded) {
+        const bool current = faded.mode == m_mode;
+        const double opacity = faded.mode == Mode::edit ? 1 - amount : amount;
+        // At rest only the current page is there (and takes input); in motion both show, faded.
+        faded.widget->setVisible(current || (moving && opacity > 0.001));
+        faded.effect->setOpacity(opacity);
+        faded.effect->setEnabled(moving);
+        if (current)
+            faded.widget->raise();
+    }
+    static_cast<ModeTrack*>(m_modeTrack)->setAmount(m_modeAmount->value());
+    static_cast<ModeSegment*>(m_editSegment)->setSelectedAmount(1 - amount);
+    static_cast<ModeSegment*>(m_previewSegment)->setSelectedAmount(amount);
 }
 
 bool RecycleReviewDialog::paneExists() const {
@@ -502,9 +612,7 @@ void RecycleReviewDialog::refresh() {
     }
     m_followEdited();
     m_stats->setText(QStringLiteral("// ") + RecycleBriefingStats::measure(text()).label());
-    const QString shownSubtitle = QStringLiteral("// ") + subtitle();
-    m_subtitle->setToolTip(shownSubtitle);
-    m_subtitle->setText(QFontMetricsF(m_subtitle->font()).elidedText(shownSubtitle, Qt::ElideLeft, std::max(m_subtitle->width(), 200)));
+    elideSubtitle();
     const bool exists = paneExists();
     const QColor noticeColor = exists ? DesignPaint::withOpacity(m_theme.foreground, 0.35) : m_theme.ansiNormal[1].toQColor();
     m_notice->setText(notice());
@@ -514,8 +622,19 @@ void RecycleReviewDialog::refresh() {
     m_confirm->setEnabled(canConfirm());
     if (m_mode == Mode::preview)
         m_preview->setText(text());
-    m_editCaption->setVisible(m_mode == Mode::edit);
-    m_previewCaption->setVisible(m_mode == Mode::preview);
+}
+
+void RecycleReviewDialog::elideSubtitle() {
+    const QString shownSubtitle = QStringLiteral("// ") + subtitle();
+    m_subtitle->setToolTip(shownSubtitle);
+    m_subtitle->setText(
+        QFontMetricsF(m_subtitle->font()).elidedText(shownSubtitle, Qt::ElideLeft, std::max(m_subtitle->width(), 200)));
+}
+
+void RecycleReviewDialog::resizeEvent(QResizeEvent* event) {
+    // The layouts, told of the resize first, have given the subtitle its new width.
+    QWidget::resizeEvent(event);
+    elideSubtitle();
 }
 
 void RecycleReviewDialog::focusEditorSoon() {

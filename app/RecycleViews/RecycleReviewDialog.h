@@ -9,11 +9,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
 class QScrollArea;
-class QStackedWidget;
+class QGraphicsOpacityEffect;
 class QAbstractButton;
 
 namespace kelvra {
@@ -45,7 +46,11 @@ public:
 
     QString text() const;
     Mode mode() const { return m_mode; }
+    // Switches at once; the picker's fill slides and the panels cross-fade with the hover spring.
     void setMode(Mode mode);
+    // Where the switch is shown: 0 Edit, 1 Preview (the spring may pass either end briefly).
+    double modeAmount() const;
+    bool isModeMoving() const;
     bool paneExists() const;
     bool isEdited() const;
     bool canConfirm() const;
@@ -72,6 +77,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
@@ -79,6 +85,9 @@ private:
     QWidget* makeHeader();
     QWidget* makeCaption();
     QWidget* makeFooter();
+    void showModeAmount();
+    // Fits the subtitle to its width, shortened at its start.
+    void elideSubtitle();
 
     AppModel& m_app;
     QPointer<MemoryModel> m_memory;
@@ -100,7 +109,15 @@ private:
     std::function<void()> m_followEdited;
     QAbstractButton* m_reset = nullptr;
     QLabel* m_stats = nullptr;
-    QStackedWidget* m_content = nullptr;
+    SpringValue* m_modeAmount = nullptr;
+    QWidget* m_modeTrack = nullptr;
+    // The panels and captions of Edit and Preview, each faded with the switch.
+    struct Faded {
+        QWidget* widget;
+        QGraphicsOpacityEffect* effect;
+        Mode mode;
+    };
+    std::vector<Faded> m_faded;
     QPlainTextEdit* m_editor = nullptr;
     QScrollArea* m_previewScroll = nullptr;
     BriefingMarkdownView* m_preview = nullptr;

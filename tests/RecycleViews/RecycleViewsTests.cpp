@@ -6,6 +6,8 @@
 #include "RecycleViews/BriefingMarkdownView.h"
 #include "RecycleViews/RecycleContextChip.h"
 #include "RecycleViews/RecycleReviewDialog.h"
+#include "Recycle/BriefingInline.h"
+#include "support/ManualAnimationClock.h"
 #include "support/QtWait.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,8 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -273,6 +277,30 @@ TEST_F(ReviewSheet, TheSubtitleNamesTheAgentTheSourceAndTheLiveFolder) {
     EXPECT_FALSE(dialog->canConfirm()) << "no such pane";
 }
 
+// A long folder shortens the subtitle at its start, and it is fitted again whenever the sheet
+// changes width.
+TEST_F(ReviewSheet, TheSubtitleFitsItsWidthShortenedAtItsStart) {
+    test::TempDir deep{"kelvra-review-" + std::string(200, 'd')};
+    test::PaneOptions options;
+    options.workingDirectory = deep.path().string();
+    const Uuid deepPane = openPane(std::move(options));
+    waitForShell(deepPane);
+    open(draft("x", true), deepPane);
+    auto* label = child<QLabel>("recycleSubtitle");
+    const QString whole = QStringLiteral("// ") + dialog->subtitle();
+    EXPECT_EQ(label->toolTip(), whole);
+    for (const int width : {RecycleReviewDialog::minimumSheetSize().width(), RecycleReviewDialog::maximumSheetSize().width(),
+                            RecycleReviewDialog::idealSheetSize().width()}) {
+        sheet.dialog()->resize(width, 720);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(width);
+        const QString shown = label->text();
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(shown), label->width());
+        EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(whole.endsWith(shown.mid(1)));
+    }
+}
+
 TEST_F(ReviewSheet, TheConfirmKeyCapReadsTheChord) {
     open(draft());
     EXPECT_EQ(child("recycleConfirmKeyCap")->accessibleName(), QStringLiteral("Ctrl+Return"));
@@ -290,11 +318,123 @@ TEST_F(ReviewSheet, PicturesOfEditAndPreviewInDarkAndLight) {
         QCoreApplication::processEvents();
         EXPECT_FALSE(savePicture(*sheet.dialog(), QStringLiteral("recycle-review-edit-") + themeName).isEmpty());
         dialog->setMode(RecycleReviewDialog::Mode::preview);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->isModeMoving(); }));
         QCoreApplication::processEvents();
         EXPECT_FALSE(savePicture(*sheet.dialog(), QStringLiteral("recycle-review-preview-") + themeName).isEmpty());
         model->setActiveModal(std::nullopt);
         ASSERT_TRUE(waitGone(dialog));
     }
+}
+
+// The switch is at once for the model and shown with the hover spring: the picker's fill slides,
+// the panels cross-fade, and at rest only the chosen panel is there. A switch back mid-way turns
+// around from where it is.
+class ReviewModeSwitch : public ReviewSheet, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ReviewModeSwitch, SlidesAndCrossFadesWithTheHoverSpring) {
+    test::ManualAnimationClock clock;
+    {
+        const char* themeName = GetParam();
+        model->setTheme(Theme::named(themeName));
+        open(draft("# Briefing\n\n- one\n- two\n\nSome *work* left."));
+        sheet.dialog()->resize(RecycleReviewDialog::idealSheetSize());
+        QCoreApplication::processEvents();
+        QWidget* editorPage = editor();
+        QWidget* previewPage = child("recyclePreview");
+        const auto opacity = [](QWidget* widget) {
+            return static_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())->opacity();
+        };
+        EXPECT_TRUE(editorPage->isVisible());
+        EXPECT_FALSE(previewPage->isVisible());
+
+        QTest::mouseClick(child<QAbstractButton>("recycleModePreview"), Qt::LeftButton);
+        EXPECT_EQ(dialog->mode(), RecycleReviewDialog::Mode::preview);
+        clock.advance(0);
+        EXPECT_LT(dialog->modeAmount(), 0.05) << "no jump";
+        clock.advance(60);
+        const double midway = dialog->modeAmount();
+        EXPECT_GT(midway, 0.05);
+        EXPECT_LT(midway, 0.95);
+        EXPECT_TRUE(editorPage->isVisible());
+        EXPECT_TRUE(previewPage->isVisible());
+        EXPECT_NEAR(opacity(previewPage), midway, 1e-6);
+        EXPECT_NEAR(opacity(editorPage), 1 - midway, 1e-6);
+        QCoreApplication::processEvents();
+        savePicture(*sheet.dialog(), QStringLiteral("recycle-review-switching-") + themeName);
+
+        clock.advance(2000);
+        EXPECT_DOUBLE_EQ(dialog->modeAmount(), 1);
+        EXPECT_FALSE(dialog->isModeMoving());
+        EXPECT_FALSE(editorPage->isVisible());
+        EXPECT_TRUE(previewPage->isVisible());
+        EXPECT_FALSE(previewPage->graphicsEffect()->isEnabled()) << "no offscreen pass at rest";
+
+        // Back to Edit, turned around mid-way toward Preview again: it starts where it was.
+        QTest::mouseClick(child<QAbstractButton>("recycleModeEdit"), Qt::LeftButton);
+        clock.advance(60);
+        const double turning = dialog->modeAmount();
+        EXPECT_LT(turning, 0.95);
+        QTest::mouseClick(child<QAbstractButton>("recycleModePreview"), Qt::LeftButton);
+        clock.advance(0);
+        EXPECT_NEAR(dialog->modeAmount(), turning, 0.05);
+        QTest::mouseClick(child<QAbstractButton>("recycleModeEdit"), Qt::LeftButton);
+        clock.advance(2000);
+        EXPECT_DOUBLE_EQ(dialog->modeAmount(), 0);
+        EXPECT_TRUE(editorPage->isVisible());
+        EXPECT_FALSE(previewPage->isVisible());
+        EXPECT_EQ(dialog->text(), QStringLiteral("# Briefing\n\n- one\n- two\n\nSome *work* left."));
+        QCoreApplication::processEvents();
+        savePicture(*sheet.dialog(), QStringLiteral("recycle-review-edit-at-rest-") + themeName);
+        model->setActiveModal(std::nullopt);
+        clock.advance(2000);
+        ASSERT_TRUE(waitGone(dialog));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ReviewModeSwitch, testing::Values("Dark", "Light"));
+
+// A paragraph's lines sit 2 points further apart than the font's own lines; other blocks keep
+// the font's spacing. Measured against a label of the same text and font without the gap.
+struct ParagraphCase {
+    const char* text;
+    int extra; // points added to the height
+    friend void PrintTo(const ParagraphCase& item, std::ostream* out) { *out << testing::PrintToString(item.text); }
+};
+
+class ParagraphSpacing : public testing::TestWithParam<ParagraphCase> {};
+
+TEST_P(ParagraphSpacing, AddsTwoPointsBetweenLines) {
+    const QString text = QString::fromUtf8(GetParam().text);
+    BriefingMarkdownView view(text, Theme::named("Dark"));
+    view.resize(600, 400);
+    auto* paragraph = view.findChild<QLabel*>();
+    ASSERT_NE(paragraph, nullptr);
+    QLabel reference;
+    reference.setTextFormat(Qt::RichText);
+    reference.setText(BriefingInline::html(text, QStringLiteral("#ff0000")));
+    reference.setFont(paragraph->font());
+    reference.setWordWrap(true);
+    EXPECT_EQ(paragraph->heightForWidth(600) - reference.heightForWidth(600), GetParam().extra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ParagraphSpacing,
+                         testing::Values(ParagraphCase{"one line", 0}, ParagraphCase{"one\ntwo", 2},
+                                         ParagraphCase{"one\ntwo\nthree *four*", 4}));
+
+// A list marker (monospaced 12.5 pt) and its item (13 pt) share the first line's baseline.
+TEST(BriefingList, MarkersSitOnTheItemsBaseline) {
+    BriefingMarkdownView view(QStringLiteral("- first item\n1. numbered item"), Theme::named("Light"));
+    view.resize(500, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    const QList<QLabel*> labels = view.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 4);
+    const auto baseline = [&](QLabel* label) {
+        return label->mapTo(&view, QPoint(0, 0)).y() + label->contentsMargins().top() +
+               QFontMetricsF(label->font()).ascent();
+    };
+    for (int row = 0; row < 2; ++row)
+        EXPECT_NEAR(baseline(labels[2 * row]), baseline(labels[2 * row + 1]), 1.0) << "row " << row;
 }
 
 // The chip over real estimates: a Claude Code pane (the recording helper under the agent's name)
