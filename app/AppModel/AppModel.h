@@ -58,6 +58,7 @@
 #include "AgentAccounts/PaneAgentAccount.h"
 #include "Agents/CLIAgent.h"
 #include "Agents/CLIAgentSessionTracker.h"
+#include "Assistant/AssistantAgentTools.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
 #include "Input/ShortcutAction.h"
@@ -571,6 +572,15 @@ public:
     // when first needed.
     AgentNotificationCenter& notificationCenter();
 
+    // --- The copilot's hands on the agents ---
+
+    // The live agents (terminal panes whose tracker knows the agent and a callsign) of every
+    // workspace, in workspace and pane order.
+    std::vector<AssistantAgentTools::RosterEntry> assistantAgentRoster() const;
+    // Types a task into the agent with that callsign, refined by the prompt improver when one is
+    // configured. Never fails: a refusal is a text beginning "Error: ".
+    QCoro::Task<std::string> assistantAssignTask(std::string callsign, std::string prompt);
+
     // --- Preset launch, saved presets, browser panes and terminal links ---
 
     // What the crew is asked for one agent pane of a launch.
@@ -997,8 +1007,6 @@ private:
                                      const WorkspaceTab& workspace, const std::optional<std::string>& sourceDirectory,
                                      CrewLaunchOptions options = {});
     void startCrew(StartupRun& run);
-    // Whether a pane of the workspace may join its crew.
-    bool isCrewEligible(const WorkspaceTab& workspace) const;
 
     std::shared_ptr<CrewHost> m_crewHost = makeCrewHost();
     std::unique_ptr<CrewModel> m_crew = makeCrew(false);

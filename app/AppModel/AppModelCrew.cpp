@@ -121,10 +121,6 @@ AppModel::TerminalPrelaunch AppModel::planCrewLaunch(const Uuid& pane, const std
     return m_crew->planLaunch(pane, *agent, workspace.id(), isCrewEligible(workspace), sourceDirectory, options);
 }
 
-bool AppModel::isCrewEligible(const WorkspaceTab& workspace) const {
-    return m_crew->isEligible(describeForCrew(workspace));
-}
-
 // Every crew change is a change of this model for the views drawn from it.
 std::unique_ptr<CrewModel> AppModel::makeCrew(bool hostsServices) {
     auto crew = std::make_unique<CrewModel>(CrewStore(DataPaths::configDirectory() / "crew.json"),

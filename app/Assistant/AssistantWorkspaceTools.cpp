@@ -188,7 +188,7 @@ std::string AssistantWorkspaceTools::addedReport(std::string_view workspace, con
     std::string text = "Added " + std::to_string(count) + paneNoun(count) + " to workspace \"" + std::string(workspace) +
                        "\": " + countedComposition(added, ", ") + ". The new panes split into the existing layout.";
     // Unlike an opened workspace, an added ollama pane starts no agent by itself.
-    if (std::any_of(added.begin(), added.end(), [](PresetPaneType type) { return command(type).has_value(); }))
+    if (std::any_of(added.begin(), added.end(), [](PresetPaneType type) { return launchCommand(type).has_value(); }))
         text += kAgentsStarting;
     return text;
 }

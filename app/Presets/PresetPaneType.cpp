@@ -42,7 +42,7 @@ std::string_view label(PresetPaneType type) {
     return "Terminal";
 }
 
-std::optional<std::string_view> command(PresetPaneType type) {
+std::optional<std::string_view> launchCommand(PresetPaneType type) {
     switch (type) {
     // Codex notifies through OSC 9 and names its run state in the title, which the agent tracker reads;
     // the JSON array is single-quoted so the shell passes it through.

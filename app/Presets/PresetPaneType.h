@@ -26,7 +26,7 @@ std::optional<PresetPaneType> presetPaneTypeFromRaw(std::string_view raw);
 std::string_view label(PresetPaneType type);
 // The shell line that starts the kind's agent with no preset options; none for ollama (the launch
 // plan gives it commands of its own), a plain terminal and a browser.
-std::optional<std::string_view> command(PresetPaneType type);
+std::optional<std::string_view> launchCommand(PresetPaneType type);
 
 // The kind's fixed brand colour, opaque. A plain terminal has no brand: it takes the neutral
 // secondary grey that stands for a dimmed foreground on dark and light backgrounds alike.
