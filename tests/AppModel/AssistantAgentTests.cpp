@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AI/PromptImprover.h"
+#include "Terminal/PseudoTerminal.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ProcessProbe.h"
 #include "support/QtWait.h"
@@ -74,8 +75,14 @@ protected:
         settings.openAIBaseURL = server.baseURL() + "/v1";
         model->setSettings(settings);
     }
+    // The hook event as the agent prints it; the tracker may see it only after earlier output.
     void block(const Uuid& pane, const std::string& summary) {
         session(pane).consume(agentHook("permission_request", ",\"summary\":\"" + summary + "\""));
+        EXPECT_TRUE(test::waitUntil([&] { return tracker(pane).status().isBlocked(); }));
+    }
+    void submitted(const Uuid& pane, const std::string& query) {
+        session(pane).consume(agentHook("prompt_submit", ",\"query\":\"" + query + "\""));
+        EXPECT_TRUE(test::waitUntil([&] { return tracker(pane).latestQuery() == QString::fromStdString(query); }));
     }
     std::string assign(const std::string& who, const std::string& prompt) {
         auto outcome = test::awaitOutcome(model->assistantAssignTask(who, prompt));
@@ -114,7 +121,7 @@ TEST_F(AssistantAgents, TheRosterHoldsOnlyLiveAgentsInWalkOrder) {
 
 TEST_F(AssistantAgents, TheRosterStatusFollowsTheTracker) {
     const Uuid pane = agentPane();
-    session(pane).consume(agentHook("prompt_submit", ",\"query\":\"fix the login\""));
+    submitted(pane, "fix the login");
     auto entry = model->assistantAgentRoster().at(0);
     EXPECT_EQ(entry.status, AgentStatus::working());
     EXPECT_EQ(entry.lastTask, "fix the login");
@@ -125,6 +132,7 @@ TEST_F(AssistantAgents, TheRosterStatusFollowsTheTracker) {
     EXPECT_EQ(entry.status.message, "Bash");
 
     session(pane).consume(agentHook("stop"));
+    EXPECT_TRUE(test::waitUntil([&] { return tracker(pane).status().isSuccess(); }));
     EXPECT_EQ(model->assistantAgentRoster().at(0).status, AgentStatus::ready());
 }
 
@@ -179,7 +187,7 @@ TEST_F(AssistantAgents, WithoutAnImproverThePromptIsTypedAtOnce) {
 
 TEST_F(AssistantAgents, AWorkingAgentGetsThePromptQueued) {
     const Uuid pane = agentPane();
-    session(pane).consume(agentHook("prompt_submit", ",\"query\":\"first\""));
+    submitted(pane, "first");
     const std::string title = model->displayTitle(*model->tabs()[0]);
     const std::string report = assign(callsign(pane), "second");
     EXPECT_EQ(report, "Task submitted to " + callsign(pane) + " (Claude Code) in workspace \"" + title + "\" — " +
