@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "AI/ModelEnvironment.h"
+#include "AI/ProviderError.h"
 #include "Settings/AppSettings.h"
 #include "core/TextTrim.h"
 
@@ -119,6 +120,23 @@ std::string PromptImprover::buildUserPrompt(const std::string& request, std::opt
         text += "\nWorking directory: " + *workingDirectory;
     text += "\n\nTask description to rewrite:\n" + request;
     return text;
+}
+
+QCoro::Task<std::string> PromptImprover::rewrite(AppSettings settings, std::optional<std::string> systemPrompt,
+                                                 std::string request, std::optional<CLIAgent> agent,
+                                                 std::optional<std::string> workingDirectory) {
+    const std::optional<LocalAIProvider> provider = makeProvider(settings);
+    if (!provider)
+        throw ProviderError::notConfigured();
+    std::string system = systemPrompt ? std::move(*systemPrompt) : instructions() + agentBriefing(agent);
+    std::string user = buildUserPrompt(request, agent, workingDirectory);
+    const std::string reply = co_await (provider->provider == TaskProvider::anthropic
+                                            ? provider->completeAnthropic(std::move(system), std::move(user))
+                                            : provider->completeOpenAI(std::move(system), std::move(user)));
+    const std::string_view trimmed = TextTrim::whitespaceAndNewlines(reply);
+    if (trimmed.empty())
+        throw ProviderError::badResponse("Empty model response");
+    co_return std::string(trimmed);
 }
 
 } // namespace kelvra

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <QCoro/QCoroTask>
+
 #include "AI/LocalAIProvider.h"
 #include "Agents/CLIAgent.h"
 
@@ -34,6 +36,14 @@ public:
     // request unchanged.
     static std::string buildUserPrompt(const std::string& request, std::optional<CLIAgent> agent,
                                        const std::optional<std::string>& workingDirectory);
+
+    // One rewrite of `request` for `agent`: the instructions and the agent's briefing as the
+    // system text unless `systemPrompt` replaces them. Yields the trimmed answer; throws
+    // ProviderError (notConfigured without a back end, badResponse for a blank answer) and passes
+    // the completion's own failures through.
+    static QCoro::Task<std::string> rewrite(AppSettings settings, std::optional<std::string> systemPrompt,
+                                            std::string request, std::optional<CLIAgent> agent,
+                                            std::optional<std::string> workingDirectory);
 };
 
 } // namespace kelvra

@@ -59,6 +59,7 @@
 #include "AgentAccounts/PaneAgentAccount.h"
 #include "Agents/CLIAgent.h"
 #include "Agents/CLIAgentSessionTracker.h"
+#include "Assistant/AssistantAgentTools.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
 #include "Input/ShortcutAction.h"
@@ -597,6 +598,15 @@ public:
     // The desktop notifications and launcher badge of this model's panes; joins the session bus
     // when first needed.
     AgentNotificationCenter& notificationCenter();
+
+    // --- The copilot's hands on the agents ---
+
+    // The live agents (terminal panes whose tracker knows the agent and a callsign) of every
+    // workspace, in workspace and pane order.
+    std::vector<AssistantAgentTools::RosterEntry> assistantAgentRoster() const;
+    // Types a task into the agent with that callsign, refined by the prompt improver when one is
+    // configured. Never fails: a refusal is a text beginning "Error: ".
+    QCoro::Task<std::string> assistantAssignTask(std::string callsign, std::string prompt);
 
     // --- Preset launch, saved presets, browser panes and terminal links ---
 

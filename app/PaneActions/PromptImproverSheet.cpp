@@ -7,7 +7,6 @@
 
 #include "AI/CharacterCut.h"
 #include "AI/PromptImprover.h"
-#include "AI/ProviderError.h"
 #include "AppModel/AppModel.h"
 #include "PaneActions/PaneActionHooks.h"
 #include "Terminal/SystemClipboard.h"
@@ -27,23 +26,6 @@ struct ImproveOutcome {
     std::optional<std::string> reply;
     std::optional<std::string> failure;
 };
-
-QCoro::Task<std::string> rewrite(AppSettings settings, std::optional<std::string> seedSystemPrompt, std::string request,
-                                 std::optional<CLIAgent> agent, std::optional<std::string> workingDirectory) {
-    const std::optional<LocalAIProvider> provider = PromptImprover::makeProvider(settings);
-    if (!provider)
-        throw ProviderError::notConfigured();
-    std::string system =
-        seedSystemPrompt ? *seedSystemPrompt : PromptImprover::instructions() + PromptImprover::agentBriefing(agent);
-    std::string user = PromptImprover::buildUserPrompt(request, agent, workingDirectory);
-    const std::string reply = co_await (provider->provider == TaskProvider::anthropic
-                                            ? provider->completeAnthropic(std::move(system), std::move(user))
-                                            : provider->completeOpenAI(std::move(system), std::move(user)));
-    const std::string_view trimmed = TextTrim::whitespaceAndNewlines(reply);
-    if (trimmed.empty())
-        throw ProviderError::badResponse("Empty model response");
-    co_return std::string(trimmed);
-}
 
 QCoro::Task<ImproveOutcome> catching(QCoro::Task<std::string> task) {
     ImproveOutcome outcome;
@@ -204,7 +186,7 @@ void PromptImproverSheet::improve() {
     const std::optional<CLIAgent> captured = agent();
     const TerminalSession* session = m_app.terminalSessions().find(m_targetPaneID);
     std::optional<std::string> directory = session ? std::optional(session->workingDirectory()) : std::nullopt;
-    auto task = catching(rewrite(m_app.settings(), m_seed ? m_seed->systemPrompt : std::nullopt, request, captured,
+    auto task = catching(PromptImprover::rewrite(m_app.settings(), m_seed ? m_seed->systemPrompt : std::nullopt, request, captured,
                                  std::move(directory)));
     // Bound to this object: a reply after the sheet closed is dropped with it.
     QCoro::connect(std::move(task), this, [this, captured](ImproveOutcome outcome) {

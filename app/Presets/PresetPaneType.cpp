@@ -26,6 +26,42 @@ std::optional<PresetPaneType> presetPaneTypeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+std::string_view label(PresetPaneType type) {
+    switch (type) {
+    case PresetPaneType::codex: return "Codex";
+    case PresetPaneType::kimi: return "Kimi Code";
+    case PresetPaneType::claude: return "Claude";
+    case PresetPaneType::grok: return "Grok";
+    case PresetPaneType::droid: return "Droid";
+    case PresetPaneType::cursor: return "Cursor Agent";
+    case PresetPaneType::openCode: return "OpenCode";
+    case PresetPaneType::ollama: return "Ollama";
+    case PresetPaneType::terminal: return "Terminal";
+    case PresetPaneType::browser: return "Browser";
+    }
+    return "Terminal";
+}
+
+std::optional<std::string_view> launchCommand(PresetPaneType type) {
+    switch (type) {
+    // Codex notifies through OSC 9 and names its run state in the title, which the agent tracker reads;
+    // the JSON array is single-quoted so the shell passes it through.
+    case PresetPaneType::codex:
+        return "codex -c tui.notification_condition=always -c tui.notification_method=osc9 "
+               "-c 'tui.terminal_title=[\"app-name\",\"run-state\"]'";
+    case PresetPaneType::kimi: return "kimi --yolo";
+    case PresetPaneType::claude: return "claude";
+    case PresetPaneType::grok: return "grok";
+    case PresetPaneType::droid: return "droid";
+    case PresetPaneType::cursor: return "cursor-agent";
+    case PresetPaneType::openCode: return "opencode --auto";
+    case PresetPaneType::ollama:
+    case PresetPaneType::terminal:
+    case PresetPaneType::browser: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 Color accentColor(PresetPaneType type) {
     switch (type) {
     case PresetPaneType::codex: return Color::fromRgba(0x10A37FFF);

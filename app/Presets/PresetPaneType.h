@@ -22,6 +22,12 @@ std::string_view rawValue(PresetPaneType type);
 // The kind of an exact raw value ("opencode", not "openCode"); nothing for any other text.
 std::optional<PresetPaneType> presetPaneTypeFromRaw(std::string_view raw);
 
+// The kind's name as people read it ("Claude", "Kimi Code").
+std::string_view label(PresetPaneType type);
+// The shell line that starts the kind's agent with no preset options; none for ollama (the launch
+// plan gives it commands of its own), a plain terminal and a browser.
+std::optional<std::string_view> launchCommand(PresetPaneType type);
+
 // The kind's fixed brand colour, opaque. A plain terminal has no brand: it takes the neutral
 // secondary grey that stands for a dimmed foreground on dark and light backgrounds alike.
 Color accentColor(PresetPaneType type);
