@@ -1,5 +1,6 @@
 #include "Terminal/TerminalOutputPump.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -26,6 +27,11 @@ void TerminalOutputPump::consume(std::string_view bytes) {
 
 void TerminalOutputPump::runTurn() {
     m_turnRequested = false;
+    if (std::exchange(m_measuringPublication, false) && m_lastPublication) {
+        const auto shown = m_clock() - *m_lastPublication;
+        m_publicationSpacing = std::max<std::chrono::steady_clock::duration>(kPublishInterval,
+                                                                             2 * shown - kPublishInterval);
+    }
     // Publishing costs about as much again as parsing, per line: the size budget keeps a turn
     // short on a fast machine too.
     const auto deadline = std::chrono::steady_clock::now() + m_turnBudget;
@@ -35,12 +41,19 @@ void TerminalOutputPump::runTurn() {
         parsed += slice.size();
         parse(slice);
     } while (!m_backlog.isEmpty() && parsed < kTurnMaxBytes && std::chrono::steady_clock::now() < deadline);
-    if (m_backlog.isEmpty() || !m_lastPublication || m_clock() - *m_lastPublication >= kPublishInterval)
+    bool published = false;
+    if (m_backlog.isEmpty() || !m_lastPublication || m_clock() - *m_lastPublication >= m_publicationSpacing) {
         publish();
+        published = true;
+    }
 
     m_hooks.pauseReading(m_backlog.size() >= kReadAheadLimit);
-    if (!m_backlog.isEmpty())
+    if (!m_backlog.isEmpty()) {
+        m_measuringPublication = published;
         requestTurn();
+    } else {
+        m_publicationSpacing = kPublishInterval;
+    }
 }
 
 void TerminalOutputPump::flush() {
