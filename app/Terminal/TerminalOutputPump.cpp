@@ -1,6 +1,5 @@
 #include "Terminal/TerminalOutputPump.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -27,11 +26,6 @@ void TerminalOutputPump::consume(std::string_view bytes) {
 
 void TerminalOutputPump::runTurn() {
     m_turnRequested = false;
-    if (std::exchange(m_measuringPublication, false) && m_lastPublication) {
-        const auto shown = m_clock() - *m_lastPublication;
-        m_publicationSpacing = std::max<std::chrono::steady_clock::duration>(kPublishInterval,
-                                                                             2 * shown - kPublishInterval);
-    }
     // Publishing costs about as much again as parsing, per line: the size budget keeps a turn
     // short on a fast machine too.
     const auto deadline = std::chrono::steady_clock::now() + m_turnBudget;
@@ -41,19 +35,12 @@ void TerminalOutputPump::runTurn() {
         parsed += slice.size();
         parse(slice);
     } while (!m_backlog.isEmpty() && parsed < kTurnMaxBytes && std::chrono::steady_clock::now() < deadline);
-    bool published = false;
-    if (m_backlog.isEmpty() || !m_lastPublication || m_clock() - *m_lastPublication >= m_publicationSpacing) {
+    if (m_backlog.isEmpty() || !m_lastPublication || m_clock() - *m_lastPublication >= kPublishInterval)
         publish();
-        published = true;
-    }
 
     m_hooks.pauseReading(m_backlog.size() >= kReadAheadLimit);
-    if (!m_backlog.isEmpty()) {
-        m_measuringPublication = published;
+    if (!m_backlog.isEmpty())
         requestTurn();
-    } else {
-        m_publicationSpacing = kPublishInterval;
-    }
 }
 
 void TerminalOutputPump::flush() {

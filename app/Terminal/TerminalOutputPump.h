@@ -20,10 +20,7 @@ namespace kelvra {
 // flooding program then waits for the pane, not the interface for the program). While output
 // keeps waiting, a turn publishes only once a display refresh has passed since the last
 // publication: each publication rebuilds the visible screen, and a flood would otherwise spend
-// most of its time drawing frames nobody sees. A publication that takes longer than a refresh to
-// show (its layout and paint run before the next turn) pushes the next one back by twice its
-// overrun, so a slow frame still leaves the parser about as much time as it took. The turn that
-// catches up always publishes. Text written
+// most of its time drawing frames nobody sees. The turn that catches up always publishes. Text written
 // into the pane from inside (the inline AI chat) is parsed and published at once, unless the
 // child's output still waits: then it waits behind it, in order. Owned by the session, which
 // gives it the parse, the publication, the turn request and the read pause.
@@ -76,10 +73,6 @@ private:
     Hooks m_hooks;
     Clock m_clock = [] { return std::chrono::steady_clock::now(); };
     std::optional<std::chrono::steady_clock::time_point> m_lastPublication;
-    // Set by a publishing turn that asked for another: the next turn learns what the publication
-    // cost to show.
-    bool m_measuringPublication = false;
-    std::chrono::steady_clock::duration m_publicationSpacing = kPublishInterval;
     OutputBacklog m_backlog;
     bool m_turnRequested = false;
     std::chrono::microseconds m_turnBudget = kDefaultTurnBudget;

@@ -126,32 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Refreshes, OutputPumpPublication,
                                            PublicationRow{"TurnsOfARefresh", 16ms, {0, 1, 2, 3, 4}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// Frames that take longer than a refresh to show leave the parser time of its own: turns after a
-// publication that took 60 ms to show no longer publish each refresh, and the spacing returns to
-// a refresh once the flood is over.
-TEST_F(OutputPumpTest, SlowFramesPushTheNextPublicationBack) {
-    pump.setTurnBudget(0us);
-    const auto flood = [&](std::chrono::milliseconds publishedTurn, std::chrono::milliseconds otherTurn) {
-        pump.receive(QByteArray(40000, 'x'));
-        std::vector<int> publishing;
-        for (int turn = 0; turnsRequested > 0; ++turn) {
-            const auto before = std::count(events.begin(), events.end(), "publish");
-            --turnsRequested;
-            pump.runTurn();
-            const bool published = std::count(events.begin(), events.end(), "publish") > before;
-            if (published)
-                publishing.push_back(turn);
-            now += published ? publishedTurn : otherTurn;
-        }
-        return publishing;
-    };
-    // 60 ms to show: the next publication waits 104 ms (twice the 44 ms overrun beyond a refresh).
-    EXPECT_EQ(flood(60ms, 4ms), (std::vector<int>{0, 9}));
-    now += 1s;
-    // Fast frames again: one a refresh, as before.
-    EXPECT_EQ(flood(16ms, 16ms), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-}
-
 TEST_F(OutputPumpTest, OutputAfterAQuietSpellPublishesAtOnce) {
     timePerTurn = 0ms;
     pump.receive("first");
