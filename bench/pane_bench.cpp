@@ -43,6 +43,12 @@ namespace {
 constexpr int kColumns = 250;
 constexpr int kRows = 70;
 constexpr std::size_t kCatBytes = 50u * 1024 * 1024;
+
+// KELVRA_BENCH_CAT_MB shrinks the corpus for profiling runs.
+std::size_t catBytes() {
+    const QByteArray megabytes = qgetenv("KELVRA_BENCH_CAT_MB");
+    return megabytes.isEmpty() ? kCatBytes : std::size_t(megabytes.toULong()) * 1024 * 1024;
+}
 constexpr int kRestoredBlocks = 2000;
 constexpr int kLinesPerBlock = 100;
 
@@ -77,7 +83,7 @@ const fs::path& corpus() {
         const fs::path dir = fs::temp_directory_path() / ("kelvra-pane-bench-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         const fs::path file = dir / "flood.txt";
-        bench::writeFloodFile(file, kCatBytes, logLine);
+        bench::writeFloodFile(file, catBytes(), logLine);
         return file;
     }();
     static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);
