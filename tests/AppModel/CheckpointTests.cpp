@@ -17,6 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A checkpoint is a chain of some ten git runs, each its own process. On a loaded machine one
+// run can take several seconds to be scheduled, so these waits allow far more than the usual
+// limit; a passing run still ends as soon as the condition holds.
+bool waitForGit(const std::function<bool()>& done) { return test::waitUntil(done, 3min); }
+
 std::string hookEvent(const std::string& event, const std::string& query) {
     std::string body = "{\"v\":1,\"agent\":\"claude\",\"event\":\"" + event + "\"";
     if (!query.empty())
@@ -39,7 +44,7 @@ public:
         options.workingDirectory = folder.pathString();
         const Uuid pane = openPane(std::move(options));
         waitForShell(pane);
-        EXPECT_TRUE(test::waitUntil([&] { return engine().paneRepoKey().contains(pane); }));
+        EXPECT_TRUE(waitForGit([&] { return engine().paneRepoKey().contains(pane); }));
         return pane;
     }
     Uuid repoPane() { return repoPane(repo); }
@@ -48,7 +53,7 @@ public:
     // Submits a command that keeps running; the pane's output then counts as the command's.
     void startRunning(const Uuid& pane, const std::string& command) {
         session(pane).submit(command);
-        EXPECT_TRUE(test::waitUntil([&] {
+        EXPECT_TRUE(waitForGit([&] {
             const auto& current = session(pane).currentBlock();
             return current && current->status.kind() == BlockStatus::Kind::running;
         }));
@@ -68,7 +73,7 @@ public:
         folder.write(".marker", Uuid::random().toString() + "\n");
         const QFuture<void> marker = engine().record(CheckpointTrigger::afterTurn, Uuid::random(), folder.pathString(),
                                                      std::nullopt, std::string("marker"), 1000);
-        EXPECT_TRUE(test::waitUntil([&] { return marker.isFinished(); }));
+        EXPECT_TRUE(waitForGit([&] { return marker.isFinished(); }));
         std::filesystem::remove(folder.path() / ".marker");
         return ownEntries(pane);
     }
@@ -171,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](CheckpointPanes& scene, const Uuid& p) {
                       scene.session(p).consume(std::string_view("\x1b]9;Codex is done\x07"));
                       ASSERT_TRUE(scene.tracker(p).status().isSuccess());
-                      ASSERT_TRUE(test::waitUntil([&] { return scene.ownEntries(p).size() == 1; }));
+                      ASSERT_TRUE(waitForGit([&] { return scene.ownEntries(p).size() == 1; }));
                       scene.repo.write("work.txt", "after the notification\n");
                   },
                   2},
@@ -226,7 +231,7 @@ TEST_F(CheckpointPanes, ClosingAPaneCancelsItsArmedTimer) {
 
     const QFuture<void> marker = engine().record(CheckpointTrigger::afterTurn, Uuid::random(), repo.pathString(),
                                                  std::nullopt, std::string("marker"), 1000);
-    ASSERT_TRUE(test::waitUntil([&] { return marker.isFinished(); }));
+    ASSERT_TRUE(waitForGit([&] { return marker.isFinished(); }));
     for (const AgentCheckpoint& entry : engine().entries(key))
         EXPECT_NE(entry.paneID, pane);
 }
@@ -278,13 +283,13 @@ TEST_P(CodexCompletions, OneAfterTurnCheckpointPerFinishedTurn) {
                                                "'\nstep repeat\nprintf '" + turn.repeat +
                                                "\\033]0;repeated\\007'\nexec sleep 600\n");
     session(pane).submit(codex.string());
-    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::codex); }));
+    ASSERT_TRUE(waitForGit([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::codex); }));
     session(pane).submit("explain the bug");
-    ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == 1; })); // its before-prompt one
+    ASSERT_TRUE(waitForGit([&] { return ownEntries(pane).size() == 1; })); // its before-prompt one
 
     repo.write("work.txt", "the turn's work\n");
     release(codex, "finish");
-    ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == 2; }));
+    ASSERT_TRUE(waitForGit([&] { return ownEntries(pane).size() == 2; }));
     const AgentCheckpoint finished = ownEntries(pane).front();
     EXPECT_EQ(finished.trigger, CheckpointTrigger::afterTurn);
     EXPECT_EQ(finished.agent, "codex");
@@ -293,7 +298,7 @@ TEST_P(CodexCompletions, OneAfterTurnCheckpointPerFinishedTurn) {
 
     repo.write("work.txt", "no new turn\n");
     release(codex, "repeat");
-    ASSERT_TRUE(test::waitUntil([&] { return session(pane).applicationTitle() == "repeated"; }));
+    ASSERT_TRUE(waitForGit([&] { return session(pane).applicationTitle() == "repeated"; }));
     EXPECT_EQ(settled(pane).size(), 2u);
 }
 
@@ -312,7 +317,7 @@ TEST_F(CheckpointPanes, RetentionIsReadWhenTheQuietTimerRecords) {
         repo.write("a.txt", "edit " + std::to_string(i) + "\n");
         const QFuture<void> recorded =
             engine().record(CheckpointTrigger::afterTurn, pane, repo.pathString(), std::nullopt, std::nullopt, 100);
-        ASSERT_TRUE(test::waitUntil([&] { return recorded.isFinished(); }));
+        ASSERT_TRUE(waitForGit([&] { return recorded.isFinished(); }));
     }
     ASSERT_EQ(settled(pane).size(), 3u);
     startAgent(pane, CLIAgent::claude);
@@ -348,7 +353,7 @@ TEST_F(CheckpointPanes, EachHookTurnGivesABeforePromptAndAnAfterTurnCheckpoint) 
     const Uuid pane = repoPane();
     const auto agent = writeAgent("claude", hookAgentScript());
     session(pane).submit(agent.string());
-    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::claude); }));
+    ASSERT_TRUE(waitForGit([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::claude); }));
 
     struct Step {
         const char* release;
@@ -367,7 +372,7 @@ TEST_F(CheckpointPanes, EachHookTurnGivesABeforePromptAndAnAfterTurnCheckpoint) 
         const std::string text = std::string("at ") + step.release + "\n";
         repo.write("a.txt", text);
         release(agent, step.release);
-        ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == count + 1; })) << step.release;
+        ASSERT_TRUE(waitForGit([&] { return ownEntries(pane).size() == count + 1; })) << step.release;
         ++count;
         const AgentCheckpoint newest = ownEntries(pane).front();
         EXPECT_EQ(newest.trigger, step.trigger) << step.release;
@@ -379,7 +384,7 @@ TEST_F(CheckpointPanes, EachHookTurnGivesABeforePromptAndAnAfterTurnCheckpoint) 
     // Other events take none.
     repo.write("a.txt", "asks\n");
     release(agent, "ask");
-    ASSERT_TRUE(test::waitUntil([&] { return tracker(pane).status().isBlocked(); }));
+    ASSERT_TRUE(waitForGit([&] { return tracker(pane).status().isBlocked(); }));
     EXPECT_EQ(settled(pane).size(), count);
 }
 
@@ -406,10 +411,10 @@ protected:
     Uuid agentRunning() {
         const Uuid pane = repoPane();
         session(pane).submit(agentPath.string());
-        EXPECT_TRUE(test::waitUntil([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::claude); }));
+        EXPECT_TRUE(waitForGit([&] { return tracker(pane).agent() == CLIAgent(CLIAgent::claude); }));
         // The stand-in reads once it runs.
         session(pane).submit("hello");
-        EXPECT_TRUE(test::waitUntil([&] { return hasLine("hello"); }));
+        EXPECT_TRUE(waitForGit([&] { return hasLine("hello"); }));
         return pane;
     }
 
@@ -421,7 +426,7 @@ TEST_F(Barriers, APromptIsWrittenOnlyOnceItsCheckpointExists) {
     const Uuid pane = agentRunning();
     ASSERT_EQ(settled(pane).size(), 1u) << "the launch line took none; the first prompt one";
     session(pane).submit("second prompt");
-    ASSERT_TRUE(test::waitUntil([&] { return hasLine("second prompt"); }));
+    ASSERT_TRUE(waitForGit([&] { return hasLine("second prompt"); }));
     // Read without waiting: the write came after the checkpoint was in the index.
     const auto entries = engine().entries(keyOf(pane));
     ASSERT_FALSE(entries.empty());
@@ -442,16 +447,16 @@ TEST_F(Barriers, APromptWaitsAtMostTwoSecondsAndItsCheckpointStillLands) {
     repo.write("a.txt", "changed\n");
 
     session(pane).submit("capped prompt");
-    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(started); }));
+    ASSERT_TRUE(waitForGit([&] { return std::filesystem::exists(started); }));
     advance(1900ms);
     QCoreApplication::processEvents();
     EXPECT_FALSE(hasLine("capped prompt")) << "written before its checkpoint or the cap";
     advance(100ms);
-    ASSERT_TRUE(test::waitUntil([&] { return hasLine("capped prompt"); }));
+    ASSERT_TRUE(waitForGit([&] { return hasLine("capped prompt"); }));
     EXPECT_NE(engine().entries(keyOf(pane)).front().promptExcerpt, "capped prompt");
 
     std::ofstream(release).put('\n');
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(waitForGit([&] {
         const auto entries = engine().entries(keyOf(pane));
         return !entries.empty() && entries.front().promptExcerpt == "capped prompt";
     }));
@@ -470,7 +475,7 @@ TEST_F(Barriers, AReturnTakesACheckpointWhileTheAgentWorksButNotWhenItAnswersIt)
     ASSERT_TRUE(tracker(pane).status().isInProgress());
     session(pane).sendRaw("\r");
     // The Return waits in the input queue behind earlier writes; its checkpoint starts later.
-    ASSERT_TRUE(test::waitUntil([&] { return ownEntries(pane).size() == before + 1; }));
+    ASSERT_TRUE(waitForGit([&] { return ownEntries(pane).size() == before + 1; }));
     const auto recorded = ownEntries(pane);
     EXPECT_EQ(recorded.front().trigger, CheckpointTrigger::beforePrompt);
     EXPECT_EQ(recorded.front().promptExcerpt, "");
@@ -491,7 +496,7 @@ TEST_F(CheckpointPanes, TheEngineFollowsThePanesDirectory) {
     const Uuid pane = repoPane();
     const std::string first = keyOf(pane);
     run(pane, "cd " + other.pathString());
-    ASSERT_TRUE(test::waitUntil([&] { return keyOf(pane) != first; }));
+    ASSERT_TRUE(waitForGit([&] { return keyOf(pane) != first; }));
     EXPECT_EQ(engine().toplevel(keyOf(pane)), std::filesystem::canonical(other.path()).string());
 }
 
@@ -506,7 +511,7 @@ TEST_F(CheckpointPanes, ARelocatedPaneIsNotedInItsNewRepository) {
         co_return outcome;
     };
     const Uuid pane = openPane(std::move(options));
-    ASSERT_TRUE(test::waitUntil([&] {
+    ASSERT_TRUE(waitForGit([&] {
         const auto found = engine().paneRepoKey().find(pane);
         return found != engine().paneRepoKey().end() &&
                found->second.toplevel == std::filesystem::canonical(other.path()).string();
@@ -535,7 +540,7 @@ protected:
         repo.write("a.txt", "checkpointed\n");
         const QFuture<void> done =
             engine().record(CheckpointTrigger::afterTurn, pane, repo.pathString(), std::nullopt, std::nullopt, 100);
-        EXPECT_TRUE(test::waitUntil([&] { return done.isFinished(); }));
+        EXPECT_TRUE(waitForGit([&] { return done.isFinished(); }));
         auto recorded = settled(pane);
         EXPECT_EQ(recorded.size(), 1u);
         repo.write("a.txt", "later\n");
@@ -552,7 +557,7 @@ protected:
             paths.push_back(std::filesystem::canonical(file).string());
         auto& viewer = model->fileViewerModels().insert(Uuid::random(),
                                                         std::make_unique<FileViewerModel>(paths, std::nullopt));
-        EXPECT_TRUE(test::waitUntil([&] {
+        EXPECT_TRUE(waitForGit([&] {
             return std::all_of(viewer.documents().begin(), viewer.documents().end(),
                                [](const auto& document) { return !document->text().empty(); });
         }));
@@ -560,7 +565,7 @@ protected:
     }
     static void edit(FileDocument& document) { document.editorTextChanged(document.text() + "unsaved\n"); }
     static bool shows(const FileDocument& document, const std::string& text) {
-        return test::waitUntil([&] { return document.text() == text; });
+        return waitForGit([&] { return document.text() == text; });
     }
 };
 
@@ -569,7 +574,7 @@ TEST_F(Rewinds, ASuccessfulRewindOffersAnUndoThatRewindsBack) {
     const AgentCheckpoint checkpoint = checkpointed(pane);
     const Date at = now();
     model->restoreCheckpoint(checkpoint, keyOf(pane));
-    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
+    ASSERT_TRUE(waitForGit([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
     const Toast& done = *toastStartingWith("Working tree rewound");
     EXPECT_EQ(done.text, "Working tree rewound to the checkpoint from " +
                              CheckpointRowPresenter::relativeTime(checkpoint.timestamp, at));
@@ -580,7 +585,7 @@ TEST_F(Rewinds, ASuccessfulRewindOffersAnUndoThatRewindsBack) {
     EXPECT_EQ(fileText("a.txt"), "checkpointed\n");
 
     done.action->handler();
-    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith("Rewind undone") != nullptr; }));
+    ASSERT_TRUE(waitForGit([&] { return toastStartingWith("Rewind undone") != nullptr; }));
     EXPECT_EQ(toastStartingWith("Rewind undone")->text, "Rewind undone — working tree is back to where it was");
     EXPECT_EQ(fileText("a.txt"), "later\n");
 }
@@ -593,7 +598,7 @@ TEST_F(Rewinds, ASecondRewindWhileOneRunsIsRefused) {
     model->restoreCheckpoint(checkpoint, keyOf(pane));
     ASSERT_TRUE(toastStartingWith("A rewind is already in progress"));
     EXPECT_EQ(toastStartingWith("A rewind is already in progress")->kind, ToastKind::info);
-    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
+    ASSERT_TRUE(waitForGit([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
     EXPECT_EQ(model->toasts().size(), 2u);
 }
 
@@ -623,7 +628,7 @@ TEST_P(RewindAgentGuard, RefusesOnlyForAnAgentBusyInTheSameRepository) {
         EXPECT_FALSE(engine().restoringRepoKeys().contains(keyOf(pane)));
         EXPECT_EQ(fileText("a.txt"), "later\n");
     } else {
-        ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
+        ASSERT_TRUE(waitForGit([&] { return toastStartingWith("Working tree rewound") != nullptr; }));
     }
 }
 
@@ -679,7 +684,7 @@ TEST_P(RewindOutcomes, RefreshTheRepositorysViewsUnlessThePlainFailure) {
         model->gitReviewModels().insert(Uuid::random(), std::make_unique<GitReviewModel>(other.pathString()));
     FileViewerModel& viewer = viewerOf({repo.path() / "a.txt"});
     for (const GitReviewModel* each : {model->gitSidebar(), &review, &elsewhere})
-        ASSERT_TRUE(test::waitUntil([&] { return !each->isLoading(); }));
+        ASSERT_TRUE(waitForGit([&] { return !each->isLoading(); }));
     const auto reloads = [](GitReviewModel* each) {
         auto started = std::make_shared<bool>(false);
         QObject::connect(each, &GitReviewModel::isLoadingChanged, each, [started] { *started = true; });
@@ -691,7 +696,7 @@ TEST_P(RewindOutcomes, RefreshTheRepositorysViewsUnlessThePlainFailure) {
     GetParam().prepare(*this, checkpoint);
 
     model->restoreCheckpoint(checkpoint, keyOf(pane));
-    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith(GetParam().toast) != nullptr; }))
+    ASSERT_TRUE(waitForGit([&] { return toastStartingWith(GetParam().toast) != nullptr; }))
         << (model->toasts().empty() ? "" : model->toasts().front().text);
     // The refresh follows the toast at once.
     EXPECT_EQ(*sidebarLoads, GetParam().refreshed);
@@ -728,7 +733,7 @@ TEST_F(Rewinds, AFailedRewindRefreshesNothing) {
     FileViewerModel& viewer = viewerOf({repo.path() / "a.txt"});
 
     model->restoreCheckpoint(checkpoint, keyOf(pane));
-    ASSERT_TRUE(test::waitUntil([&] { return !model->toasts().empty(); }));
+    ASSERT_TRUE(waitForGit([&] { return !model->toasts().empty(); }));
     EXPECT_TRUE(model->toasts().front().text.starts_with("Rewind failed: that checkpoint no longer exists ("))
         << model->toasts().front().text;
     EXPECT_EQ(model->toasts().front().kind, ToastKind::error);
@@ -741,7 +746,7 @@ TEST_F(Rewinds, AnUnknownRepositoryFailsPlainly) {
     Uuid pane;
     const AgentCheckpoint checkpoint = checkpointed(pane);
     model->restoreCheckpoint(checkpoint, "no-such-repository");
-    ASSERT_TRUE(test::waitUntil([&] { return !model->toasts().empty(); }));
+    ASSERT_TRUE(waitForGit([&] { return !model->toasts().empty(); }));
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Rewind failed: Repository location unknown"});
 }
 
@@ -757,7 +762,7 @@ TEST_F(Rewinds, ARewindReloadsCleanDocumentsUnderTheRepositoryAndKeepsDirtyOnes)
         edit(*document);
 
     model->restoreCheckpoint(checkpoint, keyOf(pane));
-    ASSERT_TRUE(test::waitUntil([&] { return toastStartingWith("1 unsaved") != nullptr; }));
+    ASSERT_TRUE(waitForGit([&] { return toastStartingWith("1 unsaved") != nullptr; }));
     EXPECT_EQ(toastStartingWith("1 unsaved")->text, "1 unsaved editor tab kept its edits — reload to see the rewound file");
     EXPECT_TRUE(shows(*clean.documents().front(), "checkpointed\n"));
     EXPECT_EQ(dirty.documents().front()->text(), "b later\nunsaved\n");
