@@ -84,9 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Ending::finished, "done\n", ""},
         OutcomeCase{"InvalidUtf8Replaced", {"invalid-utf8"}, std::nullopt, 30s, 0, Ending::finished,
                     "ok \uFFFD\uFFFD caf\u00e9 \uFFFD", "\uFFFD("},
-        OutcomeCase{"TimeOutKeepsPartialOutput", {"hang"}, std::nullopt, 300ms, SIGTERM, Ending::timedOut,
+        // The limit leaves a loaded machine time to start the child and let it speak first.
+        OutcomeCase{"TimeOutKeepsPartialOutput", {"hang"}, std::nullopt, 3s, SIGTERM, Ending::timedOut,
                     "hanging\n", ""},
-        OutcomeCase{"TimeOutKillsAChildIgnoringTerminate", {"stubborn"}, std::nullopt, 300ms, SIGKILL,
+        OutcomeCase{"TimeOutKillsAChildIgnoringTerminate", {"stubborn"}, std::nullopt, 3s, SIGKILL,
                     Ending::timedOut, "ready\n", ""},
         // The grandchild keeps both pipes open and writes after its parent has gone.
         OutcomeCase{"GrandchildHoldingThePipesIsNotWaitedFor", {"late-grandchild"}, std::nullopt, 30s, 0,
