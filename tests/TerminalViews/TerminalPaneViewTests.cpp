@@ -337,9 +337,10 @@ TEST_F(PaneViewTest, NewBlocksGlideToTheEndEvenWithFindOpenAndOutputFollowsOnlyW
     bar->setValue(0);
     QApplication::processEvents();
     SelectableOutputText* output = first->outputText();
-    // The button is held for as long as the test says (the events sent here move no real one).
-    bool held = true;
-    output->isPrimaryButtonDown = [&] { return held; };
+    // The button is held for as long as the test says (the events sent here move no real one);
+    // the view may outlive this function when an assertion ends it early.
+    const auto held = std::make_shared<bool>(true);
+    output->isPrimaryButtonDown = [held] { return *held; };
     output->onCopy = [](const QString&) {};
     const QPointF from = pointOf(*output, 0);
     sendMouse(output, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -352,7 +353,7 @@ TEST_F(PaneViewTest, NewBlocksGlideToTheEndEvenWithFindOpenAndOutputFollowsOnlyW
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), scrolled) << "neither output nor the new block moved the list";
     EXPECT_FALSE(view.blockList()->scrollAnimation()->state() == QAbstractAnimation::Running);
-    held = false;
+    *held = false;
     sendMouse(output, QEvent::MouseButtonRelease, from + QPointF(30, 0), Qt::NoButton);
     EXPECT_FALSE(view.blockList()->isSelectingBlockOutput());
 }
