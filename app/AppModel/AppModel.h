@@ -60,6 +60,7 @@
 #include "Agents/CLIAgent.h"
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Assistant/AssistantAgentTools.h"
+#include "Assistant/AssistantWorkspaceTools.h"
 #include "Completion/CommandHistory.h"
 #include "Input/PaneCommandLog.h"
 #include "Input/ShortcutAction.h"
@@ -608,6 +609,25 @@ public:
     // configured. Never fails: a refusal is a text beginning "Error: ".
     QCoro::Task<std::string> assistantAssignTask(std::string callsign, std::string prompt);
 
+    // --- The copilot's hands on the layout ---
+    // Each answers the text the copilot's language model reads next and never fails: a refusal is
+    // a text beginning "Error: ". What they change shows as Kesta's toasts, focus and beams.
+
+    // The pane as the copilot is told about it.
+    AssistantWorkspaceTools::PaneInfo assistantPaneInfo(const PaneLeaf& leaf, const WorkspaceTab& workspace) const;
+    // A new shown workspace of the requested panes in `directory` (a leading "~" is home; none:
+    // where the active workspace works), named `name` or after its panes.
+    std::string assistantOpenWorkspace(const std::vector<PresetPaneType>& panes,
+                                       const std::optional<std::string>& directory,
+                                       const std::optional<std::string>& name);
+    // Types the agent's command into up to `count` idle terminal panes of the workspace the query
+    // names (none: the active one), those of the shown pane tab first.
+    std::string assistantLaunchAgents(PresetPaneType agent, int count, const std::optional<std::string>& workspaceQuery);
+    // Splits the requested panes into the shown pane tab of the workspace the query names, each
+    // off its largest pane.
+    std::string assistantAddPanes(const std::vector<PresetPaneType>& panes,
+                                  const std::optional<std::string>& workspaceQuery);
+
     // --- Preset launch, saved presets, browser panes and terminal links ---
 
     // What the crew is asked for one agent pane of a launch.
@@ -924,6 +944,9 @@ private:
     RunningVersion m_runningVersion;
     ReleaseNotes m_releaseNotes;
     // --- Terminal panes ---
+    // A full-screen program (an agent's editor, an editor, a pager) holds the pane, rather than
+    // its shell prompt.
+    static bool programHoldsPane(TerminalSession& session);
     void dropTerminalSession(const Uuid& pane);
     void setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIAgentSessionTracker& tracker,
                           bool nativeTerminal);
@@ -1039,6 +1062,14 @@ private:
     std::shared_ptr<CrewHost> makeCrewHost();
     // Opens the socket and provisions the crew tool only for the application's own model.
     std::unique_ptr<CrewModel> makeCrew(bool hostsServices);
+    // --- The copilot's hands on the layout ---
+    // The pane cannot take a typed launch command: an agent, a program or a command holds it.
+    bool assistantPaneBusy(const Uuid& pane) const;
+    // The folder the copilot works in for the workspace.
+    std::string assistantDirectory(const WorkspaceTab& workspace) const;
+    // The workspace the query names, else the text that says why there is none.
+    std::pair<std::shared_ptr<WorkspaceTab>, std::optional<std::string>>
+    assistantWorkspaceTab(const std::optional<std::string>& query) const;
     // The crew's step before a new agent pane's shell starts; none for a plain shell.
     TerminalPrelaunch planCrewLaunch(const Uuid& pane, const std::optional<std::string>& command,
                                      const WorkspaceTab& workspace, const std::optional<std::string>& sourceDirectory,

@@ -6,17 +6,11 @@
 
 namespace kelvra {
 
-namespace {
-
-// A full-screen program (an agent's editor, an editor, a pager) holds the pane, rather than its
-// shell prompt.
-bool programHoldsPane(TerminalSession& session) {
+bool AppModel::programHoldsPane(TerminalSession& session) {
     if (session.isNativeTerminal())
         return session.grid().activeScreenIsAlternate() || session.declaredAlternateScreen();
     return session.screenMode() == TerminalSession::ScreenMode::alternate;
 }
-
-} // namespace
 
 bool AppModel::injectPrompt(const Uuid& pane, const std::string& text) {
     TerminalSession* session = m_terminalSessions.find(pane);
