@@ -138,6 +138,8 @@ TEST_F(AssistantAgents, TheRosterStatusFollowsTheTracker) {
 
 TEST_F(AssistantAgents, AnAgentThatExitedLeavesTheRoster) {
     const Uuid pane = agentPane("codex"); // a fake that an interrupt ends
+    // The tracker forgets the name with the agent.
+    const std::string name = callsign(pane);
     const PseudoTerminal& pty = session(pane).pty();
     ASSERT_TRUE(test::waitUntil([&] { return test::programHoldsTerminal(pty.masterFD(), pty.childPID()); }));
     // An interrupt typed while the shell hands over the terminal is lost, as for a user: press again.
@@ -147,8 +149,8 @@ TEST_F(AssistantAgents, AnAgentThatExitedLeavesTheRoster) {
     }
     ASSERT_FALSE(tracker(pane).agent());
     EXPECT_TRUE(model->assistantAgentRoster().empty());
-    EXPECT_EQ(assign(callsign(pane), "anything"),
-              "Error: no live agent called \"" + callsign(pane) + "\" — no CLI agents are running at all.");
+    EXPECT_EQ(assign(name, "anything"),
+              "Error: no live agent called \"" + name + "\" — no CLI agents are running at all.");
 }
 
 TEST_F(AssistantAgents, UnknownAmbiguousAndBlockedAgentsGetNothingTyped) {
