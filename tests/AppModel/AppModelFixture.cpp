@@ -25,6 +25,13 @@ CLIAgentSessionTracker& AppModelTest::addTracker(const Uuid& pane) {
     return model->agentTrackers().insert(pane, std::make_unique<CLIAgentSessionTracker>());
 }
 
+std::vector<std::string> AppModelTest::toastTexts() const {
+    std::vector<std::string> texts;
+    for (const Toast& toast : model->toasts())
+        texts.push_back(toast.text);
+    return texts;
+}
+
 Json AppModelTest::savedSettingsOnceThemeIs(const std::string& themeName) {
     Json saved;
     const bool written = waitUntil([&] {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kelvra::test {
 
@@ -20,6 +22,8 @@ public:
     // A session for the pane, not started, in `directory` (which must exist).
     TerminalSession& addSession(const Uuid& pane, const std::string& directory, bool native = false);
     CLIAgentSessionTracker& addTracker(const Uuid& pane);
+    // The texts of the toasts shown now, oldest first.
+    std::vector<std::string> toastTexts() const;
     // settings.json once the store has written it with `themeName`.
     static Json savedSettingsOnceThemeIs(const std::string& themeName);
 

@@ -133,12 +133,6 @@ public:
             beamed.push_back(beam.paneID);
         return beamed;
     }
-    std::vector<std::string> toastTexts() const {
-        std::vector<std::string> texts;
-        for (const Toast& toast : model->toasts())
-            texts.push_back(toast.text);
-        return texts;
-    }
 
     test::TempDir stubs{"kelvra-stub-agents"};
     std::map<std::string, Uuid> panes;

@@ -522,12 +522,6 @@ TEST_F(CheckpointPanes, ARelocatedPaneIsNotedInItsNewRepository) {
 
 class Rewinds : public CheckpointPanes {
 protected:
-    std::vector<std::string> toastTexts() const {
-        std::vector<std::string> texts;
-        for (const Toast& toast : model->toasts())
-            texts.push_back(toast.text);
-        return texts;
-    }
     const Toast* toastStartingWith(const std::string& prefix) const {
         for (const Toast& toast : model->toasts())
             if (toast.text.starts_with(prefix))

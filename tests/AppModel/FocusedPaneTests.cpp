@@ -37,12 +37,6 @@ public:
         model->addWorkspace(workspace);
         return workspace;
     }
-    std::vector<std::string> toastTexts() const {
-        std::vector<std::string> texts;
-        for (const Toast& toast : model->toasts())
-            texts.push_back(toast.text);
-        return texts;
-    }
 
     test::TempDir dir;
 };
