@@ -1,5 +1,6 @@
 // The copilot's hands on the layout: describing panes, opening workspaces, launching agents into
 // idle panes and adding panes, against real shells and stub agents that record how they ran.
+#include "LayoutFileProbe.h"
 #include "TerminalPaneFixture.h"
 
 #include <algorithm>
@@ -353,8 +354,11 @@ TEST_F(AssistantWorkspace, EachAddedPaneSplitsTheLargestPane) {
         paneTabs[0].maximizedPaneID = panes["Main"];
         workspace->setPaneTabs(std::move(paneTabs));
     }
+    test::LayoutFileProbe probe(*model, *scheduler);
+    probe.settle();
     const std::string report = model->assistantAddPanes({Type::claude, Type::terminal, Type::browser}, std::nullopt);
     EXPECT_EQ(report, Tools::addedReport("Work", {Type::claude, Type::terminal, Type::browser}));
+    EXPECT_TRUE(probe.savedByTheOperation());
 
     const WorkspaceTab::PaneTab paneTab = workspace->paneTabs().at(0);
     std::map<std::string, Uuid> added;
@@ -377,6 +381,9 @@ TEST_F(AssistantWorkspace, EachAddedPaneSplitsTheLargestPane) {
     ASSERT_TRUE(model->browserModels().contains(added["Browser"]));
     EXPECT_EQ(model->browserModels().find(added["Browser"])->addressToRestore(), std::nullopt);
     EXPECT_EQ(toastTexts(), std::vector<std::string>{"Kesta added 3 panes to \"Work\""});
+    EXPECT_EQ(model->toasts().at(0).kind, ToastKind::success);
+    advance(AppModel::toastLifetime);
+    EXPECT_TRUE(model->toasts().empty());
 
     // The agent starts where the workspace works, and the crew was asked about it.
     ASSERT_TRUE(waitForRuns("claude", 1));
