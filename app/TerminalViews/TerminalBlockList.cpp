@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "AppModel/AppModel.h"
 #include "Agents/CLIAgentSessionTracker.h"
@@ -147,27 +148,22 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         scrollToBottom(true);
     });
     // A finished block leaves the running one first and is appended right after; the append
-    // scrolls. A command that starts is followed like its output: not while find is open.
+    // scrolls. A command that starts is followed like its output: not while find is open. The
+    // running block changing in place (new output, its status) is brought up to date with the
+    // output: rebuilding the list for it would lay the block out twice per publication.
     connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
+        const std::optional<Block>& current = m_session.currentBlock();
+        if (current && m_current && m_currentID == current->id) {
+            scheduleCurrentRefresh();
+            return;
+        }
         rebuild();
-        if (m_session.currentBlock() && !m_host.isFindOpen() && !m_selecting)
+        if (current && !m_host.isFindOpen() && !m_selecting)
             scrollToBottom(false);
     });
     // Streaming output arrives in many small chunks: the running block is brought up to date once
     // per turn of the event loop.
-    connect(&m_session, &TerminalSession::outputGenerationChanged, this, [this] {
-        if (m_outputPending)
-            return;
-        m_outputPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_outputPending = false;
-            if (m_host.isFindOpen() || m_selecting)
-                m_followingEnd = false;
-            refreshCurrent();
-            if (!m_host.isFindOpen() && !m_selecting)
-                scrollToBottom(false);
-        });
-    });
+    connect(&m_session, &TerminalSession::outputGenerationChanged, this, &TerminalBlockList::scheduleCurrentRefresh);
     // Blocks settle their height over a few turns after their content changes: while the list
     // follows its end, a range that grows later is followed too. The user moving the list, new
     // output while find is open and a selection drag let go of the end.
@@ -241,6 +237,8 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
 }
 
 void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool live) {
+    if (view == m_current)
+        m_currentMeasured = false;
     const BlockView::Inputs inputs = inputsFor(block, live);
     if (!live)
         m_appliedHighlights[block.id] = inputs.findHighlights;
@@ -327,6 +325,7 @@ void TerminalBlockList::rebuild() {
     if (const std::optional<Block>& current = m_session.currentBlock()) {
         if (!m_current)
             m_current = new BlockView(m_content);
+        m_currentID = current->id;
         applyBlock(m_current, *current, true);
         items->addWidget(m_current);
         m_current->show();
@@ -397,6 +396,20 @@ void TerminalBlockList::materializeVisible() {
     m_materializing = false;
 }
 
+void TerminalBlockList::scheduleCurrentRefresh() {
+    if (m_outputPending)
+        return;
+    m_outputPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_outputPending = false;
+        if (m_host.isFindOpen() || m_selecting)
+            m_followingEnd = false;
+        refreshCurrent();
+        if (!m_host.isFindOpen() && !m_selecting)
+            scrollToBottom(false);
+    });
+}
+
 void TerminalBlockList::refreshCurrent() {
     const std::optional<Block>& current = m_session.currentBlock();
     if (!current || !m_current)
@@ -436,8 +449,8 @@ void TerminalBlockList::refreshAll() {
 void TerminalBlockList::layoutContent() {
     QLayout* items = m_content->layout();
     // Layouts keep the heights they measured for a width: the running block's grow with its
-    // output, so they are measured afresh.
-    if (m_current) {
+    // output, so they are measured afresh once it has changed.
+    if (m_current && !std::exchange(m_currentMeasured, true)) {
         for (QLayout* inner : m_current->findChildren<QLayout*>())
             inner->invalidate();
         items->invalidate();

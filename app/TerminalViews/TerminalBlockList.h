@@ -82,6 +82,8 @@ private:
     // Makes the views of the stood-in blocks within a viewport's height of the one shown.
     void materializeVisible();
     void applyBlock(BlockView* view, const Block& block, bool live);
+    // The running block brought up to date on a later turn, once for everything that changed it.
+    void scheduleCurrentRefresh();
     void refreshCurrent();
     void refreshHighlights();
     void refreshAll();
@@ -113,6 +115,10 @@ private:
     bool m_positioned = false;
     std::map<Uuid, std::optional<BlockFindHighlights>> m_appliedHighlights;
     BlockView* m_current = nullptr;
+    // The running block m_current shows.
+    Uuid m_currentID;
+    // m_current's layouts have measured what it shows.
+    bool m_currentMeasured = false;
     QPropertyAnimation* m_scrollAnimation;
     QSizeF m_viewport;
     double m_fontSize;
