@@ -20,7 +20,7 @@
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Blocks/FileDropCatcher.h"
 #include "DesignSystem/DesignPaint.h"
-#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/DropSignal.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Terminal/TerminalCellMetrics.h"
 #include "Terminal/TerminalSession.h"
@@ -553,33 +553,22 @@ void TerminalBlockList::handle(BlockView::BlockAction action, const Block& block
 }
 
 void TerminalBlockList::setDropTargeted(bool targeted) {
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    if (!targeted) {
-        if (m_dropOverlay)
-            m_dropOverlay->fadeOut();
-        return;
-    }
     // Made afresh for each drag: the theme, the agent and the directory may have changed.
-    delete m_dropOverlay;
-    const Theme& theme = m_app.theme();
-    const CLIAgentSessionTracker* tracker = m_app.agentTrackers().find(m_paneID);
-    const std::optional<CLIAgent> agent = tracker ? tracker->agent() : std::nullopt;
-    const std::string directory = m_session.displayWorkingDirectory();
-    m_dropOverlay = new DropSignalOverlay(
-        {theme, agent ? agent->brandColor() : theme.accent, QStringLiteral("arrow.down.doc.fill"),
-         QStringLiteral("Drop to paste path"),
-         directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0},
-        this);
-    m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->fadeIn();
+    m_dropSignal.setTargeted(targeted, this, rect(), [this] {
+        const Theme& theme = m_app.theme();
+        const CLIAgentSessionTracker* tracker = m_app.agentTrackers().find(m_paneID);
+        const std::optional<CLIAgent> agent = tracker ? tracker->agent() : std::nullopt;
+        const std::string directory = m_session.displayWorkingDirectory();
+        return DropSignalOverlay::Content{
+            theme, agent ? agent->brandColor() : theme.accent, QStringLiteral("arrow.down.doc.fill"),
+            QStringLiteral("Drop to paste path"),
+            directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0};
+    });
 }
 
 void TerminalBlockList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_dropOverlay)
-        m_dropOverlay->setGeometry(rect());
+    m_dropSignal.setGeometry(rect());
 }
 
 bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {

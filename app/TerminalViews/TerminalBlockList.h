@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Blocks/BlockView.h"
+#include "DesignSystem/DropSignal.h"
 #include "Terminal/TerminalFindModel.h"
 #include "core/Uuid.h"
 
@@ -18,7 +19,6 @@ class QScrollArea;
 namespace kelvra {
 
 class AppModel;
-class DropSignalOverlay;
 class TerminalSession;
 
 // The growing part of a terminal pane in the blocks layout: the session's finished blocks and the
@@ -66,7 +66,7 @@ public:
     QWidget* workingDirectoryPill() const { return m_pill; }
     bool isSelectingBlockOutput() const { return m_selecting; }
     QSizeF viewportSize() const { return m_viewport; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropSignal.isTargeted(); }
 
     // Where copies go; the system clipboard unless replaced.
     std::function<void(const QString&)> copyText;
@@ -101,7 +101,7 @@ private:
     QWidget* m_content;
     QWidget* m_divider;
     QWidget* m_pill;
-    DropSignalOverlay* m_dropOverlay = nullptr;
+    DropSignal m_dropSignal;
     std::map<Uuid, BlockView*> m_views;
     std::map<Uuid, QWidget*> m_placeholders;
     struct Estimate {
@@ -123,7 +123,6 @@ private:
     QSizeF m_viewport;
     double m_fontSize;
     bool m_selecting = false;
-    bool m_dropTargeted = false;
     bool m_outputPending = false;
     // The list was last brought to its end and nothing has moved it since.
     bool m_followingEnd = false;
