@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +30,7 @@ namespace kelvra {
 namespace {
 
 constexpr int kScrollAnimationMs = 150;
+constexpr double kRestoredOpacity = 0.75;
 
 // "Restored session" between two rules: where the scrollback read back from disk ends.
 class RestoredDivider final : public QWidget {
@@ -213,6 +213,9 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
     inputs.showDivider = !live && m_app.settings().showBlockDividers;
     inputs.isLive = live;
     inputs.contentGeneration = live ? m_session.outputGeneration() : 0;
+    // Read back from a saved session: faded by the block's own painting, since an opacity effect
+    // would render each block offscreen again on every repaint.
+    inputs.opacity = block.isRestored ? kRestoredOpacity : 1;
     if (m_host.isFindOpen())
         inputs.findHighlights = m_findModel.highlights(block.id);
     inputs.onOutputInteraction = [this] { m_host.onOutputInteraction(); };
@@ -248,11 +251,6 @@ void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool liv
 BlockView* TerminalBlockList::makeView(const Block& block) {
     auto* view = new BlockView(m_content);
     applyBlock(view, block, false);
-    if (block.isRestored) {
-        auto* dim = new QGraphicsOpacityEffect(view);
-        dim->setOpacity(0.75);
-        view->setGraphicsEffect(dim);
-    }
     return view;
 }
 

@@ -493,8 +493,22 @@ TEST_F(BlockListTest, TheRestoredSessionDividerStandsOnceAfterTheLeadingRestored
     ASSERT_FALSE(divider->isHidden());
     EXPECT_EQ(itemIndex(divider), itemIndex(view->blockList()->blockView(blocks[2].id)) + 1);
     EXPECT_EQ(itemIndex(view->blockList()->blockView(blocks[3].id)), itemIndex(divider) + 1);
-    EXPECT_TRUE(view->blockList()->blockView(blocks[0].id)->graphicsEffect()) << "restored blocks are dimmed";
-    EXPECT_FALSE(view->blockList()->blockView(blocks[3].id)->graphicsEffect());
+    // Restored blocks are dimmed to three quarters: their text stands out from the background by
+    // three quarters of what a live session's does.
+    const auto contrast = [&](const Block& block) {
+        const QImage picture = view->blockList()->blockView(block.id)->grab().toImage();
+        const QColor background = picture.pixelColor(0, 0);
+        int most = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                most = std::max({most, std::abs(pixel.red() - background.red()),
+                                 std::abs(pixel.green() - background.green()), std::abs(pixel.blue() - background.blue())});
+            }
+        return double(most);
+    };
+    ASSERT_GT(contrast(blocks[3]), 100);
+    EXPECT_NEAR(contrast(blocks[0]) / contrast(blocks[3]), 0.75, 0.06) << "restored blocks are dimmed";
 }
 
 TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
