@@ -511,6 +511,26 @@ TEST_F(BlockListTest, TheRestoredSessionDividerStandsOnceAfterTheLeadingRestored
     EXPECT_NEAR(contrast(blocks[0]) / contrast(blocks[3]), 0.75, 0.06) << "restored blocks are dimmed";
 }
 
+TEST_F(BlockListTest, RestoredPicturesInBothThemes) {
+    for (const char* themeName : {"Dark", "Light"}) {
+        model->setTheme(Theme::named(themeName));
+        const Uuid pane = openPane();
+        std::vector<Block> blocks{restoredBlock("make build", true), restoredBlock("git status", false)};
+        for (Block& block : blocks)
+            for (int l = 0; l < 3; ++l)
+                block.outputLines.push_back(StyledLine{StyledRun{"output line " + std::to_string(l), TextStyle{}}});
+        session(pane).seedRestoredBlocks(blocks);
+        show(pane);
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        const std::filesystem::path folder = KELVRA_TEST_ARTIFACTS;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(view->grab().save(
+            QString::fromStdString((folder / (std::string("terminal-pane-restored-") + themeName + ".png")).string())));
+        view.reset();
+    }
+}
+
 TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
     const Uuid pane = openPane();
     session(pane).seedRestoredBlocks({restoredBlock("one", false)});
