@@ -22,7 +22,7 @@
 #include "Blocks/RawKeyCapture.h"
 #include "Completion/CompletionEngine.h"
 #include "DesignSystem/DesignPaint.h"
-#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/DropSignal.h"
 #include "DesignSystem/ShadowCache.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Skills/Skill.h"
@@ -229,8 +229,7 @@ void AltScreenView::resizeEvent(QResizeEvent*) {
     m_keys->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_canvas->setGeometry(QRect(int(horizontalInset), 0, std::max(0, width() - int(horizontalInset)), height()));
-    if (m_dropOverlay)
-        m_dropOverlay->setGeometry(rect());
+    m_dropSignal.setGeometry(rect());
     syncSkillPopup();
     const auto grid = gridSize(QSizeF(size()), cellSize());
     // Only a changed area resizes the program: a font change alone keeps its grid.
@@ -309,25 +308,15 @@ void AltScreenView::pickSkill(std::size_t row) {
 }
 
 void AltScreenView::setDropTargeted(bool targeted) {
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    if (!targeted) {
-        if (m_dropOverlay)
-            m_dropOverlay->fadeOut();
-        return;
-    }
     // Made afresh for each drag: the theme and the working directory it names may have changed.
-    delete m_dropOverlay;
-    const std::string directory = m_session.displayWorkingDirectory();
-    m_dropOverlay = new DropSignalOverlay({*m_theme, m_theme->accent, QStringLiteral("arrow.down.doc.fill"),
-                                           QStringLiteral("Drop to paste path"),
-                                           directory.empty() ? std::nullopt
-                                                             : std::optional<QString>(QString::fromStdString(directory)),
-                                           false, 0},
-                                          this);
-    m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->fadeIn();
+    const bool entered = m_dropSignal.setTargeted(targeted, this, rect(), [this] {
+        const std::string directory = m_session.displayWorkingDirectory();
+        return DropSignalOverlay::Content{
+            *m_theme, m_theme->accent, QStringLiteral("arrow.down.doc.fill"), QStringLiteral("Drop to paste path"),
+            directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0};
+    });
+    if (!entered)
+        return;
     // The signal lies under the jump control and the skill popup.
     m_jump->raise();
     m_skillPopup->raise();

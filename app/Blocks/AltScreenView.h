@@ -13,6 +13,7 @@
 
 #include "Agents/CLIAgent.h"
 #include "Agents/PromptKeystroke.h"
+#include "DesignSystem/DropSignal.h"
 #include "Input/PassthroughSkillMention.h"
 #include "Scheduler/Scheduler.h"
 #include "Terminal/TerminalCellMetrics.h"
@@ -87,8 +88,8 @@ public:
     QWidget* skillPopup() const { return m_skillPopup; }
     ComposerMenuView* skillMenu() const { return m_skillMenu; }
     // The drop signal, once a file drag has been over the view.
-    DropSignalOverlay* dropOverlay() const { return m_dropOverlay; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    DropSignalOverlay* dropOverlay() const { return m_dropSignal.overlay(); }
+    bool isDropTargeted() const { return m_dropSignal.isTargeted(); }
 
     // Where copies go and pastes come from; the system clipboard unless replaced.
     std::function<void(const QString&)> copyText;
@@ -117,7 +118,6 @@ private:
     Callbacks m_callbacks;
     bool m_paneFocused = false;
     std::optional<CLIAgent> m_agent;
-    bool m_dropTargeted = false;
     std::int64_t m_refocusToken = 0;
     std::int64_t m_keyboardClaimToken = 0;
     std::optional<std::pair<int, int>> m_sentSize;
@@ -132,7 +132,7 @@ private:
     QAbstractButton* m_jump = nullptr;
     QWidget* m_skillPopup = nullptr;
     ComposerMenuView* m_skillMenu = nullptr;
-    DropSignalOverlay* m_dropOverlay = nullptr;
+    DropSignal m_dropSignal;
 };
 
 } // namespace kelvra

@@ -182,9 +182,9 @@ void BlockView::applyHeader(const Block& block) {
     const Theme& theme = m_inputs.theme;
     const QColor glyphColor = isFailed(block.status) ? theme.ansiNormal[1].toQColor() : theme.accent.toQColor();
     m_glyph->setFont(paneFont(m_inputs.fontSize, QFont::Bold, true));
-    setTextColor(m_glyph, glyphColor);
+    setTextColor(m_glyph, shown(glyphColor));
     m_command->setFont(paneFont(m_inputs.fontSize, QFont::Normal, true));
-    setTextColor(m_command, theme.foreground.toQColor());
+    setTextColor(m_command, shown(theme.foreground.toQColor()));
 
     const QString command = QString::fromStdString(block.command);
     const std::optional<BlockFindHighlights>& find = m_inputs.findHighlights;
@@ -239,7 +239,7 @@ QString BlockView::attributedCommand(const QString& command, const BlockFindHigh
 void BlockView::applyMetadata(const Block& block) {
     const Theme& theme = m_inputs.theme;
     const QFont font = paneFont(smallTextSize(m_inputs.fontSize), QFont::Normal, false);
-    const QColor tertiary = theme.foreground.withOpacity(0.35).toQColor();
+    const QColor tertiary = shown(theme.foreground.withOpacity(0.35).toQColor());
     for (QLabel* label : {m_branch, m_directory, m_duration, m_exit, m_cancelled}) {
         label->setFont(font);
         setTextColor(label, tertiary);
@@ -273,7 +273,7 @@ void BlockView::applyMetadata(const Block& block) {
     if (exited) {
         m_exit->setText(QString::asprintf("exit %d", status.exitCode()));
         const QColor color = isFailed(status) ? theme.ansiNormal[1].toQColor() : theme.foreground.withOpacity(0.55).toQColor();
-        setTextColor(m_exit, color);
+        setTextColor(m_exit, shown(color));
     }
     m_cancelled->setVisible(status.kind() == BlockStatus::Kind::cancelled);
 }
@@ -288,7 +288,7 @@ void BlockView::applyOutput(const Block& block) {
     m_trimmedNote->setVisible(trimmed > 0);
     if (trimmed > 0) {
         m_trimmedNote->setFont(paneFont(smallTextSize(m_inputs.fontSize), QFont::Normal, false));
-        setTextColor(m_trimmedNote, m_inputs.theme.foreground.withOpacity(0.35).toQColor());
+        setTextColor(m_trimmedNote, shown(m_inputs.theme.foreground.withOpacity(0.35).toQColor()));
         m_trimmedNote->setText(QStringLiteral("\u2026 %1 earlier lines trimmed \u2026").arg(trimmed));
     }
 
@@ -298,6 +298,7 @@ void BlockView::applyOutput(const Block& block) {
     text.theme = m_inputs.theme;
     text.fontSize = m_inputs.fontSize;
     text.contentGeneration = m_inputs.contentGeneration;
+    text.opacity = m_inputs.opacity;
     if (const std::optional<BlockFindHighlights>& find = m_inputs.findHighlights) {
         const auto shift = std::int64_t(dropped);
         for (const auto& [line, ranges] : find->outputLineRanges)
@@ -310,6 +311,11 @@ void BlockView::applyOutput(const Block& block) {
     text.onInteractionEnded = m_inputs.onOutputInteraction;
     text.onSelectionTrackingChanged = m_inputs.onSelectionTrackingChanged;
     m_output->apply(text);
+}
+
+QColor BlockView::shown(QColor color) const {
+    color.setAlphaF(float(color.alphaF() * m_inputs.opacity));
+    return color;
 }
 
 void BlockView::updateMetadataVisibility() { m_metadata->setVisible(m_hovered || m_running); }
@@ -360,6 +366,7 @@ void BlockView::contextMenuEvent(QContextMenuEvent* event) {
 
 void BlockView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setOpacity(m_inputs.opacity);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = m_inputs.theme;
     const double hover = std::clamp(m_hover->value(), 0.0, 1.0);

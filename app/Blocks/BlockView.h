@@ -41,6 +41,8 @@ public:
         // The block whose command is still producing output: only its last 500 lines show.
         bool isLive = false;
         std::uint64_t contentGeneration = 0;
+        // Below 1: the whole block shows faded (a block read back from a saved session).
+        double opacity = 1;
         std::optional<BlockFindHighlights> findHighlights;
         std::function<void()> onOutputInteraction = [] {};
         std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
@@ -83,6 +85,8 @@ private:
     void applyOutput(const Block& block);
     QString attributedCommand(const QString& command, const BlockFindHighlights& highlights) const;
     void updateMetadataVisibility();
+    // A colour as this block shows it: faded with the block.
+    QColor shown(QColor color) const;
 
     Inputs m_inputs;
     bool m_running = false;

@@ -156,6 +156,7 @@ void CopyOnSelectTextView::layOutAtWidth() const {
 void CopyOnSelectTextView::paintEvent(QPaintEvent* event) {
     layOutAtWidth();
     QPainter painter(this);
+    painter.setOpacity(m_opacity);
     painter.setPen(palette().color(QPalette::Text));
     std::vector<LazyLineLayout::Overlay> overlays;
     const auto add = [&](const Range& range, const QTextCharFormat& format, bool marksLineEnds) {
@@ -177,6 +178,13 @@ void CopyOnSelectTextView::paintEvent(QPaintEvent* event) {
     selected.setBackground(m_selectionColor);
     add(m_selection, selected, true);
     m_lines.draw(painter, event->rect(), overlays);
+}
+
+void CopyOnSelectTextView::setOpacity(double opacity) {
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
 }
 
 void CopyOnSelectTextView::resizeEvent(QResizeEvent* event) {

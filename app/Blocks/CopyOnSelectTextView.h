@@ -73,6 +73,8 @@ public:
     const QString& text() const { return m_text; }
     const LazyLineLayout& lines() const { return m_lines; }
     void setTextFont(const QFont& font);
+    // Below 1: everything the view draws shows faded.
+    void setOpacity(double opacity);
     // The height of the whole text laid out at a width; the text stays at that width until the
     // next paint, hit test or measurement.
     double heightAtWidth(int width) const;
@@ -150,6 +152,7 @@ private:
     Range m_selection;
     std::vector<Highlight> m_findHighlights;
     QColor m_selectionColor;
+    double m_opacity = 1;
     QColor m_linkUnderlineColor;
     PaneActivation m_paneActivation;
     std::optional<SelectionDrag> m_drag;

@@ -85,6 +85,7 @@ void SelectableOutputText::apply(const Inputs& inputs) {
     onOpenLink = TerminalLinkOpenerKey.read(this).open;
     setLinkUnderlineColor(inputs.theme.accent.toQColor());
     setSelectionColor(withAlpha(inputs.theme.accent, 0.35));
+    setOpacity(inputs.opacity);
     m_findColor = withAlpha(inputs.theme.ansiNormal[3], 0.28);
     m_currentFindColor = withAlpha(inputs.theme.ansiNormal[3], 0.6);
 

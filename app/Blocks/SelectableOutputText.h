@@ -41,6 +41,8 @@ public:
         double fontSize = 13;
         // Changes whenever the lines change without their count changing (the live block).
         std::uint64_t contentGeneration = 0;
+        // Below 1: drawn faded.
+        double opacity = 1;
         // Index into `lines` → ranges in UTF-16 code units of that line.
         std::map<std::int64_t, std::vector<TerminalFindRange>> findLineRanges;
         std::optional<BlockFindHighlights::OutputPosition> currentFind;

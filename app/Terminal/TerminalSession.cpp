@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -87,7 +88,13 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
       m_modes([this] { finishBatch(); }),
       m_osc(*this),
       m_output({[this](std::string_view bytes) { parseOutput(bytes); }, [this] { finishBatch(); },
-                [this] { QMetaObject::invokeMethod(this, [this] { m_output.runTurn(); }, Qt::QueuedConnection); },
+                [this](std::chrono::microseconds delay) {
+                    if (delay <= std::chrono::microseconds::zero())
+                        QMetaObject::invokeMethod(this, [this] { m_output.runTurn(); }, Qt::QueuedConnection);
+                    else
+                        QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(delay), Qt::PreciseTimer, this,
+                                           [this] { m_output.runTurn(); });
+                },
                 [this](bool paused) { m_pty->setReadingPaused(paused); }}) {
     clipboardWriter = writeToSystemClipboard;
     m_input = std::make_unique<TerminalInputPath>([this](std::string_view bytes) { writeToPty(bytes); });

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,12 +13,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "AppModel/AppModel.h"
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Blocks/FileDropCatcher.h"
 #include "DesignSystem/DesignPaint.h"
-#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/DropSignal.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "Terminal/TerminalCellMetrics.h"
 #include "Terminal/TerminalSession.h"
@@ -30,6 +30,7 @@ namespace kelvra {
 namespace {
 
 constexpr int kScrollAnimationMs = 150;
+constexpr double kRestoredOpacity = 0.75;
 
 // "Restored session" between two rules: where the scrollback read back from disk ends.
 class RestoredDivider final : public QWidget {
@@ -147,27 +148,22 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
         scrollToBottom(true);
     });
     // A finished block leaves the running one first and is appended right after; the append
-    // scrolls. A command that starts is followed like its output: not while find is open.
+    // scrolls. A command that starts is followed like its output: not while find is open. The
+    // running block changing in place (new output, its status) is brought up to date with the
+    // output: rebuilding the list for it would lay the block out twice per publication.
     connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
+        const std::optional<Block>& current = m_session.currentBlock();
+        if (current && m_current && m_currentID == current->id) {
+            scheduleCurrentRefresh();
+            return;
+        }
         rebuild();
-        if (m_session.currentBlock() && !m_host.isFindOpen() && !m_selecting)
+        if (current && !m_host.isFindOpen() && !m_selecting)
             scrollToBottom(false);
     });
     // Streaming output arrives in many small chunks: the running block is brought up to date once
     // per turn of the event loop.
-    connect(&m_session, &TerminalSession::outputGenerationChanged, this, [this] {
-        if (m_outputPending)
-            return;
-        m_outputPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_outputPending = false;
-            if (m_host.isFindOpen() || m_selecting)
-                m_followingEnd = false;
-            refreshCurrent();
-            if (!m_host.isFindOpen() && !m_selecting)
-                scrollToBottom(false);
-        });
-    });
+    connect(&m_session, &TerminalSession::outputGenerationChanged, this, &TerminalBlockList::scheduleCurrentRefresh);
     // Blocks settle their height over a few turns after their content changes: while the list
     // follows its end, a range that grows later is followed too. The user moving the list, new
     // output while find is open and a selection drag let go of the end.
@@ -217,6 +213,9 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
     inputs.showDivider = !live && m_app.settings().showBlockDividers;
     inputs.isLive = live;
     inputs.contentGeneration = live ? m_session.outputGeneration() : 0;
+    // Read back from a saved session: faded by the block's own painting, since an opacity effect
+    // would render each block offscreen again on every repaint.
+    inputs.opacity = block.isRestored ? kRestoredOpacity : 1;
     if (m_host.isFindOpen())
         inputs.findHighlights = m_findModel.highlights(block.id);
     inputs.onOutputInteraction = [this] { m_host.onOutputInteraction(); };
@@ -241,6 +240,8 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
 }
 
 void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool live) {
+    if (view == m_current)
+        m_currentMeasured = false;
     const BlockView::Inputs inputs = inputsFor(block, live);
     if (!live)
         m_appliedHighlights[block.id] = inputs.findHighlights;
@@ -250,11 +251,6 @@ void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool liv
 BlockView* TerminalBlockList::makeView(const Block& block) {
     auto* view = new BlockView(m_content);
     applyBlock(view, block, false);
-    if (block.isRestored) {
-        auto* dim = new QGraphicsOpacityEffect(view);
-        dim->setOpacity(0.75);
-        view->setGraphicsEffect(dim);
-    }
     return view;
 }
 
@@ -327,6 +323,7 @@ void TerminalBlockList::rebuild() {
     if (const std::optional<Block>& current = m_session.currentBlock()) {
         if (!m_current)
             m_current = new BlockView(m_content);
+        m_currentID = current->id;
         applyBlock(m_current, *current, true);
         items->addWidget(m_current);
         m_current->show();
@@ -397,6 +394,20 @@ void TerminalBlockList::materializeVisible() {
     m_materializing = false;
 }
 
+void TerminalBlockList::scheduleCurrentRefresh() {
+    if (m_outputPending)
+        return;
+    m_outputPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_outputPending = false;
+        if (m_host.isFindOpen() || m_selecting)
+            m_followingEnd = false;
+        refreshCurrent();
+        if (!m_host.isFindOpen() && !m_selecting)
+            scrollToBottom(false);
+    });
+}
+
 void TerminalBlockList::refreshCurrent() {
     const std::optional<Block>& current = m_session.currentBlock();
     if (!current || !m_current)
@@ -436,8 +447,8 @@ void TerminalBlockList::refreshAll() {
 void TerminalBlockList::layoutContent() {
     QLayout* items = m_content->layout();
     // Layouts keep the heights they measured for a width: the running block's grow with its
-    // output, so they are measured afresh.
-    if (m_current) {
+    // output, so they are measured afresh once it has changed.
+    if (m_current && !std::exchange(m_currentMeasured, true)) {
         for (QLayout* inner : m_current->findChildren<QLayout*>())
             inner->invalidate();
         items->invalidate();
@@ -540,33 +551,22 @@ void TerminalBlockList::handle(BlockView::BlockAction action, const Block& block
 }
 
 void TerminalBlockList::setDropTargeted(bool targeted) {
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    if (!targeted) {
-        if (m_dropOverlay)
-            m_dropOverlay->fadeOut();
-        return;
-    }
     // Made afresh for each drag: the theme, the agent and the directory may have changed.
-    delete m_dropOverlay;
-    const Theme& theme = m_app.theme();
-    const CLIAgentSessionTracker* tracker = m_app.agentTrackers().find(m_paneID);
-    const std::optional<CLIAgent> agent = tracker ? tracker->agent() : std::nullopt;
-    const std::string directory = m_session.displayWorkingDirectory();
-    m_dropOverlay = new DropSignalOverlay(
-        {theme, agent ? agent->brandColor() : theme.accent, QStringLiteral("arrow.down.doc.fill"),
-         QStringLiteral("Drop to paste path"),
-         directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0},
-        this);
-    m_dropOverlay->setGeometry(rect());
-    m_dropOverlay->fadeIn();
+    m_dropSignal.setTargeted(targeted, this, rect(), [this] {
+        const Theme& theme = m_app.theme();
+        const CLIAgentSessionTracker* tracker = m_app.agentTrackers().find(m_paneID);
+        const std::optional<CLIAgent> agent = tracker ? tracker->agent() : std::nullopt;
+        const std::string directory = m_session.displayWorkingDirectory();
+        return DropSignalOverlay::Content{
+            theme, agent ? agent->brandColor() : theme.accent, QStringLiteral("arrow.down.doc.fill"),
+            QStringLiteral("Drop to paste path"),
+            directory.empty() ? std::nullopt : std::optional<QString>(QString::fromStdString(directory)), false, 0};
+    });
 }
 
 void TerminalBlockList::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_dropOverlay)
-        m_dropOverlay->setGeometry(rect());
+    m_dropSignal.setGeometry(rect());
 }
 
 bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {

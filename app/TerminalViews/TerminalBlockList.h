@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Blocks/BlockView.h"
+#include "DesignSystem/DropSignal.h"
 #include "Terminal/TerminalFindModel.h"
 #include "core/Uuid.h"
 
@@ -18,7 +19,6 @@ class QScrollArea;
 namespace kelvra {
 
 class AppModel;
-class DropSignalOverlay;
 class TerminalSession;
 
 // The growing part of a terminal pane in the blocks layout: the session's finished blocks and the
@@ -66,7 +66,7 @@ public:
     QWidget* workingDirectoryPill() const { return m_pill; }
     bool isSelectingBlockOutput() const { return m_selecting; }
     QSizeF viewportSize() const { return m_viewport; }
-    bool isDropTargeted() const { return m_dropTargeted; }
+    bool isDropTargeted() const { return m_dropSignal.isTargeted(); }
 
     // Where copies go; the system clipboard unless replaced.
     std::function<void(const QString&)> copyText;
@@ -82,6 +82,8 @@ private:
     // Makes the views of the stood-in blocks within a viewport's height of the one shown.
     void materializeVisible();
     void applyBlock(BlockView* view, const Block& block, bool live);
+    // The running block brought up to date on a later turn, once for everything that changed it.
+    void scheduleCurrentRefresh();
     void refreshCurrent();
     void refreshHighlights();
     void refreshAll();
@@ -99,7 +101,7 @@ private:
     QWidget* m_content;
     QWidget* m_divider;
     QWidget* m_pill;
-    DropSignalOverlay* m_dropOverlay = nullptr;
+    DropSignal m_dropSignal;
     std::map<Uuid, BlockView*> m_views;
     std::map<Uuid, QWidget*> m_placeholders;
     struct Estimate {
@@ -113,11 +115,14 @@ private:
     bool m_positioned = false;
     std::map<Uuid, std::optional<BlockFindHighlights>> m_appliedHighlights;
     BlockView* m_current = nullptr;
+    // The running block m_current shows.
+    Uuid m_currentID;
+    // m_current's layouts have measured what it shows.
+    bool m_currentMeasured = false;
     QPropertyAnimation* m_scrollAnimation;
     QSizeF m_viewport;
     double m_fontSize;
     bool m_selecting = false;
-    bool m_dropTargeted = false;
     bool m_outputPending = false;
     // The list was last brought to its end and nothing has moved it since.
     bool m_followingEnd = false;

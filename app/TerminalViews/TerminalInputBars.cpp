@@ -18,7 +18,7 @@
 #include "Blocks/RawKeyCapture.h"
 #include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
-#include "DesignSystem/DropSignalOverlay.h"
+#include "DesignSystem/DropSignal.h"
 #include "DesignSystem/SpringValue.h"
 #include "Terminal/TerminalAIChat.h"
 #include "Terminal/TerminalKeyEncoder.h"
@@ -242,29 +242,16 @@ void CommandPassthroughBar::pickSkill(std::size_t row) {
 }
 
 void CommandPassthroughBar::setDropTargeted(bool targeted) {
-    if (targeted == m_dropTargeted)
-        return;
-    m_dropTargeted = targeted;
-    if (!targeted) {
-        if (m_dropOverlay)
-            m_dropOverlay->fadeOut();
-        return;
-    }
     // Made afresh for each drag: the tint follows the agent and the theme.
-    delete m_dropOverlay;
-    m_dropOverlay = new DropSignalOverlay(
-        {m_theme, tint(), QStringLiteral("arrow.down.doc.fill"), QStringLiteral("Drop to paste path"), std::nullopt,
-         true, kBarCornerRadius},
-        this);
-    m_dropOverlay->setGeometry(panelRect().toRect());
-    m_dropOverlay->fadeIn();
-    m_dropOverlay->raise();
+    m_dropSignal.setTargeted(targeted, this, panelRect().toRect(), [this] {
+        return DropSignalOverlay::Content{m_theme, tint(), QStringLiteral("arrow.down.doc.fill"),
+                                          QStringLiteral("Drop to paste path"), std::nullopt, true, kBarCornerRadius};
+    });
 }
 
 void CommandPassthroughBar::resizeEvent(QResizeEvent* event) {
     TerminalKeyBarPanel::resizeEvent(event);
-    if (m_dropOverlay)
-        m_dropOverlay->setGeometry(panelRect().toRect());
+    m_dropSignal.setGeometry(panelRect().toRect());
 }
 
 void CommandPassthroughBar::setAgent(std::optional<CLIAgent> agent) {

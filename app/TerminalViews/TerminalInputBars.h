@@ -12,6 +12,7 @@
 
 #include "Agents/CLIAgent.h"
 #include "Agents/PromptKeystroke.h"
+#include "DesignSystem/DropSignal.h"
 #include "Input/PassthroughSkillMention.h"
 #include "Skills/Skill.h"
 #include "Theme/Theme.h"
@@ -24,7 +25,6 @@ class QVBoxLayout;
 namespace kelvra {
 
 class ComposerMenuView;
-class DropSignalOverlay;
 class RawKeyCapture;
 class SpringValue;
 class TerminalSession;
@@ -120,8 +120,8 @@ public:
     ComposerMenuView* skillMenu() const { return m_skillMenu; }
     // A skill chosen in the popup by its row.
     void pickSkill(std::size_t row);
-    bool isDropTargeted() const { return m_dropTargeted; }
-    DropSignalOverlay* dropOverlay() const { return m_dropOverlay; }
+    bool isDropTargeted() const { return m_dropSignal.isTargeted(); }
+    DropSignalOverlay* dropOverlay() const { return m_dropSignal.overlay(); }
 
     // Where pastes come from; the system clipboard unless replaced.
     std::function<const QMimeData*()> clipboard;
@@ -146,8 +146,7 @@ private:
     PassthroughSkillMention m_skillMention;
     ComposerMenuView* m_skillMenu;
     QWidget* m_skillSeparator;
-    DropSignalOverlay* m_dropOverlay = nullptr;
-    bool m_dropTargeted = false;
+    DropSignal m_dropSignal;
 };
 
 // The bar under a terminal pane's blocks while the in-terminal AI chat runs: it hands every key

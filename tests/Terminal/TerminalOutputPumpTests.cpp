@@ -16,15 +16,33 @@ using namespace std::chrono_literals;
 class OutputPumpTest : public ::testing::Test {
 protected:
     OutputPumpTest()
-        : pump({[this](std::string_view bytes) { parse(bytes); }, [this] { events.push_back("publish"); },
-                [this] { ++turnsRequested; }, [this](bool paused) { pauses.push_back(paused); }}) {
+        : pump({[this](std::string_view bytes) { parse(bytes); },
+                [this] {
+                    events.push_back("publish");
+                    publishedAt.push_back(now);
+                    // What the publication costs the main thread afterwards: its layout and paint.
+                    now += drawingPerPublication;
+                    work += drawingPerPublication;
+                },
+                [this](std::chrono::microseconds delay) {
+                    if (delay > 0us)
+                        deferredTurns.push_back(delay);
+                    else
+                        ++turnsRequested;
+                },
+                [this](bool paused) { pauses.push_back(paused); }}) {
         pump.setClock([this] { return now; });
+        pump.setWorkClock([this] { return work; });
     }
 
     virtual void parse(std::string_view bytes) {
         parsed.emplace_back(bytes);
         events.push_back("parse " + std::string(bytes));
+        now += parseTimePerSlice;
+        work += parseTimePerSlice;
     }
+
+    long publications() const { return long(std::count(events.begin(), events.end(), "publish")); }
 
     void runOneTurn() {
         --turnsRequested;
@@ -52,6 +70,12 @@ protected:
     std::chrono::steady_clock::time_point now;
     // A display refresh per turn unless a test says otherwise.
     std::chrono::milliseconds timePerTurn = TerminalOutputPump::kPublishInterval;
+    // The main thread's processor time; still unless a test gives parsing or drawing a cost.
+    std::chrono::nanoseconds work{};
+    std::chrono::milliseconds parseTimePerSlice{0};
+    std::chrono::milliseconds drawingPerPublication{0};
+    std::vector<std::chrono::microseconds> deferredTurns;
+    std::vector<std::chrono::steady_clock::time_point> publishedAt;
     std::vector<std::string> parsed;
     std::vector<std::string> events;
     int turnsRequested = 0;
@@ -125,6 +149,76 @@ INSTANTIATE_TEST_SUITE_P(Refreshes, OutputPumpPublication,
                                            PublicationRow{"TurnsOfTenMilliseconds", 10ms, {0, 2, 4}},
                                            PublicationRow{"TurnsOfARefresh", 16ms, {0, 1, 2, 3, 4}}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A flood whose publications cost the main thread drawing time afterwards: publications are
+// spaced so that drawing takes at most its share of the time, no closer than a refresh and no
+// further apart than the longest interval; the tail left when the flood catches up is published by
+// a turn asked for when it falls due.
+struct SpacingRow {
+    const char* name;
+    std::chrono::milliseconds drawing;
+    std::chrono::milliseconds spacing;
+};
+
+class OutputPumpSpacing : public OutputPumpTest, public ::testing::WithParamInterface<SpacingRow> {};
+
+TEST_P(OutputPumpSpacing, PublicationsLeaveTheParsingMostOfTheTime) {
+    drawingPerPublication = GetParam().drawing;
+    parseTimePerSlice = 2ms;
+    pump.setTurnBudget(0us);
+    constexpr int slices = 400; // 800 ms of parsing
+    pump.receive(QByteArray(slices * qsizetype(TerminalOutputPump::kSliceBytes), 'x'));
+    int deferredRun = 0;
+    while (turnsRequested > 0 || !deferredTurns.empty()) {
+        if (turnsRequested > 0) {
+            --turnsRequested;
+        } else {
+            now += deferredTurns.front();
+            deferredTurns.erase(deferredTurns.begin());
+            ++deferredRun;
+        }
+        pump.runTurn();
+    }
+    ASSERT_EQ(events.back(), "publish");
+    ASSERT_GE(publishedAt.size(), 3u);
+    const std::chrono::milliseconds spacing = GetParam().spacing;
+    // Every gap but the tail's is the spacing, give or take the one slice that crosses it.
+    for (std::size_t i = 1; i + 1 < publishedAt.size(); ++i) {
+        EXPECT_GE(publishedAt[i] - publishedAt[i - 1], spacing) << "publication " << i;
+        EXPECT_LT(publishedAt[i] - publishedAt[i - 1], spacing + parseTimePerSlice) << "publication " << i;
+    }
+    // The tail, caught up before the spacing has passed, is published when it has: by a turn asked
+    // for then, when drawing costs; at once when it does not.
+    const auto tail = publishedAt.back() - publishedAt[publishedAt.size() - 2];
+    if (GetParam().drawing > 0ms) {
+        EXPECT_EQ(tail, spacing);
+        EXPECT_EQ(deferredRun, 1);
+    } else {
+        EXPECT_LE(tail, spacing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawing, OutputPumpSpacing,
+                         ::testing::Values(SpacingRow{"Cheap", 0ms, TerminalOutputPump::kPublishInterval},
+                                           SpacingRow{"LongerThanARefresh", 40ms, 200ms},
+                                           SpacingRow{"Costly", 100ms, TerminalOutputPump::kLongestPublishInterval}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Typing: each echo reaches a quiet pane on its own and is shown by the turn that parses it, however
+// much the last publication cost and however soon after it the key came.
+TEST_F(OutputPumpTest, SmallOutputOfAQuietPanePublishesInTheTurnThatParsesIt) {
+    drawingPerPublication = 40ms;
+    parseTimePerSlice = 0ms;
+    for (const char* echo : {"l", "s", "\r\n"}) {
+        pump.receive(echo);
+        ASSERT_EQ(turnsRequested, 1);
+        events.clear();
+        runOneTurn();
+        EXPECT_EQ(events, (std::vector<std::string>{"parse " + std::string(echo), "publish"}));
+        now += 1ms;
+    }
+    EXPECT_TRUE(deferredTurns.empty());
+}
 
 TEST_F(OutputPumpTest, OutputAfterAQuietSpellPublishesAtOnce) {
     timePerTurn = 0ms;

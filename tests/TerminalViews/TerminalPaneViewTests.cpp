@@ -493,8 +493,42 @@ TEST_F(BlockListTest, TheRestoredSessionDividerStandsOnceAfterTheLeadingRestored
     ASSERT_FALSE(divider->isHidden());
     EXPECT_EQ(itemIndex(divider), itemIndex(view->blockList()->blockView(blocks[2].id)) + 1);
     EXPECT_EQ(itemIndex(view->blockList()->blockView(blocks[3].id)), itemIndex(divider) + 1);
-    EXPECT_TRUE(view->blockList()->blockView(blocks[0].id)->graphicsEffect()) << "restored blocks are dimmed";
-    EXPECT_FALSE(view->blockList()->blockView(blocks[3].id)->graphicsEffect());
+    // Restored blocks are dimmed to three quarters: their text stands out from the background by
+    // three quarters of what a live session's does.
+    const auto contrast = [&](const Block& block) {
+        const QImage picture = view->blockList()->blockView(block.id)->grab().toImage();
+        const QColor background = picture.pixelColor(0, 0);
+        int most = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                most = std::max({most, std::abs(pixel.red() - background.red()),
+                                 std::abs(pixel.green() - background.green()), std::abs(pixel.blue() - background.blue())});
+            }
+        return double(most);
+    };
+    ASSERT_GT(contrast(blocks[3]), 100);
+    EXPECT_NEAR(contrast(blocks[0]) / contrast(blocks[3]), 0.75, 0.06) << "restored blocks are dimmed";
+}
+
+TEST_F(BlockListTest, RestoredPicturesInBothThemes) {
+    for (const char* themeName : {"Dark", "Light"}) {
+        model->setTheme(Theme::named(themeName));
+        const Uuid pane = openPane();
+        std::vector<Block> blocks{restoredBlock("make build", true), restoredBlock("git status", false)};
+        for (Block& block : blocks)
+            for (int l = 0; l < 3; ++l)
+                block.outputLines.push_back(StyledLine{StyledRun{"output line " + std::to_string(l), TextStyle{}}});
+        session(pane).seedRestoredBlocks(blocks);
+        show(pane);
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        const std::filesystem::path folder = KELVRA_TEST_ARTIFACTS;
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(view->grab().save(
+            QString::fromStdString((folder / (std::string("terminal-pane-restored-") + themeName + ".png")).string())));
+        view.reset();
+    }
 }
 
 TEST_F(BlockListTest, NoDividerWithoutRestoredBlocks) {
