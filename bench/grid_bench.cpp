@@ -7,6 +7,9 @@
 // server (each when installed), and tmux running it in a detached 250 × 70 window (parsing only,
 // no drawing).
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QWindow>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -231,8 +234,18 @@ void nativePaneCat(benchmark::State& state) {
         AltScreenView view(session, Theme::named("Dark"), kFontSize, {});
         view.resize(int(std::ceil(2 * AltScreenView::horizontalInset + cell.width * kColumns)),
                     int(std::ceil(cell.height * kRows)));
+        // The pointer rests outside the window, and the window is on screen and painted before
+        // the clock starts: a new window's first paint fills a backing store the system has yet
+        // to map (over 100 ms here) and the pointer entering it asks the server about its
+        // devices; neither is the pane's work.
+        QCursor::setPos(view.screen()->geometry().bottomRight());
         view.show();
-        bench::spinUntil([&] { return session.columns() == kColumns && session.rows() == kRows; });
+        bench::spinUntil([&] {
+            return session.columns() == kColumns && session.rows() == kRows && view.windowHandle() &&
+                   view.windowHandle()->isExposed();
+        });
+        view.repaint();
+        QApplication::processEvents();
         app.takeLongest();
         app.takeLongestCpu();
         state.ResumeTiming();

@@ -174,21 +174,58 @@ struct GridRowLayout::Text {
     std::unique_ptr<QTextLayout> layout;
 };
 
-GridRowLayout::GridRowLayout(const GridRowView& row) : m_backgrounds(row.backgroundSpans()) {
+struct GridRowPens::Pen {
+    QTextCharFormat format;
+    // Set when the style's font has a table of ASCII glyphs.
+    const AsciiGlyphs* glyphs = nullptr;
+    QColor colour;
+    bool underline = false;
+    bool strikeOut = false;
+};
+
+GridRowPens::GridRowPens() = default;
+GridRowPens::~GridRowPens() = default;
+
+const GridRowPens::Pen& GridRowPens::pen(const GridRowView& row, const StyledRun& run) {
+    // A theme is never changed in place: another object may hold other colours under one name.
+    if (row.theme != m_theme || row.fontSize != m_fontSize) {
+        m_theme = row.theme;
+        m_fontSize = row.fontSize;
+        m_pens.clear();
+    }
+    for (const auto& [style, pen] : m_pens)
+        if (style == run.style)
+            return *pen;
+    // A grid shows a handful of styles; a program cycling through colours does not grow this.
+    if (m_pens.size() >= 256)
+        m_pens.clear();
+    auto pen = std::make_unique<Pen>();
+    pen->format = StyledTextFormat::attributed(run, *row.theme, row.fontSize, false);
+    pen->glyphs = AsciiGlyphs::forFont(pen->format.font());
+    pen->colour = pen->format.foreground().color();
+    pen->underline = pen->format.fontUnderline();
+    pen->strikeOut = pen->format.fontStrikeOut();
+    m_pens.emplace_back(run.style, std::move(pen));
+    return *m_pens.back().second;
+}
+
+GridRowLayout::GridRowLayout(const GridRowView& row) {
+    GridRowPens pens;
+    *this = GridRowLayout(row, pens);
+}
+
+GridRowLayout::GridRowLayout(const GridRowView& row, GridRowPens& pens) : m_backgrounds(row.backgroundSpans()) {
     if (!row.theme)
         return;
     for (GridRowView::AnchoredRun& anchored : row.anchoredRuns()) {
-        const QTextCharFormat format = StyledTextFormat::attributed(anchored.run, *row.theme, row.fontSize, false);
+        const GridRowPens::Pen& pen = pens.pen(row, anchored.run);
         const double x = row.cellSize.width * double(anchored.startColumn);
-        if (inGlyphTable(anchored.run.text)) {
-            if (const AsciiGlyphs* table = AsciiGlyphs::forFont(format.font())) {
-                m_texts.push_back({x,
-                                   table->glyphRun(anchored.run.text, format.fontUnderline(), format.fontStrikeOut()),
-                                   format.foreground().color(),
-                                   nullptr});
-                continue;
-            }
+        if (pen.glyphs && inGlyphTable(anchored.run.text)) {
+            m_texts.push_back({x, pen.glyphs->glyphRun(anchored.run.text, pen.underline, pen.strikeOut), pen.colour,
+                               nullptr});
+            continue;
         }
+        const QTextCharFormat& format = pen.format;
         auto layout = std::make_unique<QTextLayout>(QString::fromStdString(anchored.run.text), format.font());
         QTextLayout::FormatRange range{0, int(layout->text().size()), format};
         layout->setFormats({range});
