@@ -63,7 +63,7 @@ public:
     }
 
     // The run's glyphs, their first at x = 0.
-    QGlyphRun glyphRun(const std::string& text, bool underline, bool strikeOut) const {
+    QGlyphRun glyphRun(const std::string& text) const {
         QList<quint32> indexes;
         QList<QPointF> positions;
         indexes.reserve(qsizetype(text.size()));
@@ -79,8 +79,6 @@ public:
         run.setRawFont(m_font);
         run.setGlyphIndexes(indexes);
         run.setPositions(positions);
-        run.setUnderline(underline);
-        run.setStrikeOut(strikeOut);
         return run;
     }
 
@@ -220,9 +218,10 @@ GridRowLayout::GridRowLayout(const GridRowView& row, GridRowPens& pens) : m_back
     for (GridRowView::AnchoredRun& anchored : row.anchoredRuns()) {
         const GridRowPens::Pen& pen = pens.pen(row, anchored.run);
         const double x = row.cellSize.width * double(anchored.startColumn);
-        if (pen.glyphs && inGlyphTable(anchored.run.text)) {
-            m_texts.push_back({x, pen.glyphs->glyphRun(anchored.run.text, pen.underline, pen.strikeOut), pen.colour,
-                               nullptr});
+        // Qt places a glyph run's underline and strikeout by the painter's transform twice (the
+        // canvas's offset and the row's): decorated runs are laid out, which places them right.
+        if (pen.glyphs && !pen.underline && !pen.strikeOut && inGlyphTable(anchored.run.text)) {
+            m_texts.push_back({x, pen.glyphs->glyphRun(anchored.run.text), pen.colour, nullptr});
             continue;
         }
         const QTextCharFormat& format = pen.format;

@@ -185,6 +185,64 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
     }
 }
 
+// The canvas stands inset in its view and draws each row lower than the last: an underline or a
+// strikeout must stay under its own run there, as a layout drawn in that place puts it.
+TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
+    const Theme& theme = Theme::named("Dark");
+    TextStyle underlined, struck;
+    underlined.underline = true;
+    struck.strikethrough = true;
+    const std::vector<StyledRun> runs{run("plain "), run("under", underlined), run(" and "), run("struck", struck)};
+    GridRowView value = row(StyledLine(runs), theme);
+    value.cellSize = TerminalCellMetrics::cellSize(value.fontSize);
+    const QPointF inset(12, 0);
+    const std::size_t rowIndex = 2;
+    const QSize size(int(std::ceil(inset.x() + value.cellSize.width * 24)),
+                     int(std::ceil(value.cellSize.height * double(rowIndex + 1))));
+
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    canvas.resize(size);
+    GridRowView blank = row({run("")}, theme);
+    blank.cellSize = value.cellSize;
+    canvas.setRows({blank, blank, value});
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.translate(inset);
+        canvas.render(p, QRect(QPoint(0, 0), size));
+    }
+
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.translate(inset + QPointF(0, value.cellSize.height * double(rowIndex)));
+        double x = 0;
+        for (const StyledRun& styled : runs) {
+            const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, value.fontSize, false);
+            QTextLayout layout(QString::fromStdString(styled.text), format.font());
+            layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            layout.createLine().setPosition({0, 0});
+            layout.endLayout();
+            layout.draw(&p, {x, 0});
+            x += value.cellSize.width * double(styled.text.size());
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += drawn.pixel(x, y) != expected.pixel(x, y);
+    // Glyph edges may round apart by a pixel or two per run; a misplaced line differs by dozens.
+    EXPECT_LE(differing, 8);
+}
+
 TEST(GridRowView, SelectionOneCellWideAndFindMatchesOverIt) {
     const Theme& theme = Theme::named("Dark");
     GridRowView value = row({run("")});
