@@ -62,7 +62,8 @@ public:
         return found->second.get();
     }
 
-    // The run's glyphs, their first at x = 0.
+    // The run's glyphs, their first at x = 0. Spaces take their advance but draw nothing, so
+    // they are left out (the run carries no decoration that would span them).
     QGlyphRun glyphRun(const std::string& text) const {
         QList<quint32> indexes;
         QList<QPointF> positions;
@@ -71,8 +72,10 @@ public:
         double x = 0;
         for (const char c : text) {
             const std::size_t slot = std::size_t(c - firstTableCharacter);
-            indexes.push_back(m_indexes[slot]);
-            positions.push_back({x, m_baseline});
+            if (c != ' ') {
+                indexes.push_back(m_indexes[slot]);
+                positions.push_back({x, m_baseline});
+            }
             x += m_advances[slot];
         }
         QGlyphRun run;
