@@ -129,6 +129,21 @@ TEST(GridRowView, UnderlinedSpacesAreDrawn) {
     EXPECT_GT(inked, 10);
 }
 
+// A run drawn by a layout of its own, as any text view would draw it.
+void drawAsLayout(QPainter& painter, const StyledRun& styled, const Theme& theme, double fontSize, QPointF at) {
+    const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, fontSize, false);
+    QTextLayout layout(QString::fromStdString(styled.text), format.font());
+    layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setPosition({0, 0});
+    layout.endLayout();
+    layout.draw(&painter, at);
+}
+
 // Printable ASCII is drawn from a table of glyphs rather than laid out run by run; what reaches
 // the screen must be what a layout of the same run draws, whatever the run's style: the same
 // glyphs in the same places and colours, with the same decorations.
@@ -152,16 +167,6 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
         value.cellSize = TerminalCellMetrics::cellSize(value.fontSize);
         const int columns = int(styled.text.size()) + 1;
 
-        const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, value.fontSize, false);
-        QTextLayout layout(QString::fromStdString(styled.text), format.font());
-        layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        layout.createLine().setPosition({0, 0});
-        layout.endLayout();
         QImage expected(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
                         QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
@@ -171,7 +176,7 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
                 painter.fillRect(QRectF(value.cellSize.width * double(span.startColumn), 0,
                                         value.cellSize.width * double(span.cellCount), value.cellSize.height),
                                  span.color.toQColor());
-            layout.draw(&painter, {0, 0});
+            drawAsLayout(painter, styled, theme, value.fontSize, {0, 0});
         }
         const QImage drawn = paint(value, columns);
         ASSERT_EQ(drawn.size(), expected.size());
@@ -221,17 +226,7 @@ TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
         p.translate(inset + QPointF(0, value.cellSize.height * double(rowIndex)));
         double x = 0;
         for (const StyledRun& styled : runs) {
-            const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, value.fontSize, false);
-            QTextLayout layout(QString::fromStdString(styled.text), format.font());
-            layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
-            QTextOption option;
-            option.setWrapMode(QTextOption::NoWrap);
-            option.setFlags(QTextOption::IncludeTrailingSpaces);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            layout.createLine().setPosition({0, 0});
-            layout.endLayout();
-            layout.draw(&p, {x, 0});
+            drawAsLayout(p, styled, theme, value.fontSize, {x, 0});
             x += value.cellSize.width * double(styled.text.size());
         }
     }
