@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <time.h>
 #include <utility>
@@ -25,11 +27,18 @@ public:
             --m_depth;
             return handled;
         }
+        // Read before the delivery: it may delete the receiver (a deferred delete) or the event.
+        const int type = int(event->type());
+        const char* receiverClass = receiver->metaObject()->className();
         const auto start = Clock::now();
         const auto cpuStart = threadCpuTime();
         const bool handled = Base::notify(receiver, event);
         --m_depth;
-        record(Clock::now() - start);
+        const auto slice = Clock::now() - start;
+        record(slice);
+        if (slice > stallReportThreshold())
+            std::fprintf(stderr, "stall: %.1f ms delivering event type %d to %s\n",
+                         std::chrono::duration<double, std::milli>(slice).count(), type, receiverClass);
         m_longestCpu = std::max(m_longestCpu, threadCpuTime() - cpuStart);
         return handled;
     }
@@ -67,6 +76,16 @@ public:
     }
 
 private:
+    // KELVRA_BENCH_STALL_MS names a slice length above which each delivery is reported with its
+    // event and receiver, to find where a stall comes from; unset: none is.
+    static Clock::duration stallReportThreshold() {
+        static const Clock::duration threshold = [] {
+            const char* value = std::getenv("KELVRA_BENCH_STALL_MS");
+            return value ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(std::atof(value)))
+                         : Clock::duration::max();
+        }();
+        return threshold;
+    }
 
     int m_depth = 0;
     Clock::duration m_longestCpu = Clock::duration::zero();

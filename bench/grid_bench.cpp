@@ -1,12 +1,15 @@
-// The live grid. Painting: a full 250 × 70 frame of coloured text, and a frame where one row
-// changed, drawn by the grid canvas into an image, each beside the same runs drawn with plain
-// QPainter::drawText (no cached layout) into the same image. End to end: a native pane (session
-// and grid view in a window of 250 × 70 cells on a private Xvfb server) running `cat` of 50 MB
-// until its program has ended and the last frame is painted, with the longest time the main
-// thread was busy in one go, beside xterm, alacritty and kitty running the same `cat` on the same
-// server (each when installed), and tmux running it in a detached 250 × 70 window (parsing only,
-// no drawing).
+// The live grid. Painting: a full 250 × 70 frame of coloured text, a frame scrolled by three
+// rows, and a frame where one row changed, drawn by the grid canvas into an image, each beside
+// the same runs drawn with plain QPainter::drawText (no cached layout) into the same image. End
+// to end: a native pane (session and grid view in a window of 250 × 70 cells on a private Xvfb
+// server) running `cat` of 50 MB until its program has ended and the last frame is painted, with
+// the longest time the main thread was busy in one go, beside xterm, alacritty and kitty running
+// the same `cat` on the same server (each when installed), and tmux running it in a detached
+// 250 × 70 window (parsing only, no drawing).
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QWindow>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -157,6 +160,58 @@ void fullFramePlainDrawText(benchmark::State& state) {
     }
 }
 
+// Output scrolling the grid three rows a frame, as an agent printing a few hundred lines a second
+// does: every row is repainted where it now stands, beside the same frames drawn plainly.
+constexpr std::size_t kScrollStep = 3;
+
+const std::vector<StyledLine>& scrollLines() {
+    static const std::vector<StyledLine> lines = [] {
+        std::vector<StyledLine> all;
+        for (std::size_t salt = 3; salt < 13; ++salt)
+            for (StyledLine& line : frameLines(salt))
+                all.push_back(std::move(line));
+        return all;
+    }();
+    return lines;
+}
+
+std::vector<StyledLine> scrolledFrame(std::size_t& top) {
+    const auto& all = scrollLines();
+    if (top + kRows > all.size())
+        top = 0;
+    std::vector<StyledLine> frame(all.begin() + std::ptrdiff_t(top), all.begin() + std::ptrdiff_t(top + kRows));
+    top += kScrollStep;
+    return frame;
+}
+
+void scrolledFrameGridCanvas(benchmark::State& state) {
+    application();
+    const Frames& f = frames();
+    GridCanvas canvas;
+    QImage image = frameImage();
+    canvas.resize(image.size());
+    std::size_t top = 0;
+    for (auto _ : state) {
+        canvas.setRows(rowViews(scrolledFrame(top), f.theme));
+        image.fill(f.theme->background.toQColor());
+        QPainter painter(&image);
+        canvas.render(painter, image.rect());
+    }
+}
+
+void scrolledFramePlainDrawText(benchmark::State& state) {
+    application();
+    const Frames& f = frames();
+    QImage image = frameImage();
+    std::size_t top = 0;
+    for (auto _ : state) {
+        const std::vector<StyledLine> lines = scrolledFrame(top);
+        image.fill(f.theme->background.toQColor());
+        QPainter painter(&image);
+        drawPlain(painter, lines, *f.theme, 0, kRows);
+    }
+}
+
 void oneChangedRowGridCanvas(benchmark::State& state) {
     application();
     const Frames& f = frames();
@@ -231,8 +286,18 @@ void nativePaneCat(benchmark::State& state) {
         AltScreenView view(session, Theme::named("Dark"), kFontSize, {});
         view.resize(int(std::ceil(2 * AltScreenView::horizontalInset + cell.width * kColumns)),
                     int(std::ceil(cell.height * kRows)));
+        // The pointer rests outside the window, and the window is on screen and painted before
+        // the clock starts: a new window's first paint fills a backing store the system has yet
+        // to map (over 100 ms here) and the pointer entering it asks the server about its
+        // devices; neither is the pane's work.
+        QCursor::setPos(view.screen()->geometry().bottomRight());
         view.show();
-        bench::spinUntil([&] { return session.columns() == kColumns && session.rows() == kRows; });
+        bench::spinUntil([&] {
+            return session.columns() == kColumns && session.rows() == kRows && view.windowHandle() &&
+                   view.windowHandle()->isExposed();
+        });
+        view.repaint();
+        QApplication::processEvents();
         app.takeLongest();
         app.takeLongestCpu();
         state.ResumeTiming();
@@ -310,6 +375,8 @@ void tmuxCat(benchmark::State& state) {
 // Each measurement beside its peer; medians of the repetitions.
 BENCHMARK(fullFrameGridCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(fullFramePlainDrawText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(scrolledFrameGridCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(scrolledFramePlainDrawText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(oneChangedRowGridCanvas)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(oneChangedRowPlainDrawText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(nativePaneCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();

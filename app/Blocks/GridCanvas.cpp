@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <unordered_map>
+
 namespace kelvra {
 
 GridCanvas::GridCanvas(std::shared_ptr<Scheduler> scheduler, QWidget* parent)
@@ -12,18 +14,50 @@ GridCanvas::GridCanvas(std::shared_ptr<Scheduler> scheduler, QWidget* parent)
     m_cursor.onChange = [this] { repaintCursor(); };
 }
 
+namespace {
+
+// Hashes what row equality looks at first; equal rows hash alike, and a match is checked whole.
+std::size_t contentHash(const GridRowView& row) {
+    std::size_t hash = row.line.runs.size();
+    for (const StyledRun& run : row.line.runs)
+        hash = hash * 1000003u ^ std::hash<std::string>()(run.text);
+    return hash;
+}
+
+} // namespace
+
 std::vector<std::size_t> GridCanvas::setRows(std::vector<GridRowView> rows) {
     std::vector<std::size_t> changed;
     const std::size_t common = std::min(rows.size(), m_rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        if (i >= common || !(rows[i] == m_rows[i]))
+    std::vector<std::optional<GridRowLayout>> layouts(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i < common && rows[i] == m_rows[i])
+            layouts[i] = std::move(m_layouts[i]);
+        else
             changed.push_back(i);
+    }
+    // A row that only moved (output scrolling the grid) keeps its layout: it draws the same
+    // wherever it stands.
+    if (!changed.empty()) {
+        std::unordered_multimap<std::size_t, std::size_t> laidOut;
+        for (std::size_t j = 0; j < m_layouts.size(); ++j)
+            if (m_layouts[j])
+                laidOut.emplace(contentHash(m_rows[j]), j);
+        if (!laidOut.empty())
+            for (const std::size_t i : changed) {
+                auto [first, last] = laidOut.equal_range(contentHash(rows[i]));
+                for (auto it = first; it != last; ++it)
+                    if (rows[i] == m_rows[it->second]) {
+                        layouts[i] = std::move(m_layouts[it->second]);
+                        laidOut.erase(it);
+                        break;
+                    }
+            }
+    }
     // Rows that went away leave their area to repaint as background.
     for (std::size_t i = rows.size(); i < m_rows.size(); ++i)
         update(rowRect(i).toAlignedRect());
-    m_layouts.resize(rows.size());
-    for (std::size_t i : changed)
-        m_layouts[i].reset();
+    m_layouts = std::move(layouts);
     m_rows = std::move(rows);
     for (std::size_t i : changed)
         update(rowRect(i).toAlignedRect());
@@ -89,7 +123,7 @@ void GridCanvas::render(QPainter& painter, const QRect& exposed) {
     const auto last = std::min(m_rows.size(), std::size_t(std::max(0.0, std::ceil((exposed.bottom() + 1) / cell.height))));
     for (std::size_t i = first; i < last; ++i) {
         if (!m_layouts[i]) {
-            m_layouts[i].emplace(m_rows[i]);
+            m_layouts[i].emplace(m_rows[i], m_pens);
             ++m_layoutsBuilt;
         }
         painter.save();

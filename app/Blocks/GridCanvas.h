@@ -27,7 +27,8 @@ public:
 
     explicit GridCanvas(std::shared_ptr<Scheduler> scheduler = Scheduler::eventLoop(), QWidget* parent = nullptr);
 
-    // Takes the rows of a new frame; answers the indexes of the rows that will be repainted.
+    // Takes the rows of a new frame; answers the indexes of the rows that will be repainted. A row
+    // that moved keeps its layout.
     std::vector<std::size_t> setRows(std::vector<GridRowView> rows);
     // The cursor in the visible grid (none: no cursor), with the pane's focus.
     void setCursor(const std::optional<TerminalGridFrame::Cursor>& cursor, bool focused, const Color& color);
@@ -35,7 +36,7 @@ public:
 
     const std::vector<GridRowView>& rows() const { return m_rows; }
     const TerminalCursorView& cursorView() const { return m_cursor; }
-    // How many row layouts were built, for checking that unchanged rows are reused.
+    // How many row layouts were built, for checking that unchanged and moved rows are reused.
     std::size_t layoutsBuilt() const { return m_layoutsBuilt; }
 
     // Paints the whole grid into `painter` (its origin is the grid's top-leading corner); the
@@ -53,6 +54,7 @@ private:
 
     std::vector<GridRowView> m_rows;
     std::vector<std::optional<GridRowLayout>> m_layouts;
+    GridRowPens m_pens;
     std::size_t m_layoutsBuilt = 0;
     TerminalCursorView m_cursor;
     Color m_cursorColor;

@@ -62,8 +62,9 @@ public:
         return found->second.get();
     }
 
-    // The run's glyphs, their first at x = 0.
-    QGlyphRun glyphRun(const std::string& text, bool underline, bool strikeOut) const {
+    // The run's glyphs, their first at x = 0. Spaces take their advance but draw nothing, so
+    // they are left out (the run carries no decoration that would span them).
+    QGlyphRun glyphRun(const std::string& text) const {
         QList<quint32> indexes;
         QList<QPointF> positions;
         indexes.reserve(qsizetype(text.size()));
@@ -71,16 +72,16 @@ public:
         double x = 0;
         for (const char c : text) {
             const std::size_t slot = std::size_t(c - firstTableCharacter);
-            indexes.push_back(m_indexes[slot]);
-            positions.push_back({x, m_baseline});
+            if (c != ' ') {
+                indexes.push_back(m_indexes[slot]);
+                positions.push_back({x, m_baseline});
+            }
             x += m_advances[slot];
         }
         QGlyphRun run;
         run.setRawFont(m_font);
         run.setGlyphIndexes(indexes);
         run.setPositions(positions);
-        run.setUnderline(underline);
-        run.setStrikeOut(strikeOut);
         return run;
     }
 
@@ -174,21 +175,59 @@ struct GridRowLayout::Text {
     std::unique_ptr<QTextLayout> layout;
 };
 
-GridRowLayout::GridRowLayout(const GridRowView& row) : m_backgrounds(row.backgroundSpans()) {
+struct GridRowPens::Pen {
+    QTextCharFormat format;
+    // Set when the style's font has a table of ASCII glyphs.
+    const AsciiGlyphs* glyphs = nullptr;
+    QColor colour;
+    bool underline = false;
+    bool strikeOut = false;
+};
+
+GridRowPens::GridRowPens() = default;
+GridRowPens::~GridRowPens() = default;
+
+const GridRowPens::Pen& GridRowPens::pen(const GridRowView& row, const StyledRun& run) {
+    // A theme is never changed in place: another object may hold other colours under one name.
+    if (row.theme != m_theme || row.fontSize != m_fontSize) {
+        m_theme = row.theme;
+        m_fontSize = row.fontSize;
+        m_pens.clear();
+    }
+    for (const auto& [style, pen] : m_pens)
+        if (style == run.style)
+            return *pen;
+    // A grid shows a handful of styles; a program cycling through colours does not grow this.
+    if (m_pens.size() >= 256)
+        m_pens.clear();
+    auto pen = std::make_unique<Pen>();
+    pen->format = StyledTextFormat::attributed(run, *row.theme, row.fontSize, false);
+    pen->glyphs = AsciiGlyphs::forFont(pen->format.font());
+    pen->colour = pen->format.foreground().color();
+    pen->underline = pen->format.fontUnderline();
+    pen->strikeOut = pen->format.fontStrikeOut();
+    m_pens.emplace_back(run.style, std::move(pen));
+    return *m_pens.back().second;
+}
+
+GridRowLayout::GridRowLayout(const GridRowView& row) {
+    GridRowPens pens;
+    *this = GridRowLayout(row, pens);
+}
+
+GridRowLayout::GridRowLayout(const GridRowView& row, GridRowPens& pens) : m_backgrounds(row.backgroundSpans()) {
     if (!row.theme)
         return;
     for (GridRowView::AnchoredRun& anchored : row.anchoredRuns()) {
-        const QTextCharFormat format = StyledTextFormat::attributed(anchored.run, *row.theme, row.fontSize, false);
+        const GridRowPens::Pen& pen = pens.pen(row, anchored.run);
         const double x = row.cellSize.width * double(anchored.startColumn);
-        if (inGlyphTable(anchored.run.text)) {
-            if (const AsciiGlyphs* table = AsciiGlyphs::forFont(format.font())) {
-                m_texts.push_back({x,
-                                   table->glyphRun(anchored.run.text, format.fontUnderline(), format.fontStrikeOut()),
-                                   format.foreground().color(),
-                                   nullptr});
-                continue;
-            }
+        // Qt places a glyph run's underline and strikeout by the painter's transform twice (the
+        // canvas's offset and the row's): decorated runs are laid out, which places them right.
+        if (pen.glyphs && !pen.underline && !pen.strikeOut && inGlyphTable(anchored.run.text)) {
+            m_texts.push_back({x, pen.glyphs->glyphRun(anchored.run.text), pen.colour, nullptr});
+            continue;
         }
+        const QTextCharFormat& format = pen.format;
         auto layout = std::make_unique<QTextLayout>(QString::fromStdString(anchored.run.text), format.font());
         QTextLayout::FormatRange range{0, int(layout->text().size()), format};
         layout->setFormats({range});

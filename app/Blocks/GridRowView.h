@@ -54,11 +54,31 @@ struct GridRowView final {
 // User-perceived characters (grapheme clusters) of UTF-8 text: the grid's column unit.
 std::int64_t gridCharacterCount(std::string_view text);
 
+// What the runs of one style are drawn with (font, colour, glyph table), kept across frames by a
+// view that draws many rows: resolving a style costs more than laying out its run. Holds the
+// pens of one theme and font size; rows of another start it afresh.
+class GridRowPens final {
+public:
+    GridRowPens();
+    ~GridRowPens();
+    GridRowPens(const GridRowPens&) = delete;
+    GridRowPens& operator=(const GridRowPens&) = delete;
+
+    struct Pen;
+    const Pen& pen(const GridRowView& row, const StyledRun& run);
+
+private:
+    std::shared_ptr<const Theme> m_theme;
+    double m_fontSize = 0;
+    std::vector<std::pair<TextStyle, std::unique_ptr<Pen>>> m_pens;
+};
+
 // The text of a row's anchored runs laid out once, then drawn as often as the row is exposed.
 // Built from a row value and kept for as long as that value stays equal.
 class GridRowLayout final {
 public:
     explicit GridRowLayout(const GridRowView& row);
+    GridRowLayout(const GridRowView& row, GridRowPens& pens);
     ~GridRowLayout();
     GridRowLayout(GridRowLayout&&) noexcept;
     GridRowLayout& operator=(GridRowLayout&&) noexcept;

@@ -4,12 +4,16 @@
 #include "Terminal/StyledTextFormat.h"
 #include "support/ManualScheduler.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace kelvra {
 namespace {
@@ -125,6 +129,21 @@ TEST(GridRowView, UnderlinedSpacesAreDrawn) {
     EXPECT_GT(inked, 10);
 }
 
+// A run drawn by a layout of its own, as any text view would draw it.
+void drawAsLayout(QPainter& painter, const StyledRun& styled, const Theme& theme, double fontSize, QPointF at) {
+    const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, fontSize, false);
+    QTextLayout layout(QString::fromStdString(styled.text), format.font());
+    layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setPosition({0, 0});
+    layout.endLayout();
+    layout.draw(&painter, at);
+}
+
 // Printable ASCII is drawn from a table of glyphs rather than laid out run by run; what reaches
 // the screen must be what a layout of the same run draws, whatever the run's style: the same
 // glyphs in the same places and colours, with the same decorations.
@@ -148,16 +167,6 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
         value.cellSize = TerminalCellMetrics::cellSize(value.fontSize);
         const int columns = int(styled.text.size()) + 1;
 
-        const QTextCharFormat format = StyledTextFormat::attributed(styled, theme, value.fontSize, false);
-        QTextLayout layout(QString::fromStdString(styled.text), format.font());
-        layout.setFormats({QTextLayout::FormatRange{0, int(styled.text.size()), format}});
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        layout.createLine().setPosition({0, 0});
-        layout.endLayout();
         QImage expected(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
                         QImage::Format_ARGB32_Premultiplied);
         expected.fill(Qt::transparent);
@@ -167,7 +176,7 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
                 painter.fillRect(QRectF(value.cellSize.width * double(span.startColumn), 0,
                                         value.cellSize.width * double(span.cellCount), value.cellSize.height),
                                  span.color.toQColor());
-            layout.draw(&painter, {0, 0});
+            drawAsLayout(painter, styled, theme, value.fontSize, {0, 0});
         }
         const QImage drawn = paint(value, columns);
         ASSERT_EQ(drawn.size(), expected.size());
@@ -179,6 +188,54 @@ TEST(GridRowView, PlainTextDrawsAsItsOwnLayoutWouldInEveryStyle) {
         // The two ways to the glyph cache may round an edge pixel of a glyph differently.
         EXPECT_LE(differing, 2) << "first at " << first % drawn.width() << "," << first / drawn.width();
     }
+}
+
+// The canvas stands inset in its view and draws each row lower than the last: an underline or a
+// strikeout must stay under its own run there, as a layout drawn in that place puts it.
+TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
+    const Theme& theme = Theme::named("Dark");
+    TextStyle underlined, struck;
+    underlined.underline = true;
+    struck.strikethrough = true;
+    const std::vector<StyledRun> runs{run("plain "), run("under", underlined), run(" and "), run("struck", struck)};
+    GridRowView value = row(StyledLine(runs), theme);
+    value.cellSize = TerminalCellMetrics::cellSize(value.fontSize);
+    const QPointF inset(12, 0);
+    const std::size_t rowIndex = 2;
+    const QSize size(int(std::ceil(inset.x() + value.cellSize.width * 24)),
+                     int(std::ceil(value.cellSize.height * double(rowIndex + 1))));
+
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    canvas.resize(size);
+    GridRowView blank = row({run("")}, theme);
+    blank.cellSize = value.cellSize;
+    canvas.setRows({blank, blank, value});
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter p(&drawn);
+        p.translate(inset);
+        canvas.render(p, QRect(QPoint(0, 0), size));
+    }
+
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter p(&expected);
+        p.translate(inset + QPointF(0, value.cellSize.height * double(rowIndex)));
+        double x = 0;
+        for (const StyledRun& styled : runs) {
+            drawAsLayout(p, styled, theme, value.fontSize, {x, 0});
+            x += value.cellSize.width * double(styled.text.size());
+        }
+    }
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += drawn.pixel(x, y) != expected.pixel(x, y);
+    // Glyph edges may round apart by a pixel or two per run; a misplaced line differs by dozens.
+    EXPECT_LE(differing, 8);
 }
 
 TEST(GridRowView, SelectionOneCellWideAndFindMatchesOverIt) {
@@ -224,6 +281,167 @@ TEST(GridCanvas, RepaintsAndLaysOutOnlyChangedRows) {
     EXPECT_EQ(canvas.setRows(light), (std::vector<std::size_t>{0, 1}));
     (void)dark;
 }
+
+TEST(GridCanvas, RowsThatMovedKeepTheirLayouts) {
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    canvas.resize(80, 64);
+    TextStyle bold;
+    bold.bold = true;
+    QImage image(80, 64, QImage::Format_ARGB32_Premultiplied);
+    const auto renderAll = [&] {
+        QPainter p(&image);
+        canvas.render(p, image.rect());
+    };
+    canvas.setRows({row({run("a")}), row({run("b")}), row({run("c")}), row({run("d")})});
+    renderAll();
+    EXPECT_EQ(canvas.layoutsBuilt(), 4u);
+
+    // Scrolled up one row: every row is repainted where it now stands, only the new one laid out.
+    EXPECT_EQ(canvas.setRows({row({run("b")}), row({run("c")}), row({run("d")}), row({run("e")})}).size(), 4u);
+    renderAll();
+    EXPECT_EQ(canvas.layoutsBuilt(), 5u);
+
+    // The same text in another style is another row, and so is a row that gained a selection.
+    GridRowView selected = row({run("d")});
+    selected.selectionSpan = GridColumnRange{0, 0};
+    canvas.setRows({row({run("c", bold)}), selected, row({run("e")}), row({run("b")})});
+    renderAll();
+    EXPECT_EQ(canvas.layoutsBuilt(), 7u);
+}
+
+// Paints each of the canvas's paint events into `screen` as the window system would: the parent's
+// background first, then the canvas clipped to the event's region.
+class PaintRecorder final : public QObject {
+public:
+    PaintRecorder(GridCanvas& canvas, QImage& screen, QColor background)
+        : m_canvas(canvas), m_screen(screen), m_background(background) {
+        canvas.installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint)
+            return false;
+        const QRegion region = static_cast<QPaintEvent*>(event)->region();
+        QPainter p(&m_screen);
+        p.setClipRegion(region);
+        p.fillRect(region.boundingRect(), m_background);
+        m_canvas.render(p, region.boundingRect());
+        ++paints;
+        return false;
+    }
+
+private:
+    GridCanvas& m_canvas;
+    QImage& m_screen;
+    QColor m_background;
+};
+
+struct Frame {
+    std::vector<GridRowView> rows;
+    std::optional<TerminalGridFrame::Cursor> cursor;
+    std::vector<GridCanvas::LinkSegment> links;
+};
+
+struct RepaintCase {
+    const char* name;
+    std::function<Frame()> before;
+    std::function<Frame()> after;
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.name; }
+
+class GridCanvasRepaint : public testing::TestWithParam<RepaintCase> {};
+
+TEST_P(GridCanvasRepaint, RepaintingWhatChangedGivesTheSamePixelsAsAFullPaint) {
+    const Theme& theme = Theme::named("Dark");
+    const QColor background = theme.background.toQColor();
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    const QSize size(12 * 8, 5 * 16);
+    canvas.resize(size);
+    QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+    screen.fill(background);
+    PaintRecorder recorder(canvas, screen, background);
+    const auto apply = [&](const Frame& frame) {
+        canvas.setRows(frame.rows);
+        canvas.setCursor(frame.cursor, true, theme.accent);
+        canvas.setLinkSegments(frame.links, theme.accent);
+    };
+    const auto settle = [&](int paintsBefore) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (recorder.paints == paintsBefore && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Anything else already queued is painted too.
+        QCoreApplication::processEvents();
+    };
+
+    apply(GetParam().before());
+    canvas.show();
+    settle(0);
+    ASSERT_GT(recorder.paints, 0);
+    const int paints = recorder.paints;
+    apply(GetParam().after());
+    settle(paints);
+
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    full.fill(background);
+    {
+        QPainter p(&full);
+        canvas.render(p, full.rect());
+    }
+    EXPECT_EQ(screen, full) << "what the repaints left differs from a full paint of the new frame";
+}
+
+Frame textRows(std::vector<std::string> texts, std::optional<TerminalGridFrame::Cursor> cursor = std::nullopt) {
+    Frame frame;
+    for (std::string& text : texts)
+        frame.rows.push_back(row({run(std::move(text))}));
+    frame.cursor = cursor;
+    return frame;
+}
+
+TerminalGridFrame::Cursor blockCursorAt(std::int64_t row, std::int64_t column) {
+    return {row, column, {TerminalCursorAppearance::Shape::block, false}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, GridCanvasRepaint,
+    testing::Values(
+        RepaintCase{"ScrolledOneRowWithANewBottomRow",
+                    [] { return textRows({"$ ls", "alpha", "beta", "gamma", "delta"}, blockCursorAt(4, 5)); },
+                    [] { return textRows({"alpha", "beta", "gamma", "delta", "$ _"}, blockCursorAt(4, 2)); }},
+        RepaintCase{"OneRowChangedInPlace", [] { return textRows({"one", "two", "three", "four", "five"}); },
+                    [] { return textRows({"one", "two", "THREE!", "four", "five"}); }},
+        RepaintCase{"FewerRowsLeaveBackground", [] { return textRows({"one", "two", "three", "four", "five"}); },
+                    [] { return textRows({"one", "two"}); }},
+        RepaintCase{"CursorMovedOverUnchangedRows",
+                    [] { return textRows({"one", "two", "three"}, blockCursorAt(0, 1)); },
+                    [] { return textRows({"one", "two", "three"}, blockCursorAt(2, 4)); }},
+        RepaintCase{"MovedRowGainsASelectionAndAStyle",
+                    [] { return textRows({"one", "two", "three", "four"}); },
+                    [] {
+                        Frame frame = textRows({"two", "three", "four", "five"});
+                        frame.rows[1].selectionSpan = GridColumnRange{1, 3};
+                        TextStyle inverse;
+                        inverse.inverse = true;
+                        frame.rows[2] = row({run("fo"), run("ur", inverse)});
+                        return frame;
+                    }},
+        RepaintCase{"HoveredLinkUnderlineMoves",
+                    [] {
+                        Frame frame = textRows({"see https://a.example", "and more"});
+                        frame.links = {{0, 4, 10}};
+                        return frame;
+                    },
+                    [] {
+                        Frame frame = textRows({"see https://a.example", "and more"});
+                        frame.links = {{1, 0, 2}};
+                        return frame;
+                    }}),
+    [](const testing::TestParamInfo<RepaintCase>& info) { return std::string(info.param.name); });
 
 TEST(TerminalCursorView, MarkByFocusAndShape) {
     using Shape = TerminalCursorAppearance::Shape;
