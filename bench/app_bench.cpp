@@ -35,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -402,6 +403,19 @@ void typingLatency(benchmark::State& state) {
     state.counters["load1"] = loadAverage();
 }
 
+// A file of /proc as text; empty when its process has gone meanwhile (a stream would throw).
+std::string procText(const fs::path& file) {
+    std::string text;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, std::size_t(n));
+    ::close(fd);
+    return text;
+}
+
 // Processor time (user + system) and resident memory of a process, from /proc.
 struct ProcessSample {
     double cpuSeconds = 0;
@@ -410,8 +424,7 @@ struct ProcessSample {
 
 ProcessSample sample(pid_t pid) {
     ProcessSample s;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
     const auto close = text.rfind(')');
     if (close == std::string::npos)
         return s;
@@ -423,7 +436,7 @@ ProcessSample sample(pid_t pid) {
         values.push_back(field);
     if (values.size() > 13)
         s.cpuSeconds = double(std::stoll(values[11]) + std::stoll(values[12])) / double(::sysconf(_SC_CLK_TCK));
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(procText("/proc/" + std::to_string(pid) + "/status"));
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmRSS:"))
             s.residentMegabytes = std::stod(line.substr(6)) / 1024.0;
@@ -456,15 +469,21 @@ while True:
     fs::permissions(agent, fs::perms::owner_all);
 }
 
+// A home whose bash starts the agent stand-in at its first prompt.
+std::unique_ptr<Home> agentHome() {
+    auto home = std::make_unique<Home>();
+    home->runAtFirstPrompt("claude");
+    installAgent(*home);
+    return home;
+}
+
 // The agent stand-ins running under this home.
 int runningAgents(const Home& home) {
     int count = 0;
     const std::string needle = (home.path() / "bin" / "claude").string();
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "cmdline");
-        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        count += cmdline.find(needle) != std::string::npos;
-    }
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error))
+        count += procText(entry.path() / "cmdline").find(needle) != std::string::npos;
     return count;
 }
 
@@ -482,9 +501,8 @@ void sixteenAgentPanesApp(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Home home;
-        home.runAtFirstPrompt("claude");
-        installAgent(home);
+        const auto owner = agentHome();
+        const Home& home = *owner;
         home.restoreWorkspace(std::vector<std::string>(kAgentPanes, "terminal"), 4);
         const fs::path trace = home.path() / "latency.trace";
         auto process = std::make_unique<bench::BenchProcess>(
@@ -522,9 +540,8 @@ void sixteenAgentPanesAlacritty(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        Home home;
-        home.runAtFirstPrompt("claude");
-        installAgent(home);
+        const auto owner = agentHome();
+        const Home& home = *owner;
         std::vector<std::unique_ptr<bench::BenchProcess>> windows;
         for (int i = 0; i < kAgentPanes; ++i)
             windows.push_back(std::make_unique<bench::BenchProcess>(*commandOf("alacritty", home),
@@ -589,13 +606,8 @@ void registerAll() {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::startDisplay();
-    application();
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnDisplay(argc, argv, [] {
+        application();
+        registerAll();
+    });
 }

@@ -282,12 +282,7 @@ BENCHMARK(tmuxCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::startDisplay();
-    application();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnDisplay(argc, argv, [] {
+        application();
+    });
 }
