@@ -21,6 +21,7 @@ public:
     BenchProcess(const BenchProcess&) = delete;
     BenchProcess& operator=(const BenchProcess&) = delete;
 
+    pid_t pid() const { return m_pid; }
     void write(const std::string& bytes);
     void closeInput();
     // Asks the child to end (SIGTERM); the destructor still reaps it.

@@ -90,4 +90,17 @@ inline std::vector<std::string> kittyArguments(std::vector<std::string> command)
     return arguments;
 }
 
+// The main of a benchmark program on the private display: `prepare` runs once the display is up
+// (the program makes its application there), then the benchmarks the command line selects.
+template <class Prepare> int runOnDisplay(int argc, char** argv, Prepare prepare) {
+    startDisplay();
+    prepare();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace kelvra::bench

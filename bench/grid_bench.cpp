@@ -26,9 +26,8 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "FloodCorpus.h"
+#include "FloodRun.h"
 #include "MainThreadSlices.h"
-#include "XvfbDisplay.h"
 
 #include "Blocks/AltScreenView.h"
 #include "Blocks/GridCanvas.h"
@@ -45,7 +44,6 @@ namespace {
 constexpr int kColumns = 250;
 constexpr int kRows = 70;
 constexpr double kFontSize = 13;
-constexpr std::size_t kCatBytes = 50u * 1024 * 1024;
 
 using Application = bench::BasicSliceTimingApplication<QApplication>;
 
@@ -257,33 +255,18 @@ void oneChangedRowPlainDrawText(benchmark::State& state) {
 
 // 50 MB of coloured log lines, written once per run.
 const fs::path& corpus() {
-    static const fs::path path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("kelvra-grid-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const fs::path file = dir / "flood.txt";
-        bench::writeFloodFile(file, kCatBytes,
+    return bench::floodCorpus("grid-bench",
                               [](std::size_t i) { return logLine(i, 0).substr(0, 100 + i % 80) + "\x1b[0m\r\n"; });
-        return file;
-    }();
-    static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);
-    (void)cleanup;
-    return path;
 }
 
-void nativePaneCat(benchmark::State& state) {
-    Application& app = application();
-    if (!display()) {
-        state.SkipWithError("Xvfb is not installed");
-        return;
-    }
-    const std::string file = corpus().string();
-    const auto cell = TerminalCellMetrics::cellSize(kFontSize);
-    Application::Clock::duration longest{}, longestCpu{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        TerminalSession session(Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty,
-                                true, std::nullopt);
-        AltScreenView view(session, Theme::named("Dark"), kFontSize, {});
+// A native pane sized to 250 × 70 cells, its program not started yet.
+struct NativePane {
+    TerminalSession session{Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty, true,
+                            std::nullopt};
+    AltScreenView view{session, Theme::named("Dark"), kFontSize, {}};
+
+    NativePane() {
+        const auto cell = TerminalCellMetrics::cellSize(kFontSize);
         view.resize(int(std::ceil(2 * AltScreenView::horizontalInset + cell.width * kColumns)),
                     int(std::ceil(cell.height * kRows)));
         // The pointer rests outside the window, and the window is on screen and painted before
@@ -298,42 +281,20 @@ void nativePaneCat(benchmark::State& state) {
         });
         view.repaint();
         QApplication::processEvents();
-        app.takeLongest();
-        app.takeLongestCpu();
-        state.ResumeTiming();
-
-        session.start("exec cat " + shellSingleQuote(file), {}, {});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (session.isShellRunning() && std::chrono::steady_clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (session.isShellRunning()) {
-            state.SkipWithError("the pane's cat did not end within 10 minutes");
-            break;
-        }
-        // The last frame reaches the screen.
-        QApplication::processEvents();
-        view.repaint();
-
-        state.PauseTiming();
-        longest = std::max(longest, app.takeLongest());
-        longestCpu = std::max(longestCpu, app.takeLongestCpu());
-        state.ResumeTiming();
     }
-    state.counters["longest_main_thread_ms"] = std::chrono::duration<double, std::milli>(longest).count();
-    state.counters["longest_main_thread_cpu_ms"] = std::chrono::duration<double, std::milli>(longestCpu).count();
+    void start() { session.start("exec cat " + shellSingleQuote(corpus().string()), {}, {}); }
+    bool running() const { return session.isShellRunning(); }
+    void paint() { view.repaint(); }
+};
+
+void nativePaneCat(benchmark::State& state) {
+    corpus();
+    bench::timePaneFlood(state, application(), [] { return std::make_unique<NativePane>(); });
 }
 
-void xtermCat(benchmark::State& state) {
-    bench::runEmulator(state, "xterm", bench::xtermArguments({"cat", corpus().string()}));
-}
-
-void alacrittyCat(benchmark::State& state) {
-    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"cat", corpus().string()}));
-}
-
-void kittyCat(benchmark::State& state) {
-    bench::runEmulator(state, "kitty", bench::kittyArguments({"cat", corpus().string()}));
-}
+void xtermCat(benchmark::State& state) { bench::xtermCat(state, corpus()); }
+void alacrittyCat(benchmark::State& state) { bench::alacrittyCat(state, corpus()); }
+void kittyCat(benchmark::State& state) { bench::kittyCat(state, corpus()); }
 
 // tmux on a private socket, kept alive by an idle first window; each iteration runs the cat in a
 // new 250 × 70 window and waits for that window's signal.
@@ -388,12 +349,7 @@ BENCHMARK(tmuxCat)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::startDisplay();
-    application();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnDisplay(argc, argv, [] {
+        application();
+    });
 }

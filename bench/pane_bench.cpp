@@ -23,9 +23,8 @@
 #include <vector>
 
 #include "BenchProcess.h"
-#include "FloodCorpus.h"
+#include "FloodRun.h"
 #include "MainThreadSlices.h"
-#include "XvfbDisplay.h"
 
 #include "AppModel/AppModel.h"
 #include "Settings/SettingsStore.h"
@@ -42,13 +41,6 @@ namespace {
 
 constexpr int kColumns = 250;
 constexpr int kRows = 70;
-constexpr std::size_t kCatBytes = 50u * 1024 * 1024;
-
-// KELVRA_BENCH_CAT_MB shrinks the corpus for profiling runs.
-std::size_t catBytes() {
-    const QByteArray megabytes = qgetenv("KELVRA_BENCH_CAT_MB");
-    return megabytes.isEmpty() ? kCatBytes : std::size_t(megabytes.toULong()) * 1024 * 1024;
-}
 constexpr int kRestoredBlocks = 2000;
 constexpr int kLinesPerBlock = 100;
 
@@ -78,18 +70,7 @@ std::string logLine(std::size_t i) {
            std::string(i % 60, '#') + "] lorem ipsum dolor sit amet consectetur adipiscing elit\r\n";
 }
 
-const fs::path& corpus() {
-    static const fs::path path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("kelvra-pane-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const fs::path file = dir / "flood.txt";
-        bench::writeFloodFile(file, catBytes(), logLine);
-        return file;
-    }();
-    static const bool cleanup = (std::atexit([] { fs::remove_all(corpus().parent_path()); }), true);
-    (void)cleanup;
-    return path;
-}
+const fs::path& corpus() { return bench::floodCorpus("pane-bench", logLine); }
 
 // A window of about 250 × 70 cells for the block list's viewport.
 QSize paneSize() {
@@ -97,67 +78,39 @@ QSize paneSize() {
     return {int(std::ceil(cell.width * kColumns + 24)), int(std::ceil(cell.height * kRows + 60))};
 }
 
-void blocksPaneCat(benchmark::State& state) {
-    Application& app = application();
-    if (!bench::display()) {
-        state.SkipWithError("Xvfb is not installed");
-        return;
-    }
-    const std::string file = corpus().string();
-    Application::Clock::duration longest{}, longestCpu{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        TerminalSession session(Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty,
-                                false, std::nullopt);
-        TerminalPaneView view(appModel(), session, session.id(), true);
+// A blocks pane whose shell is up and has shown its prompt: only the command is timed.
+struct BlocksPane {
+    TerminalSession session{Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty,
+                            false, std::nullopt};
+    TerminalPaneView view{appModel(), session, session.id(), true};
+
+    BlocksPane() {
         view.resize(paneSize());
         view.show();
         session.start(std::nullopt, {}, {});
-        // The shell is up and has shown its prompt: only the command is timed.
         bench::spinUntil([&] { return session.isShellRunning() && view.composer() != nullptr; });
         bench::spinUntil([&] { return session.columns() > 2; });
-        app.takeLongest();
-        app.takeLongestCpu();
-        state.ResumeTiming();
-
-        session.submit("cat " + shellSingleQuote(file));
-        const auto deadline = Clock::now() + std::chrono::minutes(10);
-        while ((session.blocks().empty() || session.currentBlock()) && Clock::now() < deadline)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (session.blocks().empty() || session.currentBlock()) {
-            state.SkipWithError("the pane's cat did not end within 10 minutes");
-            break;
-        }
-        // The last frame reaches the screen.
-        QApplication::processEvents();
-        view.repaint();
-
-        state.PauseTiming();
-        longest = std::max(longest, app.takeLongest());
-        longestCpu = std::max(longestCpu, app.takeLongestCpu());
+    }
+    ~BlocksPane() {
         session.terminate();
         bench::spinUntil([&] { return !session.isShellRunning(); });
-        state.ResumeTiming();
     }
-    state.counters["longest_main_thread_ms"] = milliseconds(longest);
-    state.counters["longest_main_thread_cpu_ms"] = milliseconds(longestCpu);
+    void start() { session.submit("cat " + shellSingleQuote(corpus().string())); }
+    bool running() const { return session.blocks().empty() || session.currentBlock(); }
+    void paint() { view.repaint(); }
+};
+
+void blocksPaneCat(benchmark::State& state) {
+    corpus();
+    bench::timePaneFlood(state, application(), [] { return std::make_unique<BlocksPane>(); });
 }
 
-void xtermCat(benchmark::State& state) {
-    bench::runEmulator(state, "xterm", bench::xtermArguments({"cat", corpus().string()}));
-}
-void alacrittyCat(benchmark::State& state) {
-    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"cat", corpus().string()}));
-}
-void kittyCat(benchmark::State& state) {
-    bench::runEmulator(state, "kitty", bench::kittyArguments({"cat", corpus().string()}));
-}
-// The emulators' own start and exit, to set beside the pane, whose shell was already running.
-void xtermStartOnly(benchmark::State& state) { bench::runEmulator(state, "xterm", bench::xtermArguments({"true"})); }
-void alacrittyStartOnly(benchmark::State& state) {
-    bench::runEmulator(state, "alacritty", bench::alacrittyArguments({"true"}));
-}
-void kittyStartOnly(benchmark::State& state) { bench::runEmulator(state, "kitty", bench::kittyArguments({"true"})); }
+void xtermCat(benchmark::State& state) { bench::xtermCat(state, corpus()); }
+void alacrittyCat(benchmark::State& state) { bench::alacrittyCat(state, corpus()); }
+void kittyCat(benchmark::State& state) { bench::kittyCat(state, corpus()); }
+using bench::alacrittyStartOnly;
+using bench::kittyStartOnly;
+using bench::xtermStartOnly;
 
 // 2,000 finished blocks of 100 coloured lines each, as read back from a saved session.
 std::vector<Block> restoredBlocks() {
@@ -295,12 +248,7 @@ int main(int argc, char** argv) {
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    bench::startDisplay();
-    application();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runOnDisplay(argc, argv, [] {
+        application();
+    });
 }

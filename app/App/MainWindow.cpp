@@ -3,6 +3,7 @@
 #include "App/AppMenuBar.h"
 #include "App/ModalSheet.h"
 #include "App/RootView.h"
+#include "Blocks/LatencyTrace.h"
 
 namespace kelvra {
 
@@ -22,6 +23,17 @@ void MainWindow::reveal() {
         show();
     raise();
     activateWindow();
+}
+
+bool MainWindow::event(QEvent* event) {
+    // An update request draws every dirty widget of the window and flushes it: one frame.
+    LatencyTrace* trace = event->type() == QEvent::UpdateRequest ? LatencyTrace::active() : nullptr;
+    if (!trace)
+        return QMainWindow::event(event);
+    const auto begin = LatencyTrace::Clock::now();
+    const bool handled = QMainWindow::event(event);
+    trace->frameDrawn(begin, LatencyTrace::Clock::now());
+    return handled;
 }
 
 } // namespace kelvra

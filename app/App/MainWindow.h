@@ -27,6 +27,9 @@ public:
     // Brings the window back: shown, restored from minimized, raised and activated.
     void reveal();
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     RootView* m_root;
     AppMenuBar* m_menus;

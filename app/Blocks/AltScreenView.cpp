@@ -19,6 +19,7 @@
 #include "Blocks/GridKeyHandler.h"
 #include "Blocks/GridSelectionOverlay.h"
 #include "Blocks/ImagePasteboard.h"
+#include "Blocks/LatencyTrace.h"
 #include "Blocks/RawKeyCapture.h"
 #include "Completion/CompletionEngine.h"
 #include "DesignSystem/DesignPaint.h"
@@ -259,7 +260,9 @@ void AltScreenView::refresh() {
             row.findSpans = found->second;
         rows.push_back(std::move(row));
     }
-    m_canvas->setRows(std::move(rows));
+    const bool rowsChanged = !m_canvas->setRows(std::move(rows)).empty();
+    if (LatencyTrace* trace = LatencyTrace::active(); trace && rowsChanged)
+        trace->contentChanged(this);
     m_canvas->setCursor(frame.cursor, m_paneFocused, m_theme->accent);
     std::vector<GridCanvas::LinkSegment> links;
     if (m_hoveredLink)
@@ -415,6 +418,8 @@ PassthroughSkillMention::Handlers AltScreenView::mentionHandlers() {
 }
 
 bool AltScreenView::handleKey(QKeyEvent* event) {
+    if (LatencyTrace* trace = LatencyTrace::active())
+        trace->keyPressed(this, LatencyTrace::Clock::now());
     GridKeyHandler::Context context;
     context.session = &m_session;
     context.agent = m_agent;
