@@ -108,6 +108,10 @@ TEST(ProgramPasteText, WordAtATimeCleaningMatchesAByteByByteReading) {
     for (const std::string& text : {std::string("1234567\r\nabc"), std::string("\r\r\n\n\x1b\x7f\xe2\x80\xa8\t\r"),
                                    std::string(40, '\r'), std::string("abcdefgh\x1f\x20\x80\xff\x00z", 14)})
         EXPECT_EQ(ProgramPaste::plainText(text), byteByByte(text)) << testing::PrintToString(text);
+    // Cleaned after what the buffer holds, the paste opener here, which stays as it is.
+    std::string buffer = kPasteStart;
+    ProgramPaste::appendPlainText(buffer, kOutsideText);
+    EXPECT_EQ(buffer, kPasteStart + "one\ntwo[201~x");
 }
 
 TEST_P(PromptBytes, ReachTheProgramInTheFormItExpects) {
