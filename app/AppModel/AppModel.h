@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -985,6 +986,8 @@ private:
     void forgetPromptTargetLists() { m_promptTargetLists.reset(); }
 
     mutable std::optional<PromptTargetLists> m_promptTargetLists;
+    // The objects whose changes already reach forgetPromptTargetLists(); each leaves when destroyed.
+    mutable std::unordered_set<const QObject*> m_promptTargetSenders;
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;

@@ -58,13 +58,17 @@ const AppModel::PromptTargetLists& AppModel::promptTargetLists() const {
     return m_promptTargetLists.emplace(std::move(lists));
 }
 
-// Connections made once per sender (a sender gone takes its own with it). Besides the terminal
-// panes, the workspace's title may come from its focused pane of another kind: a browser's page
-// title announces itself through the pane title generation, a git pane's folder never changes.
+// Connected once per sender, remembered until it is destroyed: a rebuild after a change reads
+// every pane again, but connects only new ones. Besides the terminal panes, the workspace's title
+// may come from its focused pane of another kind: a browser's page title announces itself through
+// the pane title generation, a git pane's folder never changes.
 void AppModel::observeForPromptTargets(const WorkspaceTab& workspace) const {
     auto* self = const_cast<AppModel*>(this);
     const auto forgetOn = [self](const auto* sender, auto... changes) {
-        (connect(sender, changes, self, &AppModel::forgetPromptTargetLists, Qt::UniqueConnection), ...);
+        if (!self->m_promptTargetSenders.insert(sender).second)
+            return;
+        connect(sender, &QObject::destroyed, self, [self, sender] { self->m_promptTargetSenders.erase(sender); });
+        (connect(sender, changes, self, &AppModel::forgetPromptTargetLists), ...);
     };
     forgetOn(&workspace, &WorkspaceTab::customTitleChanged, &WorkspaceTab::paneTabsChanged,
              &WorkspaceTab::activePaneTabIndexChanged);

@@ -449,6 +449,14 @@ INSTANTIATE_TEST_SUITE_P(
         TargetChangeRow{"SessionStarted", [](auto& t) { t.addSession(t.p[2], t.folder("web")); },
                         {"+api · build", "api · app", "api · later", "web · web", "web · logs", "web · lib"},
                         {"api*: app +build later", "web: web logs lib"}},
+        TargetChangeRow{"SessionReplacedThenTitled",
+                        [](auto& t) {
+                            t.addSession(t.p[0], t.folder("web"));
+                            EXPECT_EQ(t.targets()[1], "api · web");
+                            t.session(0).consume(std::string_view("\x1b]2;top\x07"));
+                        },
+                        {"+api · build", "api · top", "web · web", "web · logs", "web · lib"},
+                        {"api*: top +build", "web: web logs lib"}},
         TargetChangeRow{"PaneClosed", [](auto& t) { t.model->closePane(t.p[1]); },
                         {"api · app", "web · web", "web · logs", "web · lib"},
                         {"api*: app", "web: web logs lib"}},
