@@ -6,7 +6,8 @@
 //   - BM_TmuxPasteMegabyte: the peer, tmux load-buffer + paste-buffer -p of the same text into
 //     the same reader, in the same run.
 //   - BM_PromptTargets / BM_PromptTargetGroups / BM_DockBadge over 20 workspaces of 12 panes;
-//     target below 50 us each.
+//     target below 50 us each. BM_PromptTargetsAfterChange: the same list read after every
+//     change, which rebuilds it.
 #include "AppModel/AppModel.h"
 #include "BenchProcess.h"
 #include "MainThreadSlices.h"
@@ -172,6 +173,18 @@ void BM_PromptTargets(benchmark::State& state) {
         benchmark::DoNotOptimize(panes.model->terminalPromptTargets());
 }
 BENCHMARK(BM_PromptTargets)->Unit(benchmark::kMicrosecond);
+
+// The lists after each change: a workspace renamed in turn, so every reading rebuilds them.
+void BM_PromptTargetsAfterChange(benchmark::State& state) {
+    ManyPanes panes;
+    int turn = 0;
+    for (auto _ : state) {
+        panes.model->tabs()[std::size_t(turn % 20)]->setCustomTitle("workspace " + std::to_string(turn));
+        ++turn;
+        benchmark::DoNotOptimize(panes.model->terminalPromptTargets());
+    }
+}
+BENCHMARK(BM_PromptTargetsAfterChange)->Unit(benchmark::kMicrosecond);
 
 void BM_PromptTargetGroups(benchmark::State& state) {
     ManyPanes panes;

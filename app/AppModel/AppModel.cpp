@@ -62,6 +62,8 @@ AppModel::AppModel(AppSettings settings, std::unique_ptr<SettingsStore> settings
       m_theme(Theme::named(m_settings.themeName)),
       m_persistWork(m_scheduler) {
     flushLayoutOnQuit();
+    for (const auto changed : {&AppModel::tabsChanged, &AppModel::paneTitleGenerationChanged})
+        connect(this, changed, this, &AppModel::forgetPromptTargetLists);
 }
 
 void AppModel::flushLayoutOnQuit() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -991,7 +992,25 @@ private:
     void recordAgentAccount(const Uuid& pane, const CLIAgent& agent, const std::optional<std::string>& command);
     // The workspace's terminal panes that have a session, in tree order.
     std::vector<PromptTargetChoice> promptTargetChoices(const WorkspaceTab& workspace) const;
+    // The target lists as of the last change to anything they show: the workspaces, their trees,
+    // titles and focus, the panes' sessions and trackers, their titles and agents. Pickers read
+    // them on every showing, over every pane open.
+    struct PromptTargetLists {
+        // The pane maps as read; another revision means panes came or went.
+        std::uint64_t sessions = 0, trackers = 0, browsers = 0, fileViewers = 0, gitReviews = 0;
+        std::vector<PromptTarget> targets;
+        std::vector<PromptTargetGroup> groups; // none marked active: that is read on each call
+        std::vector<std::size_t> groupWorkspaces; // each group's index in tabs()
+    };
+    const PromptTargetLists& promptTargetLists() const;
+    bool promptTargetListsAreCurrent() const;
+    // Sends the changes of what the lists were built from to forgetPromptTargetLists().
+    void observeForPromptTargets(const WorkspaceTab& workspace) const;
+    void forgetPromptTargetLists() { m_promptTargetLists.reset(); }
 
+    mutable std::optional<PromptTargetLists> m_promptTargetLists;
+    // The objects whose changes already reach forgetPromptTargetLists(); each leaves when destroyed.
+    mutable std::unordered_set<const QObject*> m_promptTargetSenders;
     std::vector<AssignmentBeam> m_assignmentBeams;
     std::unordered_map<Uuid, std::unique_ptr<ScheduledTask>> m_beamExpiry;
     std::unique_ptr<AgentNotificationCenter> m_notificationCenter;

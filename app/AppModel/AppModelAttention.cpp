@@ -31,12 +31,15 @@ void AppModel::agentBecameBlocked(const Uuid& pane, const CLIAgentSessionTracker
 
 void AppModel::refreshDockBadge() {
     std::int64_t count = 0;
+    // Runs on every change of any pane's attention: the trees are walked in place.
+    const auto countPane = [&](const PaneLeaf& leaf) {
+        const CLIAgentSessionTracker* tracker = m_agentTrackers.find(leaf.id);
+        if (tracker && (tracker->status().isBlocked() || tracker->hasUnseenCompletion()))
+            ++count;
+    };
     for (const auto& workspace : m_tabs) {
-        for (const Uuid& pane : workspace->allLeafIDs()) {
-            const CLIAgentSessionTracker* tracker = m_agentTrackers.find(pane);
-            if (tracker && (tracker->status().isBlocked() || tracker->hasUnseenCompletion()))
-                ++count;
-        }
+        for (const WorkspaceTab::PaneTab& tab : workspace->paneTabs())
+            tab.paneTree.forEachLeaf(countPane);
     }
     notificationCenter().setDockBadge(count);
 }

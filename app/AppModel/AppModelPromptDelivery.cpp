@@ -1,6 +1,7 @@
 #include "AppModel/AppModel.h"
 
 #include "Terminal/ProgramPaste.h"
+#include "Terminal/TerminalInputPath.h"
 #include "AppModel/Publish.h"
 #include "Git/CommitPromptComposer.h"
 
@@ -46,21 +47,33 @@ bool AppModel::sendPrompt(const Uuid& pane, const std::string& text) {
 
 void AppModel::pasteIntoProgram(const std::string& text, const Uuid& pane, TerminalSession& session,
                                 bool expandIfCollapsed) {
-    const std::string plain = ProgramPaste::plainText(text);
+    // A megabyte is cleaned once, straight between the paste markers when the program asked for
+    // them: cleaned text holds no ESC, so no marker, and goes out without another copy or scan.
+    const bool bracketed = session.bracketedPasteEnabled();
+    std::string bytes;
+    if (bracketed) {
+        bytes.reserve(TerminalInputPath::pasteOpener.size() + text.size() + TerminalInputPath::pasteCloser.size());
+        bytes += TerminalInputPath::pasteOpener;
+    }
+    ProgramPaste::appendPlainText(bytes, text);
+    const std::string_view plain =
+        std::string_view(bytes).substr(bracketed ? TerminalInputPath::pasteOpener.size() : 0);
     CLIAgentSessionTracker* tracker = m_agentTrackers.find(pane);
+    const bool agent = tracker && tracker->agent();
     // Only an agent's tracker keeps the text (as the composer draft); the others just note the
     // keystroke, so a megabyte is not converted for nothing.
     if (tracker)
-        tracker->keystroke(PromptKeystroke::typed(tracker->agent() ? QString::fromStdString(plain) : QString()),
-                           true);
-    if (session.bracketedPasteEnabled()) {
-        session.sendBracketedPaste(plain, expandIfCollapsed);
+        tracker->keystroke(
+            PromptKeystroke::typed(agent ? QString::fromUtf8(plain.data(), qsizetype(plain.size())) : QString()), true);
+    if (bracketed) {
+        bytes += TerminalInputPath::pasteCloser;
+        session.sendBracketed(bytes, expandIfCollapsed);
         return;
     }
-    if (tracker && tracker->agent() && plain.find('\n') != std::string::npos)
-        session.sendRaw(ProgramPaste::withAgentLineBreaks(plain));
+    if (tracker && tracker->agent() && bytes.find('\n') != std::string::npos)
+        session.sendRaw(ProgramPaste::withAgentLineBreaks(bytes));
     else
-        session.sendRaw(plain);
+        session.sendRaw(bytes);
 }
 
 void AppModel::askAgent(const GitCommit& commit, const std::string& repoPath) {

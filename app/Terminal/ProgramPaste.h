@@ -12,6 +12,8 @@ public:
     // every other C0 control but LF and TAB goes, so it can neither end a bracketed paste early,
     // press Return in the middle, nor send keys of its own.
     static std::string plainText(std::string_view text);
+    // The same, appended to `out`: a paste is cleaned straight into the buffer handed over.
+    static void appendPlainText(std::string& out, std::string_view text);
     // Each LF as ESC CR, which an agent's editor takes as a new line instead of a submit.
     static std::string withAgentLineBreaks(std::string_view text);
 };

@@ -165,12 +165,23 @@ std::string TerminalInputPath::bracketedPaste(std::string_view text) {
 
 void TerminalInputPath::sendBracketedPaste(const std::string& text, bool expandIfCollapsed) {
     sendRaw(bracketedPaste(text));
-    if (!expandIfCollapsed || !expandsCollapsedPastes || !expandsCollapsedPastes()
-        || !ClaudePasteExpansion::isWorthWatching(text))
+    if (expandIfCollapsed)
+        watchPaste(text);
+}
+
+void TerminalInputPath::sendBracketed(const std::string& bracketed, bool expandIfCollapsed) {
+    sendRaw(bracketed);
+    constexpr std::size_t markers = pasteOpener.size() + pasteCloser.size();
+    if (expandIfCollapsed && bracketed.size() >= markers)
+        watchPaste(std::string_view(bracketed).substr(pasteOpener.size(), bracketed.size() - markers));
+}
+
+void TerminalInputPath::watchPaste(std::string_view text) {
+    if (!expandsCollapsedPastes || !expandsCollapsedPastes() || !ClaudePasteExpansion::isWorthWatching(text))
         return;
     const std::string screen = screenText ? screenText() : std::string();
     ClaudePasteExpansion::Watch watch;
-    watch.text = text;
+    watch.text = std::string(text);
     for (const ClaudePasteExpansion::Placeholder& placeholder : ClaudePasteExpansion::placeholders(screen))
         watch.knownIDs.insert(placeholder.id);
     watch.lineBreaks = ClaudePasteExpansion::lineBreaks(text);

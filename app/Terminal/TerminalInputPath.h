@@ -85,6 +85,9 @@ public:
     void sendRaw(const std::string& text);
     // A paste, always bracketed; with expandIfCollapsed, watched for Claude Code collapsing it.
     void sendBracketedPaste(const std::string& text, bool expandIfCollapsed);
+    // The same for a paste already between the markers whose text holds no marker (outside text
+    // cleaned of every ESC): written as it is, without another copy or scan.
+    void sendBracketed(const std::string& bracketed, bool expandIfCollapsed);
     // Run after every output batch that changed the pane: re-sends a watched paste once when
     // the agent shows it collapsed and asks to paste again.
     void checkPasteWatch();
@@ -117,6 +120,10 @@ public:
                                       std::int64_t column);
 
 private:
+    // With the setting on, a paste Claude Code may show collapsed is watched for its request to
+    // paste again.
+    void watchPaste(std::string_view text);
+
     struct QueuedWrite {
         std::function<void(std::function<void()>)> barrier; // may be empty
         std::function<void()> write;

@@ -458,6 +458,10 @@ void TerminalSession::sendBracketedPaste(const std::string& text, bool expandIfC
     m_input->sendBracketedPaste(text, expandIfCollapsed);
 }
 
+void TerminalSession::sendBracketed(const std::string& bracketed, bool expandIfCollapsed) {
+    m_input->sendBracketed(bracketed, expandIfCollapsed);
+}
+
 void TerminalSession::writeToPty(std::string_view bytes) {
     if (m_pty->isRunning())
         m_pty->write(bytes);

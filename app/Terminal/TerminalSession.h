@@ -193,6 +193,8 @@ public:
     // A prompt whose pasted parts were shown collapsed: `display` is reported, `expanded` sent.
     void submitExpandedPrompt(const std::string& display, const std::string& expanded);
     void sendBracketedPaste(const std::string& text, bool expandIfCollapsed);
+    // A paste already between the markers, its text holding none (TerminalInputPath::sendBracketed).
+    void sendBracketed(const std::string& bracketed, bool expandIfCollapsed);
 
     // Plain text of the output: the grid of a native terminal, else every block's output lines.
     std::string copyOutputText(std::optional<std::int64_t> lastLines = std::nullopt);

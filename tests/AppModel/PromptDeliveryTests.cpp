@@ -5,7 +5,9 @@
 #include "Workspaces/RowName.h"
 #include "support/QtWait.h"
 
+#include <array>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -106,6 +108,10 @@ TEST(ProgramPasteText, WordAtATimeCleaningMatchesAByteByByteReading) {
     for (const std::string& text : {std::string("1234567\r\nabc"), std::string("\r\r\n\n\x1b\x7f\xe2\x80\xa8\t\r"),
                                    std::string(40, '\r'), std::string("abcdefgh\x1f\x20\x80\xff\x00z", 14)})
         EXPECT_EQ(ProgramPaste::plainText(text), byteByByte(text)) << testing::PrintToString(text);
+    // Cleaned after what the buffer holds, the paste opener here, which stays as it is.
+    std::string buffer = kPasteStart;
+    ProgramPaste::appendPlainText(buffer, kOutsideText);
+    EXPECT_EQ(buffer, kPasteStart + "one\ntwo[201~x");
 }
 
 TEST_P(PromptBytes, ReachTheProgramInTheFormItExpects) {
@@ -311,6 +317,163 @@ INSTANTIATE_TEST_SUITE_P(
                            "Question about 0123456 staged in terminal", ToastKind::success},
                     AskRow{"NoTerminal", "b", 0, std::nullopt, "Open a terminal pane to ask an agent about this commit",
                            ToastKind::info}),
+    [](const auto& row) { return test::rowName(row); });
+
+// The lists answer from memory between changes. Three workspaces, read once before each change:
+//   "api": p0 a shell in "app" (untitled), p1 "build" running Codex, p2 "later" without a session;
+//   untitled, focused on p3: p3 a shell in "web", p4 "logs" a shell with a tracker; a second pane
+//   tab holds p5, a shell in "lib";
+//   "docs": a browser only.
+class PromptTargetChanges : public test::AppModelTest {
+public:
+    PromptTargetChanges() {
+        for (const char* name : {"app", "web", "lib"})
+            std::filesystem::create_directories(folder(name));
+        for (Uuid& pane : p)
+            pane = Uuid::random();
+        addSession(p[0], folder("app"));
+        addSession(p[1], folder("app"));
+        addTracker(p[1]).commandSubmitted("codex");
+        addSession(p[3], folder("web"));
+        addTracker(p[3]);
+        addSession(p[4], folder("app"));
+        addTracker(p[4]);
+        addSession(p[5], folder("lib"));
+        auto api = test::workspaceOf({test::paneTabOf({{p[0], PaneKind::terminal, std::nullopt},
+                                                       {p[1], PaneKind::terminal, "build"},
+                                                       {p[2], PaneKind::terminal, "later"}})});
+        api->setCustomTitle("api");
+        model->addWorkspace(std::move(api));
+        auto untitled = test::workspaceOf({test::paneTabOf({{p[3], PaneKind::terminal, std::nullopt},
+                                                            {p[4], PaneKind::terminal, "logs"}}),
+                                           test::paneTabOf({{p[5], PaneKind::terminal, std::nullopt}})});
+        untitled->setFocusedPaneID(p[3]);
+        model->addWorkspace(std::move(untitled));
+        auto docs = test::workspaceOf({test::paneTabOf({{Uuid::random(), PaneKind::browser, std::nullopt}})});
+        docs->setCustomTitle("docs");
+        model->addWorkspace(std::move(docs));
+        model->setActiveTabIndex(0);
+    }
+
+    std::string folder(const std::string& name) const { return (m_dir.path() / name).string(); }
+    WorkspaceTab& workspace(std::size_t index) const { return *model->tabs()[index]; }
+    TerminalSession& session(std::size_t pane) const { return *model->terminalSessions().find(p[pane]); }
+    CLIAgentSessionTracker& tracker(std::size_t pane) const { return *model->agentTrackers().find(p[pane]); }
+
+    // Each target as its label, "+" before an agent's; each group as its title and its panes'
+    // titles, "*" after the active one's.
+    std::vector<std::string> targets() const {
+        std::vector<std::string> shown;
+        for (const PromptTarget& target : model->terminalPromptTargets())
+            shown.push_back((target.isAgent ? "+" : "") + target.label);
+        return shown;
+    }
+    std::vector<std::string> groups() const {
+        std::vector<std::string> shown;
+        for (const PromptTargetGroup& group : model->promptTargetGroups()) {
+            std::string line = group.title + (group.isActiveWorkspace ? "*" : "") + ":";
+            for (const PromptTargetChoice& choice : group.targets)
+                line += " " + std::string(choice.agent ? "+" : "") + choice.paneTitle;
+            shown.push_back(line);
+        }
+        return shown;
+    }
+
+    std::array<Uuid, 6> p;
+
+private:
+    test::TempDir m_dir{"kelvra-prompt-changes"};
+};
+
+struct TargetChangeRow {
+    std::string name;
+    std::function<void(PromptTargetChanges&)> change;
+    std::vector<std::string> targets;
+    std::vector<std::string> groups;
+};
+
+void PrintTo(const TargetChangeRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class PromptTargetChange : public PromptTargetChanges, public testing::WithParamInterface<TargetChangeRow> {};
+
+TEST_P(PromptTargetChange, IsSeenByTheNextReading) {
+    const TargetChangeRow& row = GetParam();
+    ASSERT_EQ(targets(), (std::vector<std::string>{"+api · build", "api · app", "web · web", "web · logs",
+                                                   "web · lib"}));
+    ASSERT_EQ(groups(), (std::vector<std::string>{"api*: app +build", "web: web logs lib"}));
+    row.change(*this);
+    EXPECT_EQ(targets(), row.targets);
+    EXPECT_EQ(groups(), row.groups);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppModel, PromptTargetChange,
+    testing::Values(
+        TargetChangeRow{"WorkspaceRenamed", [](auto& t) { t.workspace(0).setCustomTitle("core"); },
+                        {"+core · build", "core · app", "web · web", "web · logs", "web · lib"},
+                        {"core*: app +build", "web: web logs lib"}},
+        TargetChangeRow{"PaneRenamed", [](auto& t) { t.model->renamePane(t.p[0], "shell"); },
+                        {"+api · build", "api · shell", "web · web", "web · logs", "web · lib"},
+                        {"api*: shell +build", "web: web logs lib"}},
+        TargetChangeRow{"FocusMovedInAnUntitledWorkspace", [](auto& t) { t.workspace(1).setFocusedPaneID(t.p[4]); },
+                        {"+api · build", "api · app", "logs · web", "logs · logs", "logs · lib"},
+                        {"api*: app +build", "logs: web logs lib"}},
+        TargetChangeRow{"OtherPaneTabShown", [](auto& t) { t.workspace(1).setActivePaneTabIndex(1); },
+                        {"+api · build", "api · app", "lib · web", "lib · logs", "lib · lib"},
+                        {"api*: app +build", "lib: web logs lib"}},
+        TargetChangeRow{"PanesSwapped",
+                        [](auto& t) { t.workspace(1).setPaneTree(t.workspace(1).paneTree().swapping(t.p[3], t.p[4])); },
+                        {"+api · build", "api · app", "web · logs", "web · web", "web · lib"},
+                        {"api*: app +build", "web: logs web lib"}},
+        TargetChangeRow{"ProgramSetsItsTitle", [](auto& t) { t.session(3).consume(std::string_view("\x1b]2;vim\x07")); },
+                        {"+api · build", "api · app", "vim · vim", "vim · logs", "vim · lib"},
+                        {"api*: app +build", "vim: vim logs lib"}},
+        TargetChangeRow{"ShellChangesDirectory",
+                        [](auto& t) { t.session(0).consume("\x1b]7;file://localhost" + t.folder("lib") + "\x07"); },
+                        {"+api · build", "api · lib", "web · web", "web · logs", "web · lib"},
+                        {"api*: lib +build", "web: web logs lib"}},
+        TargetChangeRow{"AgentDetected", [](auto& t) { t.tracker(4).commandSubmitted("codex"); },
+                        {"+api · build", "+web · logs", "api · app", "web · web", "web · lib"},
+                        {"api*: app +build", "web: web +logs lib"}},
+        TargetChangeRow{"AgentAsked",
+                        [](auto& t) {
+                            t.tracker(3).commandSubmitted("codex");
+                            EXPECT_EQ(t.targets()[1], "+Codex · Codex");
+                            t.tracker(3).commandSubmitted("fix the parser");
+                        },
+                        {"+api · build", "+fix the parser · fix the parser", "api · app",
+                         "fix the parser · logs", "fix the parser · lib"},
+                        {"api*: app +build", "fix the parser: +fix the parser logs lib"}},
+        TargetChangeRow{"SessionStarted", [](auto& t) { t.addSession(t.p[2], t.folder("web")); },
+                        {"+api · build", "api · app", "api · later", "web · web", "web · logs", "web · lib"},
+                        {"api*: app +build later", "web: web logs lib"}},
+        TargetChangeRow{"SessionReplacedThenTitled",
+                        [](auto& t) {
+                            t.addSession(t.p[0], t.folder("web"));
+                            EXPECT_EQ(t.targets()[1], "api · web");
+                            t.session(0).consume(std::string_view("\x1b]2;top\x07"));
+                        },
+                        {"+api · build", "api · top", "web · web", "web · logs", "web · lib"},
+                        {"api*: top +build", "web: web logs lib"}},
+        TargetChangeRow{"PaneClosed", [](auto& t) { t.model->closePane(t.p[1]); },
+                        {"api · app", "web · web", "web · logs", "web · lib"},
+                        {"api*: app", "web: web logs lib"}},
+        TargetChangeRow{"WorkspaceClosed", [](auto& t) { t.model->closeTab(1); },
+                        {"+api · build", "api · app"},
+                        {"api*: app +build"}},
+        TargetChangeRow{"WorkspaceAdded",
+                        [](auto& t) {
+                            const Uuid pane = Uuid::random();
+                            t.addSession(pane, t.folder("lib"));
+                            t.model->addWorkspace(test::workspaceOf({test::paneTabOf({{pane, PaneKind::terminal, std::nullopt}})}));
+                        },
+                        {"+api · build", "api · app", "web · web", "web · logs", "web · lib", "lib · lib"},
+                        {"api*: app +build", "web: web logs lib", "lib: lib"}},
+        TargetChangeRow{"OtherWorkspaceShown", [](auto& t) { t.model->setActiveTabIndex(1); },
+                        {"+api · build", "api · app", "web · web", "web · logs", "web · lib"},
+                        {"api: app +build", "web*: web logs lib"}}),
     [](const auto& row) { return test::rowName(row); });
 
 TEST_F(PaneKindsTest, BeamsExpireOneAndAHalfSecondsAfterEachFiringIndependently) {
