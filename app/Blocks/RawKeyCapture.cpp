@@ -50,6 +50,11 @@ void RawKeyCapture::claimFirstResponder() {
 }
 
 bool RawKeyCapture::event(QEvent* event) {
+    // Hiding the focus widget makes Qt pass the focus on to the next widget in the chain (a
+    // sidebar button), which a split does while it moves the pane views into their new places;
+    // the capture takes the keyboard back when shown, if its pane is still focused.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && isFirstResponder())
+        m_claimWhenShown = true;
     if (event->type() == QEvent::Show && m_claimWhenShown) {
         m_claimWhenShown = false;
         if (m_lastPaneFocused && !isFirstResponder())

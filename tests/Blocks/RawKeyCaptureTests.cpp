@@ -164,6 +164,35 @@ TEST_F(RawKeyCaptureTest, ACaptureInsideAContainerShownLaterTakesFocusWhenItAppe
     }
 }
 
+// A split moves the pane views into new places, hiding them for a moment; Qt hands the focus of a
+// hidden widget to the next one in the chain. The capture takes it back when shown again, unless
+// its pane stopped being the focused one.
+TEST_F(RawKeyCaptureTest, ACaptureHiddenWhileItHadTheKeyboardTakesItBackWhenShownAgain) {
+    for (const bool stillFocused : {true, false}) {
+        auto* next = new QWidget;
+        next->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(next);
+        auto* container = new QWidget;
+        layout->addWidget(container);
+        auto* capture = new RawKeyCapture(description(true, 1), container);
+        new QVBoxLayout(container);
+        container->layout()->addWidget(capture);
+        showWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        container->hide();
+        EXPECT_FALSE(capture->isFirstResponder());
+        if (!stillFocused)
+            capture->update(description(false, 1));
+        container->show();
+        if (stillFocused)
+            EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        else
+            EXPECT_FALSE(capture->isFirstResponder()) << "a pane that lost the focus took the keyboard";
+        delete container;
+        delete next;
+    }
+}
+
 TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     const Uuid pane = Uuid::random();
     PaneActivationKey.write(&window, PaneActivation{pane, &window, {}});

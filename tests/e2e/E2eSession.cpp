@@ -101,7 +101,7 @@ QString currentTestName() {
 // --- XDisplay -------------------------------------------------------------------------------------
 
 std::unique_ptr<XDisplay> XDisplay::start(QSize screen, QString* whyNot) {
-    for (const char* program : {"Xvfb", "openbox", "xdotool", "xprop", "import"}) {
+    for (const char* program : {"Xvfb", "openbox", "xdotool", "xprop", "xwininfo", "import", "tesseract"}) {
         if (!installed(program)) {
             *whyNot = QString::fromUtf8(program) + " is not installed";
             return nullptr;
@@ -313,14 +313,12 @@ std::optional<QString> E2eSession::waitForWindowNamed(const QString& title, std:
 }
 
 QRect E2eSession::windowGeometry() const {
-    const QString geometry = runOnDisplay("xdotool", {"getwindowgeometry", "--shell", m_window});
-    auto field = [&](const char* name) {
-        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QString::fromUtf8(name)))
-            .match(geometry)
-            .captured(1)
-            .toInt();
+    // xwininfo's absolute corner; xdotool's position counts a reparenting manager's frame twice.
+    const QString info = runOnDisplay("xwininfo", {"-id", m_window});
+    auto field = [&](const QString& name) {
+        return QRegularExpression(name + ":\\s+(-?\\d+)").match(info).captured(1).toInt();
     };
-    return QRect(field("X"), field("Y"), field("WIDTH"), field("HEIGHT"));
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
 }
 
 std::optional<QSize> E2eSession::windowMinimumSize() const {
@@ -643,6 +641,19 @@ double inkShare(const QImage& image, QRect area, QRgb background, int tolerance)
             if (distance(image.pixel(x, y), background) > tolerance)
                 ++ink;
     return double(ink) / double(qint64(area.width()) * area.height());
+}
+
+bool isAccent(QRgb pixel) {
+    return qBlue(pixel) > 150 && qBlue(pixel) - qRed(pixel) > 90 && qGreen(pixel) > 110;
+}
+
+std::optional<int> accentColumn(const QImage& image, int row, int from) {
+    if (row < 0 || row >= image.height())
+        return std::nullopt;
+    for (int x = std::max(0, from); x < image.width(); ++x)
+        if (isAccent(image.pixel(x, row)))
+            return x;
+    return std::nullopt;
 }
 
 } // namespace pixels

@@ -199,6 +199,10 @@ int distance(QRgb a, QRgb b);
 QRgb dominantColour(const QImage& image, QRect area);
 // The share of pixels in `area` whose colour is further than `tolerance` from `background`.
 double inkShare(const QImage& image, QRect area, QRgb background, int tolerance = 40);
+// The default theme's accent (a saturated cyan-blue): the focused pane's border, the active tab.
+bool isAccent(QRgb pixel);
+// The first column from `from` rightwards on `row` whose pixel is the accent, or none.
+std::optional<int> accentColumn(const QImage& image, int row, int from);
 } // namespace pixels
 
 // The words' texts joined by spaces, in reading order: for failure messages.

@@ -51,12 +51,21 @@ std::optional<ProcessInfo> waitForNewShell(E2eSession& session, const std::vecto
     return found;
 }
 
+bool waitForFocusedPane(E2eSession& session) {
+    return E2eSession::waitUntil([&] {
+        const QImage shown = session.windowImage();
+        return pixels::accentColumn(shown, shown.height() / 2, shown.width() / 5).has_value();
+    });
+}
+
 std::optional<pid_t> openPlainTerminal(E2eSession& session) {
     const std::vector<ProcessInfo> before = session.paneShells();
     if (!clickText(session, "Plain terminal"))
         return std::nullopt;
     const std::optional<ProcessInfo> shell = waitForNewShell(session, before);
-    return shell ? std::optional(shell->pid) : std::nullopt;
+    if (!shell || !waitForFocusedPane(session))
+        return std::nullopt;
+    return shell->pid;
 }
 
 std::optional<pid_t> openBlocksWorkspace(E2eSession& session) {
@@ -75,7 +84,9 @@ std::optional<pid_t> openBlocksWorkspace(E2eSession& session) {
     if (!clickText(session, "New workspace in project"))
         return std::nullopt;
     const std::optional<ProcessInfo> shell = waitForNewShell(session, before);
-    return shell ? std::optional(shell->pid) : std::nullopt;
+    if (!shell || !waitForFocusedPane(session))
+        return std::nullopt;
+    return shell->pid;
 }
 
 } // namespace kelvra::e2e::steps

@@ -27,6 +27,10 @@ std::optional<pid_t> openPlainTerminal(E2eSession& session);
 // Needs a workspace already. The new workspace's shell's pid.
 std::optional<pid_t> openBlocksWorkspace(E2eSession& session);
 
+// Waits until a pane shows focused (its accent border): the shell starts before its pane shows,
+// and a person types once it is there.
+bool waitForFocusedPane(E2eSession& session);
+
 // The pane shell that was not there before: waits for one whose pid is not in `before`.
 std::optional<ProcessInfo> waitForNewShell(E2eSession& session, const std::vector<ProcessInfo>& before);
 
