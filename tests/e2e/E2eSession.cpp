@@ -113,7 +113,10 @@ std::unique_ptr<XDisplay> XDisplay::start(QSize screen, QString* whyNot) {
     display->m_server = std::make_unique<QProcess>();
     display->m_server->setProcessEnvironment(display->m_environment);
     // -displayfd picks a free display and writes its number once the server listens.
-    display->m_server->start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+    // Key repeat off in effect: on a loaded machine xdotool can be held up between a key's press
+    // and release long enough for the server to repeat the key (an extra Return, an extra "q").
+    display->m_server->start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-ardelay", "60000", "-arinterval",
+                                      "60000", "-screen", "0",
                                       QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height())});
     QString number;
     E2eSession::waitUntil(
@@ -367,6 +370,12 @@ std::vector<ProcessInfo> E2eSession::descendantsNamed(const QString& name) const
         if (process.name == name)
             found.push_back(std::move(process));
     return found;
+}
+
+bool E2eSession::processEnded(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
 }
 
 std::vector<ProcessInfo> E2eSession::paneShells() const {

@@ -120,6 +120,8 @@ public:
     // The application's process tree below it, and helpers on it.
     std::vector<ProcessInfo> descendants() const;
     std::vector<ProcessInfo> descendantsNamed(const QString& name) const;
+    // Whether a process has ended (gone, or a zombie).
+    static bool processEnded(pid_t pid);
     // Shells started for panes (bash, zsh, sh children of the application).
     std::vector<ProcessInfo> paneShells() const;
 

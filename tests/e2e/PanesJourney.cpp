@@ -42,10 +42,6 @@ std::optional<pid_t> shellWithTheKeyboard(E2eSession& session, const std::string
     return pid;
 }
 
-bool ended(pid_t pid) {
-    return !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-           E2eSession::readFile("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
-}
 
 using pixels::accentColumn;
 using pixels::isAccent;
@@ -128,7 +124,7 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
     ASSERT_TRUE(session->waitForText("Close this pane?")) << "no confirmation; the screen read: "
                                                           << joined(session->readText()).toStdString();
     session->key("ctrl+Return");
-    EXPECT_TRUE(E2eSession::waitUntil([&] { return ended(*first); })) << "the closed pane's shell still runs";
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return E2eSession::processEnded(*first); })) << "the closed pane's shell still runs";
     EXPECT_TRUE(E2eSession::waitUntil([&] { return savedLeafCount(*session) == 2; }));
     session->checkpoint("closed-by-chord");
 
@@ -214,7 +210,7 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
         const json tabsAfter = savedPaneTabs(*session);
         return tabsAfter.size() == 2 && layout::leaves(layout::root(tabsAfter[1])).size() == 1;
     })) << "the header's close control did not close the pane";
-    EXPECT_TRUE(E2eSession::waitUntil([&] { return ended(splitShells[0]) || ended(splitShells[1]); }));
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return E2eSession::processEnded(splitShells[0]) || E2eSession::processEnded(splitShells[1]); }));
     session->checkpoint("closed-by-header");
 }
 
