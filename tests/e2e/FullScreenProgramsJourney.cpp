@@ -13,6 +13,16 @@ bool running(const E2eSession& session, const QString& name) {
     return !session.descendantsNamed(name).empty();
 }
 
+// Waits until the composer is back at the foot of the pane, showing the shell's folder ("~/work"):
+// a person types the next command once the prompt is there again.
+bool composerBack(const E2eSession& session) {
+    return E2eSession::waitUntil([&] {
+        const QRect window = session.windowGeometry();
+        const QRect foot(0, window.height() * 85 / 100, window.width(), window.height() / 7);
+        return session.findText("work", foot).has_value();
+    });
+}
+
 TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
     QString whyNot;
     const auto session = E2eSession::create(&whyNot);
@@ -26,6 +36,8 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
     const QString workText = QString::fromStdString(work.string());
     session->typeLine("cd " + workText + " && seq 1 500 > numbers.txt");
     ASSERT_TRUE(E2eSession::waitUntil([&] { return E2eSession::readFile(work / "numbers.txt").ends_with("500\n"); }));
+    ASSERT_TRUE(composerBack(*session)) << "the composer never came back; the screen read: "
+                                        << joined(session->readText()).toStdString();
 
     // vim.tiny: its screen replaces the blocks; what is typed reaches it and it writes the file.
     session->typeLine("vim.tiny -u NONE -N");
@@ -40,10 +52,12 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
         << "the keys never reached vim";
     session->typeLine(":q");
     ASSERT_TRUE(E2eSession::waitUntil([&] { return !running(*session, "vim.tiny"); })) << "vim never quit";
+    ASSERT_TRUE(composerBack(*session));
     // Back to blocks: the command shows as a block, and the next command runs as one.
     session->typeLine("echo after-vim > after-vim.txt");
     EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-vim.txt"); }))
         << "the shell never got the keyboard back after vim";
+    ASSERT_TRUE(composerBack(*session));
     EXPECT_TRUE(session->waitForText("vim.tiny -u NONE -N")) << "no block for the vim command; the screen read: "
                                                             << joined(session->readText()).toStdString();
     session->checkpoint("after-vim");
@@ -54,8 +68,10 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
     session->checkpoint("less");
     session->key("q");
     ASSERT_TRUE(E2eSession::waitUntil([&] { return !running(*session, "less"); })) << "less never quit";
+    ASSERT_TRUE(composerBack(*session));
     session->typeLine("echo after-less > after-less.txt");
     EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-less.txt"); }));
+    ASSERT_TRUE(composerBack(*session));
 
     // top runs until Ctrl+C reaches it.
     session->typeLine("top");
@@ -71,6 +87,7 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
         session->key("ctrl+c");
         return E2eSession::waitUntil([&] { return !running(*session, "top"); }, std::chrono::seconds(3));
     })) << "Ctrl+C never ended top";
+    ASSERT_TRUE(composerBack(*session));
     session->typeLine("echo after-top > after-top.txt");
     EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-top.txt"); }))
         << "the shell never got the keyboard back after top";
