@@ -39,6 +39,15 @@ bool AppLockOverlay::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The window is laid out after the overlay is built (a lock that blocks at start shows its
+// screen at the window's first, tiny size): the screens follow the overlay's size.
+void AppLockOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (AppLockScreen* screen : {m_screen.data(), m_leaving.data()})
+        if (screen)
+            screen->setGeometry(rect());
+}
+
 void AppLockOverlay::sync() {
     if (m_lock.isBlocking() && !m_screen)
         showScreen();

@@ -105,6 +105,19 @@ protected:
     AppLockOverlay* m_overlay = nullptr;
 };
 
+// A lock that blocks from the start shows its screen before the window has its size: the screen
+// covers the window at every size after.
+TEST_F(LockWindowTest, TheLockScreenCoversTheWindowAfterItIsResized) {
+    makeController(true);
+    showWindow();
+    ASSERT_TRUE(screen());
+    for (const QSize size : {QSize(1280, 800), QSize(640, 480)}) {
+        m_window.resize(size);
+        settle();
+        EXPECT_EQ(screen()->geometry(), QRect(QPoint(0, 0), size));
+    }
+}
+
 TEST_F(LockWindowTest, NothingBehindTheLockTakesInputOrKeepsTheFocus) {
     makeController(true);
     showWindow();

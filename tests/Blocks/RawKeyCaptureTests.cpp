@@ -135,6 +135,64 @@ TEST_F(RawKeyCaptureTest, ACaptureCreatedBeforeItsWindowShowsTakesFocusOnTheNext
     EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
 }
 
+// A new workspace's pane is built inside a pane area that is shown only turns later: the capture
+// takes the keyboard when it appears, unless its pane lost the focus in between.
+TEST_F(RawKeyCaptureTest, ACaptureInsideAContainerShownLaterTakesFocusWhenItAppears) {
+    for (const bool stillFocused : {true, false}) {
+        auto* other = new QWidget;
+        other->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(other);
+        auto* container = new QWidget;
+        container->hide();
+        layout->addWidget(container);
+        showWindow();
+        other->setFocus();
+        auto* capture = new RawKeyCapture(description(true, 1), container);
+        // Several turns pass before the container is shown.
+        int turns = 0;
+        ASSERT_TRUE(test::waitUntil([&] { return ++turns > 5; }));
+        EXPECT_FALSE(capture->isFirstResponder());
+        if (!stillFocused)
+            capture->update(description(false, 1));
+        container->show();
+        if (stillFocused)
+            EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        else
+            EXPECT_TRUE(other->hasFocus()) << "a pane that lost the focus took the keyboard";
+        delete container;
+        delete other;
+    }
+}
+
+// A split moves the pane views into new places, hiding them for a moment; Qt hands the focus of a
+// hidden widget to the next one in the chain. The capture takes it back when shown again, unless
+// its pane stopped being the focused one.
+TEST_F(RawKeyCaptureTest, ACaptureHiddenWhileItHadTheKeyboardTakesItBackWhenShownAgain) {
+    for (const bool stillFocused : {true, false}) {
+        auto* next = new QWidget;
+        next->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(next);
+        auto* container = new QWidget;
+        layout->addWidget(container);
+        auto* capture = new RawKeyCapture(description(true, 1), container);
+        new QVBoxLayout(container);
+        container->layout()->addWidget(capture);
+        showWindow();
+        ASSERT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        container->hide();
+        EXPECT_FALSE(capture->isFirstResponder());
+        if (!stillFocused)
+            capture->update(description(false, 1));
+        container->show();
+        if (stillFocused)
+            EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        else
+            EXPECT_FALSE(capture->isFirstResponder()) << "a pane that lost the focus took the keyboard";
+        delete container;
+        delete next;
+    }
+}
+
 TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     const Uuid pane = Uuid::random();
     PaneActivationKey.write(&window, PaneActivation{pane, &window, {}});

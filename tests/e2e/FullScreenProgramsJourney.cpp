@@ -1,0 +1,98 @@
+// Full-screen programs in a pane with blocks: vim.tiny and less take the pane over as a grid, the
+// keys reach them, and quitting brings the blocks back; top runs until Ctrl+C ends it.
+
+#include <gtest/gtest.h>
+
+#include "E2eSession.h"
+#include "JourneySteps.h"
+
+namespace kelvra::e2e {
+namespace {
+
+bool running(const E2eSession& session, const QString& name) {
+    return !session.descendantsNamed(name).empty();
+}
+
+// Waits until the composer is back at the foot of the pane, showing the shell's folder ("~/work"):
+// a person types the next command once the prompt is there again.
+bool composerBack(const E2eSession& session) {
+    return E2eSession::waitUntil([&] {
+        const QRect window = session.windowGeometry();
+        const QRect foot(0, window.height() * 85 / 100, window.width(), window.height() / 7);
+        return session.findText("work", foot).has_value();
+    });
+}
+
+TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
+    QString whyNot;
+    const auto session = E2eSession::create(&whyNot);
+    if (!session)
+        GTEST_SKIP() << whyNot.toStdString();
+    std::string failure;
+    ASSERT_TRUE(steps::startFirstRun(*session, &failure)) << failure;
+    ASSERT_TRUE(steps::openPlainTerminal(*session));
+    ASSERT_TRUE(steps::openBlocksWorkspace(*session)) << "no workspace with blocks opened";
+    const std::filesystem::path work = session->scratch();
+    const QString workText = QString::fromStdString(work.string());
+    session->typeLine("cd " + workText + " && seq 1 500 > numbers.txt");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return E2eSession::readFile(work / "numbers.txt").ends_with("500\n"); }));
+    ASSERT_TRUE(composerBack(*session)) << "the composer never came back; the screen read: "
+                                        << joined(session->readText()).toStdString();
+
+    // vim.tiny: its screen replaces the blocks; what is typed reaches it and it writes the file.
+    session->typeLine("vim.tiny -u NONE -N");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return running(*session, "vim.tiny"); })) << "vim never started";
+    EXPECT_TRUE(session->waitForText("VIM")) << "the pane never showed vim; the screen read: "
+                                             << joined(session->readText()).toStdString();
+    session->checkpoint("vim");
+    session->type("ihello from vim");
+    session->key("Escape");
+    session->typeLine(":w " + workText + "/typed.txt");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return E2eSession::readFile(work / "typed.txt") == "hello from vim\n"; }))
+        << "the keys never reached vim";
+    session->typeLine(":q");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return !running(*session, "vim.tiny"); })) << "vim never quit";
+    ASSERT_TRUE(composerBack(*session));
+    // Back to blocks: the command shows as a block, and the next command runs as one.
+    session->typeLine("echo after-vim > after-vim.txt");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-vim.txt"); }))
+        << "the shell never got the keyboard back after vim";
+    ASSERT_TRUE(composerBack(*session));
+    EXPECT_TRUE(session->waitForText("vim.tiny -u NONE -N")) << "no block for the vim command; the screen read: "
+                                                            << joined(session->readText()).toStdString();
+    session->checkpoint("after-vim");
+
+    // less: it takes the pane, and q (a key reaching it) gives the pane back.
+    session->typeLine("less numbers.txt");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return running(*session, "less"); })) << "less never started";
+    session->checkpoint("less");
+    session->key("q");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return !running(*session, "less"); })) << "less never quit";
+    ASSERT_TRUE(composerBack(*session));
+    session->typeLine("echo after-less > after-less.txt");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-less.txt"); }));
+    ASSERT_TRUE(composerBack(*session));
+
+    // top runs until Ctrl+C reaches it.
+    session->typeLine("top");
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return running(*session, "top"); })) << "top never started";
+    EXPECT_TRUE(session->waitForText("Tasks:")) << "the pane never showed top; the screen read: "
+                                                << joined(session->readText()).toStdString();
+    session->checkpoint("top");
+    EXPECT_TRUE(E2eSession::waitUntil([&] {
+        if (!running(*session, "top"))
+            return true;
+        // An interrupt typed while bash still hands the terminal over is lost, as for a person,
+        // who presses again.
+        session->key("ctrl+c");
+        return E2eSession::waitUntil([&] { return !running(*session, "top"); }, std::chrono::seconds(3));
+    })) << "Ctrl+C never ended top";
+    ASSERT_TRUE(composerBack(*session));
+    session->typeLine("echo after-top > after-top.txt");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-top.txt"); }))
+        << "the shell never got the keyboard back after top";
+    session->checkpoint("after-top");
+}
+
+} // namespace
+} // namespace kelvra::e2e
