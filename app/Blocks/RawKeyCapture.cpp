@@ -31,8 +31,6 @@ void RawKeyCapture::update(const Description& description) {
 
 void RawKeyCapture::syncFocus(bool paneFocused, std::int64_t token, bool forceInitial) {
     const bool becameFocused = paneFocused && !m_lastPaneFocused;
-    if (!paneFocused)
-        m_claimPending = false;
     const std::int64_t oldToken = m_lastToken;
     m_lastPaneFocused = paneFocused;
     m_lastToken = token;
@@ -44,27 +42,14 @@ bool RawKeyCapture::isFirstResponder() const { return window() && window()->focu
 
 void RawKeyCapture::claimFirstResponder() {
     if (isVisible()) {
-        m_claimPending = false;
         if (!isFirstResponder())
             setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Not shown yet (a bar that appears once its pane's agent has started may stay hidden for
-    // several turns): the claim completes when the capture is shown, if its pane is still focused.
-    m_claimPending = true;
-}
-
-void RawKeyCapture::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_claimPending)
-        return;
-    // Shown inside the show of an ancestor: focus is taken once the whole tree is visible.
+    // Not shown yet: try once more on the next turn of the event loop.
     const QPointer<RawKeyCapture> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (!self || !self->m_claimPending || !self->isVisible())
-            return;
-        self->m_claimPending = false;
-        if (self->m_lastPaneFocused && !self->isFirstResponder())
+        if (self && self->m_lastPaneFocused && self->isVisible() && !self->isFirstResponder())
             self->setFocus(Qt::OtherFocusReason);
     });
 }

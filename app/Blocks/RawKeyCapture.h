@@ -48,7 +48,6 @@ protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -62,8 +61,6 @@ private:
     std::int64_t m_lastToken = std::numeric_limits<std::int64_t>::min();
     // The key press that follows a shortcut override the handler already consumed.
     bool m_swallowNextKeyPress = false;
-    // A claim made while hidden, completed when the capture is shown.
-    bool m_claimPending = false;
 };
 
 } // namespace kelvra

@@ -135,49 +135,6 @@ TEST_F(RawKeyCaptureTest, ACaptureCreatedBeforeItsWindowShowsTakesFocusOnTheNext
     EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
 }
 
-// A pane's key bar appears only once its agent has started, turns after the pane took focus.
-TEST_F(RawKeyCaptureTest, ACaptureShownLaterThanItsClaimTakesFocusWhenItAppears) {
-    auto* other = new QWidget;
-    other->setFocusPolicy(Qt::StrongFocus);
-    auto* bar = new QWidget;
-    auto* barLayout = new QVBoxLayout(bar);
-    auto* capture = new RawKeyCapture(description(false, 0));
-    barLayout->addWidget(capture);
-    layout->addWidget(other);
-    layout->addWidget(bar);
-    bar->hide();
-    showWindow();
-    other->setFocus();
-    capture->update(description(true, 1));
-    for (int turn = 0; turn < 3; ++turn)
-        QApplication::processEvents();
-    EXPECT_FALSE(capture->isFirstResponder());
-
-    bar->show();
-    EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
-}
-
-TEST_F(RawKeyCaptureTest, ACaptureWhosePaneLostFocusWhileHiddenStaysOutOfTheWay) {
-    auto* other = new QWidget;
-    other->setFocusPolicy(Qt::StrongFocus);
-    auto* bar = new QWidget;
-    auto* barLayout = new QVBoxLayout(bar);
-    auto* capture = new RawKeyCapture(description(false, 0));
-    barLayout->addWidget(capture);
-    layout->addWidget(other);
-    layout->addWidget(bar);
-    bar->hide();
-    showWindow();
-    other->setFocus();
-    capture->update(description(true, 1));
-    capture->update(description(false, 1));
-    bar->show();
-    QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_TRUE(other->hasFocus());
-    EXPECT_FALSE(capture->isFirstResponder());
-}
-
 TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     const Uuid pane = Uuid::random();
     PaneActivationKey.write(&window, PaneActivation{pane, &window, {}});
