@@ -1,7 +1,7 @@
 # Run by ctest when it starts (a TEST_INCLUDE_FILES script): adds one test per GoogleTest suite
 # of a test program, so a program starts once per suite rather than once per test. Each test
 # still gets a fresh home and its environment back (tests/support/TestEnvironment.cpp).
-# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY.
+# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS.
 set(listing "${KELVRA_TEST_PROGRAM}.suites")
 if(NOT EXISTS "${listing}" OR "${KELVRA_TEST_PROGRAM}" IS_NEWER_THAN "${listing}")
     execute_process(COMMAND "${KELVRA_TEST_PROGRAM}" --gtest_list_tests
@@ -30,4 +30,7 @@ foreach(suite IN LISTS suites)
     add_test("${name}" "${KELVRA_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KELVRA_TEST_DIRECTORY}"
                                               ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    if(KELVRA_TEST_LABELS)
+        set_tests_properties("${name}" PROPERTIES LABELS "${KELVRA_TEST_LABELS}")
+    endif()
 endforeach()

@@ -11,6 +11,10 @@ packages=(
   xvfb xauth zsh bash coreutils procps tmux
   # The window drag check of the pane-tab strip runs under a real window manager, driven by xdotool.
   openbox xdotool x11-utils
+  # The end-to-end journeys drive the application under Xvfb with xdotool, take pictures with
+  # ImageMagick's import and read the screen's words with tesseract; vim.tiny is a full-screen program
+  # they run in a pane.
+  imagemagick tesseract-ocr tesseract-ocr-eng vim-tiny
   ripgrep socat
   # The input benchmark measures the history search beside fzf's filter mode.
   fzf

@@ -2,8 +2,6 @@
 
 #include "Terminal/TerminalKeyEncoder.h"
 
-#include <QtCore/QPointer>
-#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 
 namespace kelvra {
@@ -46,15 +44,17 @@ void RawKeyCapture::claimFirstResponder() {
             setFocus(Qt::OtherFocusReason);
         return;
     }
-    // Not shown yet: try once more on the next turn of the event loop.
-    const QPointer<RawKeyCapture> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->m_lastPaneFocused && self->isVisible() && !self->isFirstResponder())
-            self->setFocus(Qt::OtherFocusReason);
-    });
+    // Not shown yet: claim when shown. A new workspace's pane is built before its pane area is
+    // shown, which can be several turns of the event loop later.
+    m_claimWhenShown = true;
 }
 
 bool RawKeyCapture::event(QEvent* event) {
+    if (event->type() == QEvent::Show && m_claimWhenShown) {
+        m_claimWhenShown = false;
+        if (m_lastPaneFocused && !isFirstResponder())
+            setFocus(Qt::OtherFocusReason);
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!KeyEncoder::isApplicationChord(key->modifiers())) {

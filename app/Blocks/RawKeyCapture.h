@@ -59,6 +59,8 @@ private:
     std::function<void(bool)> m_onFocusChange;
     bool m_lastPaneFocused = false;
     std::int64_t m_lastToken = std::numeric_limits<std::int64_t>::min();
+    // A claim made while hidden, honoured when the capture is shown if its pane is still focused.
+    bool m_claimWhenShown = false;
     // The key press that follows a shortcut override the handler already consumed.
     bool m_swallowNextKeyPress = false;
 };

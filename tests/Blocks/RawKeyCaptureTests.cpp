@@ -135,6 +135,35 @@ TEST_F(RawKeyCaptureTest, ACaptureCreatedBeforeItsWindowShowsTakesFocusOnTheNext
     EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
 }
 
+// A new workspace's pane is built inside a pane area that is shown only turns later: the capture
+// takes the keyboard when it appears, unless its pane lost the focus in between.
+TEST_F(RawKeyCaptureTest, ACaptureInsideAContainerShownLaterTakesFocusWhenItAppears) {
+    for (const bool stillFocused : {true, false}) {
+        auto* other = new QWidget;
+        other->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(other);
+        auto* container = new QWidget;
+        container->hide();
+        layout->addWidget(container);
+        showWindow();
+        other->setFocus();
+        auto* capture = new RawKeyCapture(description(true, 1), container);
+        // Several turns pass before the container is shown.
+        int turns = 0;
+        ASSERT_TRUE(test::waitUntil([&] { return ++turns > 5; }));
+        EXPECT_FALSE(capture->isFirstResponder());
+        if (!stillFocused)
+            capture->update(description(false, 1));
+        container->show();
+        if (stillFocused)
+            EXPECT_TRUE(test::waitUntil([&] { return capture->isFirstResponder(); }));
+        else
+            EXPECT_TRUE(other->hasFocus()) << "a pane that lost the focus took the keyboard";
+        delete container;
+        delete other;
+    }
+}
+
 TEST_F(RawKeyCaptureTest, AClickTakesTheKeyboardAndCarriesThePaneActivation) {
     const Uuid pane = Uuid::random();
     PaneActivationKey.write(&window, PaneActivation{pane, &window, {}});
