@@ -37,27 +37,46 @@ bool closeSetupWizard(E2eSession& session) {
            session.focusMainWindow();
 }
 
+std::vector<ProcessInfo> terminalShells(const E2eSession& session) {
+    // The application also runs short-lived login shells of its own (registering the crew tool
+    // with an agent's command line): those have no terminal.
+    std::vector<ProcessInfo> shells;
+    for (ProcessInfo& shell : session.paneShells()) {
+        std::error_code error;
+        const auto input = fs::read_symlink("/proc/" + std::to_string(shell.pid) + "/fd/0", error);
+        if (!error && input.string().rfind("/dev/pts/", 0) == 0)
+            shells.push_back(std::move(shell));
+    }
+    return shells;
+}
+
 bool openPlainTerminal(E2eSession& session) {
-    const std::size_t shells = session.paneShells().size();
+    const std::size_t shells = terminalShells(session).size();
     const std::optional<QRect> button = session.waitForText(QStringLiteral("Plain terminal"));
     if (!button)
         return false;
     session.click(button->center());
-    return E2eSession::waitUntil([&] { return session.paneShells().size() > shells; });
+    return E2eSession::waitUntil([&] { return terminalShells(session).size() > shells; });
 }
 
 bool openPaneAgentMenu(E2eSession& session) {
-    // The menu may take a moment to settle after a pane arrives; press again if it did not open.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QImage window = session.windowImage();
-        const auto frame = panes::focusedPaneFrame(window);
-        if (!frame)
+        // A new pane comes in with an animation: wait until its frame and header controls show.
+        std::optional<QPoint> button;
+        const bool shown = E2eSession::waitUntil(
+            [&] {
+                const QImage window = session.windowImage();
+                const auto frame = panes::focusedPaneFrame(window);
+                button = frame ? panes::newPaneButton(window, *frame) : std::nullopt;
+                return button.has_value();
+            },
+            std::chrono::seconds(30));
+        if (!shown)
             return false;
-        const auto controls = panes::headerControls(window, *frame);
-        if (controls.size() < 3)
-            return false;
-        session.click(controls[2]);
-        if (session.waitForText(QStringLiteral("Opens beside this pane"), {}, std::chrono::seconds(20)))
+        session.click(*button);
+        // The first click on a pane that has just arrived may be taken by its arrival; press again.
+        // (The card is translucent: its smaller subtitle may not read over a busy pane.)
+        if (session.waitForText(QStringLiteral("New Terminal"), {}, std::chrono::seconds(10)))
             return true;
     }
     return false;
@@ -66,10 +85,11 @@ bool openPaneAgentMenu(E2eSession& session) {
 bool launchAgentFromMenu(E2eSession& session) {
     const std::size_t runs = agentRuns(session.home()).size();
     // The menu's rows stand under its header; other panes may show the agent's name too.
-    const auto header = session.findText(QStringLiteral("Opens beside this pane"));
-    if (!header)
+    const auto terminalRow = session.findText(QStringLiteral("New Terminal"));
+    if (!terminalRow)
         return false;
-    const auto row = session.findText(QStringLiteral("Claude Code"), QRect(header->left() - 24, header->bottom(), 260, 220));
+    const auto row =
+        session.findText(QStringLiteral("Claude Code"), QRect(terminalRow->left() - 24, terminalRow->bottom(), 260, 200));
     if (!row)
         return false;
     session.click(row->center());
@@ -268,7 +288,7 @@ std::optional<QRect> focusedPaneFrame(const QImage& window) {
     const Run right = *std::max_element(borders.begin(), borders.end(), [](const Run& a, const Run& b) { return a.x < b.x; });
     std::optional<Run> left;
     for (const Run& run : borders)
-        if (run.x < right.x - 100 && std::abs(run.top - right.top) < 6 && (!left || run.x < left->x))
+        if (run.x < right.x - 100 && std::abs(run.top - right.top) < 6 && (!left || run.x > left->x))
             left = run;
     if (!left)
         return std::nullopt;
@@ -285,14 +305,16 @@ std::optional<QRect> focusedPaneFrame(const QImage& window) {
         }
         return std::nullopt;
     };
-    const auto top = horizontal(right.top - 20, right.top + 4, 1);
-    const auto bottom = horizontal(right.bottom + 20, right.bottom - 4, -1);
-    if (!top || !bottom)
+    // A toast may cover part of a border: the longer of the two runs tells where the frame ends.
+    const int runTop = std::min(left->top, right.top), runBottom = std::max(left->bottom, right.bottom);
+    const auto top = horizontal(runTop - 20, runTop + 4, 1);
+    if (!top)
         return std::nullopt;
-    return QRect(QPoint(left->x, *top), QPoint(right.x, *bottom));
+    const int bottom = horizontal(runBottom + 20, runBottom - 4, -1).value_or(runBottom + *top - runTop);
+    return QRect(QPoint(left->x, *top), QPoint(right.x, bottom));
 }
 
-std::vector<QPoint> headerControls(const QImage& window, QRect frame) {
+std::vector<QRect> headerControls(const QImage& window, QRect frame) {
     // The header row sits under the top border; its background is the most frequent colour there.
     const int top = frame.top() + 6, bottom = frame.top() + 28;
     std::map<QRgb, int> histogram;
@@ -315,11 +337,11 @@ std::vector<QPoint> headerControls(const QImage& window, QRect frame) {
         }
         return {first, last};
     };
-    std::vector<QPoint> controls;
+    std::vector<QRect> controls;
     int clusterRight = -1, clusterLeft = -1, gap = 0, inkTop = 0, inkBottom = 0;
     auto close = [&] {
         if (clusterRight >= 0)
-            controls.emplace_back((clusterLeft + clusterRight) / 2, (inkTop + inkBottom) / 2);
+            controls.emplace_back(QPoint(clusterLeft, inkTop), QPoint(clusterRight, inkBottom));
         clusterRight = -1;
     };
     for (int x = frame.right() - 6; x > frame.left() + 6; --x) {
@@ -340,6 +362,32 @@ std::vector<QPoint> headerControls(const QImage& window, QRect frame) {
     }
     close();
     return controls;
+}
+
+std::optional<QPoint> newPaneButton(const QImage& window, QRect frame) {
+    // Right to left: close, options (three dots: a low, wide mark), then the new-pane button.
+    const auto controls = headerControls(window, frame);
+    for (std::size_t i = 0; i + 1 < controls.size(); ++i)
+        if (controls[i].height() <= 4 && controls[i].width() >= 6)
+            return controls[i + 1].center();
+    return std::nullopt;
+}
+
+std::optional<QPoint> accentButtonRightOf(const QImage& window, QRect anchor) {
+    const int y = anchor.center().y();
+    int first = -1, last = -1;
+    for (int x = anchor.right() + 1; x < window.width(); ++x) {
+        if (isAccent(window.pixel(x, y))) {
+            if (first < 0)
+                first = x;
+            last = x;
+        } else if (first >= 0 && x - last > 12) {
+            break;
+        }
+    }
+    if (first < 0 || last - first < 20)
+        return std::nullopt;
+    return QPoint((first + last) / 2, y);
 }
 
 } // namespace panes

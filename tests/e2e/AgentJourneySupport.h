@@ -28,6 +28,8 @@ void putScriptedAgentOnPath(E2eSession::Options& options);
 
 // A first start's setup wizard closed as a person closes it, and the main window focused again.
 bool closeSetupWizard(E2eSession& session);
+// The shells of terminal panes: children of the application reading from a terminal.
+std::vector<ProcessInfo> terminalShells(const E2eSession& session);
 // "Plain terminal" in the empty state clicked, and its shell started.
 bool openPlainTerminal(E2eSession& session);
 // The pane agent menu of the focused pane opened by its header button; false when it did not open.
@@ -84,9 +86,15 @@ namespace panes {
 // The frame of the focused pane (the card drawn with the accent border) in window coordinates;
 // none when no pane shows focus.
 std::optional<QRect> focusedPaneFrame(const QImage& window);
-// The centres of the controls in the header of the pane framed by `frame`, right to left
-// (close, options, new agent pane, ...).
-std::vector<QPoint> headerControls(const QImage& window, QRect frame);
+// The marks of the controls in the header of the pane framed by `frame`, right to left (close,
+// options, new agent pane, ...).
+std::vector<QRect> headerControls(const QImage& window, QRect frame);
+// The centre of the header's new-pane button (the one left of the options button).
+std::optional<QPoint> newPaneButton(const QImage& window, QRect frame);
+
+// The centre of the accent-filled button in the row of `anchor`, right of it (a card's main
+// button: white text on the accent, which OCR reads poorly).
+std::optional<QPoint> accentButtonRightOf(const QImage& window, QRect anchor);
 
 } // namespace panes
 
