@@ -36,9 +36,8 @@ TEST(AgentJourney, AgentFromThePaneMenuWorksWaitsForInputAndFinishes) {
     const auto badge = LauncherBadgeMonitor::start(&whyNot);
     ASSERT_TRUE(badge) << whyNot.toStdString();
     E2eSession::Options options;
-    putScriptedAgentOnPath(options);
     options.environment.emplace_back(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), badge->address());
-    const auto session = E2eSession::create(options, &whyNot);
+    const auto session = sessionWithScriptedAgent(&whyNot, options);
     if (!session)
         GTEST_SKIP() << whyNot.toStdString();
     installClaudeHooks(session->home());

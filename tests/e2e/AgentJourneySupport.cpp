@@ -16,10 +16,11 @@ namespace kelvra::e2e {
 
 namespace fs = std::filesystem;
 
-void putScriptedAgentOnPath(E2eSession::Options& options) {
+std::unique_ptr<E2eSession> sessionWithScriptedAgent(QString* whyNot, E2eSession::Options options) {
     const char* path = std::getenv("PATH");
     options.environment.emplace_back(QStringLiteral("PATH"),
                                      QStringLiteral(KELVRA_E2E_AGENT_DIR ":") + QString::fromLocal8Bit(path ? path : "/usr/bin:/bin"));
+    return E2eSession::create(options, whyNot);
 }
 
 void installClaudeHooks(const fs::path& home) {
@@ -222,25 +223,6 @@ std::vector<std::optional<long long>> LauncherBadgeMonitor::counts() {
             continue;
         found.push_back(shown.captured(1) == QStringLiteral("true") ? std::optional(number.captured(1).toLongLong())
                                                                      : std::nullopt);
-    }
-    return found;
-}
-
-std::vector<QString> LauncherBadgeMonitor::notificationSummaries() {
-    readMonitor();
-    std::vector<QString> found;
-    const QStringList messages = m_log.split(QRegularExpression(QStringLiteral("\n(?=signal |method call |method return |error )")));
-    static const QRegularExpression string(QStringLiteral("\n\\s+string \"([^\"]*)\""));
-    for (const QString& message : messages) {
-        if (!message.startsWith(QStringLiteral("method call ")) || !message.contains(QStringLiteral("member=Notify")))
-            continue;
-        // Notify(app_name, replaces_id, app_icon, summary, ...): the third string is the summary.
-        auto strings = string.globalMatch(message);
-        QStringList values;
-        while (strings.hasNext())
-            values << strings.next().captured(1);
-        if (values.size() >= 3)
-            found.push_back(values[2]);
     }
     return found;
 }

@@ -22,9 +22,10 @@
 
 namespace kelvra::e2e {
 
-// The scripted agent (tests/e2e/agent/claude) first on the application's PATH, so that the
-// agent scan finds it and the panes' shells start it as "claude".
-void putScriptedAgentOnPath(E2eSession::Options& options);
+// A session (not started) whose application finds the scripted agent (tests/e2e/agent/claude)
+// first on its PATH, so that the agent scan finds it and the panes' shells start it as "claude";
+// none, with the reason, when the display cannot start.
+std::unique_ptr<E2eSession> sessionWithScriptedAgent(QString* whyNot, E2eSession::Options options = {});
 
 // A first start's setup wizard closed as a person closes it, and the main window focused again.
 bool closeSetupWizard(E2eSession& session);
@@ -68,8 +69,6 @@ public:
     const QString& address() const { return m_address; }
     // The counts the application announced so far, in order: none for a hidden badge.
     std::vector<std::optional<long long>> counts();
-    // Summaries of the desktop notifications the application posted so far.
-    std::vector<QString> notificationSummaries();
 
 private:
     LauncherBadgeMonitor() = default;

@@ -36,9 +36,7 @@ std::map<std::string, std::string> roster(const E2eSession& session) {
 
 TEST(CrewJourney, WorkerListsTheCrewAndItsMessageReachesTheOrchestrator) {
     QString whyNot;
-    E2eSession::Options options;
-    putScriptedAgentOnPath(options);
-    const auto session = E2eSession::create(options, &whyNot);
+    const auto session = sessionWithScriptedAgent(&whyNot);
     if (!session)
         GTEST_SKIP() << whyNot.toStdString();
     // Claude Code has been used on this computer before: its state file exists.

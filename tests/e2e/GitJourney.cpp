@@ -42,9 +42,7 @@ bool showsBranch(const E2eSession& session, const QString& branch) {
 
 TEST(GitJourney, ThePaneFollowsTheRepositorysBranch) {
     QString whyNot;
-    E2eSession::Options options;
-    putScriptedAgentOnPath(options);
-    const auto session = E2eSession::create(options, &whyNot);
+    const auto session = sessionWithScriptedAgent(&whyNot);
     if (!session)
         GTEST_SKIP() << whyNot.toStdString();
     const fs::path repository = session->scratch() / "project";

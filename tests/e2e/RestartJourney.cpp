@@ -55,9 +55,7 @@ bool windowIsViewable(const E2eSession& session) {
 
 TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFirst) {
     QString whyNot;
-    E2eSession::Options options;
-    putScriptedAgentOnPath(options);
-    const auto session = E2eSession::create(options, &whyNot);
+    const auto session = sessionWithScriptedAgent(&whyNot);
     if (!session)
         GTEST_SKIP() << whyNot.toStdString();
     const fs::path first = session->scratch() / "first", second = session->scratch() / "second";
@@ -95,14 +93,12 @@ TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFir
                                      fs::weakly_canonical(second)};
     ASSERT_TRUE(E2eSession::waitUntil([&] { return shellFolders(*session) == folders; }))
         << "the shells are not in the folders they were sent to";
-    // The layout records the split, the second pane tab and each pane's folder.
+    // The layout records the split and the second pane tab (a "cd" alone schedules no save: the
+    // folders reach the file with the next save, at the latest when the application quits).
     ASSERT_TRUE(E2eSession::waitUntil([&] {
         const auto tabs = paneTabs(*session);
-        return tabs.size() == 2 && tabs[0].size() == 2 && tabs[1].size() == 1 &&
-               fs::weakly_canonical(tabs[0][1].second) == fs::weakly_canonical(first) &&
-               fs::weakly_canonical(tabs[1][0].second) == fs::weakly_canonical(second);
+        return tabs.size() == 2 && tabs[0].size() == 2 && tabs[1].size() == 1;
     })) << E2eSession::readFile(session->dataDirectory() / "session_layout.json");
-    const auto before = paneTabs(*session);
     session->checkpoint("before-quit");
 
     // Quit by closing the window, as a person would.
@@ -111,6 +107,12 @@ TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFir
     const auto exitCode = session->waitForExit();
     ASSERT_TRUE(exitCode) << "the application did not quit when its window closed";
     EXPECT_EQ(*exitCode, 0);
+    const auto before = paneTabs(*session);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(before[0].size(), 2u);
+    ASSERT_EQ(before[1].size(), 1u);
+    EXPECT_EQ(fs::weakly_canonical(before[0][1].second), fs::weakly_canonical(first)) << "quitting lost a pane's folder";
+    EXPECT_EQ(fs::weakly_canonical(before[1][0].second), fs::weakly_canonical(second)) << "quitting lost a pane's folder";
 
     session->launch();
     ASSERT_TRUE(session->waitForWindow()) << session->output().toStdString();
