@@ -141,6 +141,13 @@ void CLIAgentSessionTracker::setComposerDraft(QString draft) {
         m_draftAnswersBlockedAgent = false;
 }
 
+void CLIAgentSessionTracker::dropAnsweredDraft() {
+    // A menu answer ("1", "y") is taken by the agent without Return: once the agent moves on, the
+    // keys are no longer waiting in its prompt.
+    if (m_draftAnswersBlockedAgent)
+        setComposerDraft({});
+}
+
 void CLIAgentSessionTracker::markInteraction() {
     m_hasUserInteracted = true;
     setHasUnseenCompletion(false);
@@ -331,6 +338,7 @@ void CLIAgentSessionTracker::apply(const CLIAgentEvent& event) {
             setLatestQuery(QString::fromStdString(*event.query));
         setStatus(CLIAgentSessionStatus::success());
         flagUnseen();
+        dropAnsweredDraft();
         break;
     case Type::permissionRequest: {
         std::optional<QString> message = toQString(event.summary);
@@ -347,6 +355,7 @@ void CLIAgentSessionTracker::apply(const CLIAgentEvent& event) {
     case Type::permissionReplied:
         if (m_status.isBlocked())
             setStatus(CLIAgentSessionStatus::inProgress());
+        dropAnsweredDraft();
         break;
     case Type::sessionStart:
     case Type::idlePrompt:

@@ -108,6 +108,7 @@ private:
     void setComposerDraft(QString draft);
 
     void markInteraction();
+    void dropAnsweredDraft();
     void namePane();
     void flagUnseen();
     void notifyStateChanged();

@@ -71,6 +71,10 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
         if (last == directory)
             return;
         last = directory;
+        // The layout stores each pane's folder: without a save of its own, a "cd" followed by a
+        // quit would restore the pane in the folder it had before.
+        if (AppModel* model = targets.current())
+            model->persistSessionSoon();
         settledDirectory->start(workingDirectorySettleDelay, [targets] {
             if (AppModel* model = targets.current())
                 model->refreshSimulatorAvailability();

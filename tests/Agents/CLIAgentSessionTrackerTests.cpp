@@ -312,6 +312,29 @@ TEST_F(TrackerFixture, DraftStartedWhileBlockedAnswersTheAgent) {
     EXPECT_EQ(calls, (std::vector<std::string>{"prompt next typed"}));
 }
 
+// Claude Code takes a permission answer as a single key, without Return: once the agent reports
+// that it went on, nothing is left waiting in its prompt (crew mail waits for an empty prompt).
+TEST_F(TrackerFixture, SingleKeyAnswerLeavesNoDraftOnceTheAgentGoesOn) {
+    for (const CLIAgentEventType next : {CLIAgentEventType::toolComplete, CLIAgentEventType::permissionReplied,
+                                         CLIAgentEventType::stop}) {
+        tracker.commandSubmitted(QStringLiteral("claude"));
+        tracker.apply(event(CLIAgentEventType::permissionRequest));
+        typeText(QStringLiteral("1"));
+        EXPECT_EQ(tracker.composerDraft(), QStringLiteral("1"));
+        tracker.apply(event(next));
+        EXPECT_EQ(tracker.composerDraft(), QString()) << std::string(wireName(next));
+    }
+}
+
+TEST_F(TrackerFixture, APromptBeingWrittenSurvivesTheAgentsEvents) {
+    tracker.commandSubmitted(QStringLiteral("claude"));
+    tracker.apply(event(CLIAgentEventType::promptSubmit));
+    typeText(QStringLiteral("next step"));
+    tracker.apply(event(CLIAgentEventType::toolComplete));
+    tracker.apply(event(CLIAgentEventType::stop));
+    EXPECT_EQ(tracker.composerDraft(), QStringLiteral("next step"));
+}
+
 TEST_F(TrackerFixture, DraftIsCappedAndBackspaceRemovesWholeCharacters) {
     tracker.commandSubmitted(QStringLiteral("claude"));
     tracker.keystroke(PromptKeystroke::typed(QString(5000, u'x')), true);

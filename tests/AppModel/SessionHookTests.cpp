@@ -5,6 +5,8 @@
 // as OSC 777 sequences through the session's own parser.
 #include "TerminalPaneFixture.h"
 
+#include "LayoutFileProbe.h"
+
 #include "Agents/AgentPaneNames.h"
 #include "Terminal/PseudoTerminal.h"
 #include "Workspaces/RowName.h"
@@ -47,6 +49,24 @@ protected:
         return pane;
     }
 };
+
+// The layout stores each pane's folder, and quitting writes only saves that are pending: a "cd"
+// schedules a save of its own, so the pane comes back where it was.
+TEST_F(SessionHooks, ADirectoryChangeIsSavedInTheLayout) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    test::LayoutFileProbe probe(*model, *scheduler);
+    probe.settle();
+    const auto elsewhere = workFolder() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    run(pane, "cd elsewhere");
+    ASSERT_TRUE(test::waitUntil([&] { return session(pane).workingDirectory() == elsewhere.string(); }));
+
+    const Json file = probe.settledFile();
+    ASSERT_FALSE(file.is_null()) << "the directory change scheduled no save";
+    const std::string text = file.dump();
+    EXPECT_NE(text.find(elsewhere.string()), std::string::npos) << text;
+}
 
 class FinishedCommands : public SessionHooks, public testing::WithParamInterface<std::string> {};
 

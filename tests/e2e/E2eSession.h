@@ -100,6 +100,8 @@ public:
     // Waits for the application to end by itself; its exit code, or none on time-out.
     std::optional<int> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(60));
     pid_t applicationPid() const;
+    // The environment the application is started with (for a second start beside it).
+    const QProcessEnvironment& applicationEnvironment() const { return m_applicationEnvironment; }
     // What the application printed (standard output and error together), for failure messages.
     QString output();
     const QString& windowId() const { return m_window; }
