@@ -197,12 +197,12 @@ __kelvra_preexec() {
         printf '\e]133;C\a'
     fi
 }
-# A line whose first command is a subshell, "(cd src && make)", runs no DEBUG trap in this shell
-# before the subshell writes its output, so its start is reported from PS0 instead, which bash
-# expands after reading the line and before running it. The line itself comes from the history;
-# when it was not saved there (ignorespace, ignoredups, history off) nothing is known about it
-# and the DEBUG trap stays the only report. Runs in a command substitution: output only.
-__kelvra_subshell_first='^[[:space:]]*((!|time|-p|\{|if|while|until)[[:space:]]+)*\(([^(]|$)'
+# The line is reported from PS0, which bash expands after reading it and before running it: the
+# DEBUG trap sees only the first simple command ("echo a" of "echo a; echo b"), and a line whose
+# first command is a subshell, "(cd src && make)", runs no trap in this shell before the
+# subshell writes its output. The line itself comes from the history; when it was not saved
+# there (ignorespace, ignoredups, history off) the DEBUG trap's first command is all that is
+# known. Runs in a command substitution: output only.
 __kelvra_history_entry='^[[:space:]]*[0-9]+[* ] (.*)$'
 __kelvra_line_start() {
     [ -n "${HISTCMD-}" ] && [ "$HISTCMD" != "${__kelvra_history_mark-}" ] || return 0
@@ -210,7 +210,6 @@ __kelvra_line_start() {
     __entry="$(HISTTIMEFORMAT= builtin history 1)"
     [[ "$__entry" =~ $__kelvra_history_entry ]] || return 0
     __entry="${BASH_REMATCH[1]}"
-    [[ "$__entry" =~ $__kelvra_subshell_first ]] || return 0
     printf '\e]6973;E;%s\a' "$(printf %s "$__entry" | /usr/bin/base64 | tr -d '\n')"
     printf '\e]133;C\a'
 }

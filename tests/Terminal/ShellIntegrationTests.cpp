@@ -346,9 +346,10 @@ std::vector<StreamCase> streamCases() {
         rows.push_back({shell + "_CdTmp", path, "pane", "pane", {}, false, "cd /tmp\r",
                         after("cd /tmp", {"133;D;0", reportOf("/tmp"), "133;A", "133;B"})});
         rows.push_back({shell + "_Semicolon", path, "pane", "pane", {}, false, "echo a; echo b\r",
-                        after(bash ? "echo a" : "echo a; echo b", next)});
+                        after("echo a; echo b", next)});
+        // bash keeps a multi-line command in its history as one line.
         rows.push_back({shell + "_MultiLine", path, "pane", "pane", {}, false, "if true\rthen echo yes\rfi\r",
-                        after(bash ? "true" : "if true\nthen echo yes\nfi", next)});
+                        after(bash ? "if true; then echo yes; fi" : "if true\nthen echo yes\nfi", next)});
         rows.push_back({shell + "_DirectoryWithSpaceAndPercent", path, "a b%c", "a%20b%25c", {}, false, "ls\r",
                         after("ls", next)});
         // No simple command of the shell itself runs before the subshell's output.
@@ -357,6 +358,10 @@ std::vector<StreamCase> streamCases() {
         rows.push_back({shell + "_LeadingSubshellThenCommand", path, "pane", "pane", {}, false,
                         "(echo a); false\r", after("(echo a); false", {"133;D;1", "<cwd>", "133;A", "133;B"})});
     }
+    // A line kept out of the history is known only by its first command.
+    rows.push_back({"bash_LineOutsideTheHistory", "/bin/bash", "pane", "pane", {{".bashrc", "HISTCONTROL=ignorespace\n"}},
+                    false, " echo a; echo b\r",
+                    {commandReport("echo a"), "133;C", "133;D;0", "<cwd>", "133;A", "133;B"}});
     rows.push_back({"bash_UserPromptCommand", "/bin/bash", "pane", "pane",
                     {{".bashrc", "HISTFILE=\"$HOME/.history\"\nPROMPT_COMMAND='history -a'\n"}}, false, "ls\r",
                     {commandReport("ls"), "133;C", "133;D;0", "<cwd>", "133;A", "133;B"}});
