@@ -102,4 +102,14 @@ std::string GitRepoFixture::commitFile(const std::filesystem::path& relative, co
     return commitAll(message);
 }
 
+void GitRepoFixture::leaveUnmerged(const std::filesystem::path& relative) const {
+    const std::string current = git({"symbolic-ref", "--short", "HEAD"});
+    git({"checkout", "-q", "-b", "unmerged-other"});
+    commitFile(relative, "other side\n", "other");
+    git({"checkout", "-q", current.substr(0, current.find('\n'))});
+    commitFile(relative, "this side\n", "this");
+    if (tryGit({"merge", "-q", "unmerged-other"}).status == 0)
+        throw std::runtime_error("the merge did not conflict");
+}
+
 } // namespace kelvra::test

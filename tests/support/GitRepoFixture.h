@@ -36,6 +36,9 @@ public:
     // write + commitAll.
     std::string commitFile(const std::filesystem::path& relative, const std::string& content,
                            const std::string& message) const;
+    // Commits different content for the file on a side branch and on the current one, then
+    // merges them, which leaves its entries unmerged in the index.
+    void leaveUnmerged(const std::filesystem::path& relative) const;
 
 private:
     TempDir m_dir;
