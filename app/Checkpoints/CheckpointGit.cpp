@@ -9,11 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 #include "Checkpoints/CheckpointPathRemover.h"
 #include "Checkpoints/CheckpointTempDirectory.h"
+#include "Git/GitRepositoryFiles.h"
 #include "Git/GitRunner.h"
+#include "Git/GitText.h"
+#include "Git/IndexCacheTree.h"
+#include "core/DataPaths.h"
 #include "core/IsoDate.h"
 #include "core/TextTrim.h"
 #include "core/Uuid.h"
@@ -28,7 +35,8 @@ using Arguments = std::vector<std::string>;
 using Environment = GitRunner::Environment;
 
 constexpr std::chrono::milliseconds kIndexLockRetryDelay{400};
-constexpr const char* kHeadCommit = "HEAD^{commit}";
+// An index is read whole to look at its cached tree; beyond this size git is asked instead.
+constexpr std::uint64_t kIndexReadLimit = 512ull << 20;
 // Looked for in the git directory, in this order, before a restore writes anything.
 constexpr const char* kOperationMarkers[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD",
                                              "rebase-merge", "rebase-apply", "BISECT_LOG"};
@@ -117,12 +125,42 @@ private:
     fs::path m_path;
 };
 
-QCoro::Task<std::optional<std::string>> headCommit(const std::string& toplevel) {
-    auto headRun = runGit(toplevel, {"rev-parse", "--verify", "--quiet", kHeadCommit});
+// HEAD's commit and the tree it records.
+struct Revision {
+    std::string commit;
+    std::string tree;
+};
+
+// The arguments that print HEAD's commit and tree, one line each, after what `before` prints;
+// "--" keeps a file of the same name from being taken for either (git prints it last).
+Arguments withHeadRevision(Arguments before) {
+    before.insert(before.end(), {"HEAD^{commit}", "HEAD^{tree}", "--"});
+    return before;
+}
+
+// HEAD from the lines of a run of withHeadRevision's arguments, beginning at `at`; none when
+// HEAD names no commit (the run fails).
+std::optional<Revision> headRevisionFrom(const GitRunner::Output& output, std::size_t at) {
+    const auto lines = GitText::split(output.standardOutput, "\n", false);
+    if (!output.succeeded() || lines.size() < at + 2)
+        return std::nullopt;
+    return Revision{std::string(lines[at]), std::string(lines[at + 1])};
+}
+
+QCoro::Task<std::optional<Revision>> headRevision(const std::string& toplevel) {
+    auto headRun = runGit(toplevel, withHeadRevision({"rev-parse"}));
     const auto head = co_await std::move(headRun);
-    if (!head.succeeded())
-        co_return std::nullopt;
-    co_return CheckpointGitDefaults::trimmed(head.standardOutput);
+    co_return headRevisionFrom(head, 0);
+}
+
+// Whether an index file's cached tree shows it holding exactly `tree`, read off the calling
+// thread: the file of a large repository runs to megabytes.
+QCoro::Task<bool> indexHolds(fs::path indexFile, std::string tree) {
+    QFuture<bool> reading = QtConcurrent::run([indexFile = std::move(indexFile), tree = std::move(tree)] {
+        const auto bytes = DataPaths::readBounded(indexFile, kIndexReadLimit);
+        return bytes && IndexCacheTree::holdsExactly(*bytes, tree);
+    });
+    co_return co_await reading;
 }
 
 // Makes an index (the user's, or the one `environment` names) hold `tree`'s entries. Only the
@@ -148,16 +186,12 @@ QCoro::Task<GitRunner::Output> resetIndexTo(const std::string& toplevel, const s
     co_return co_await std::move(fixRun);
 }
 
-// Starts the temporary index from a copy of the user's index holding `tree`'s entries, so that
-// "add -A" hashes only what changed instead of every file. False when that did not work (no index
-// yet, a copy that failed); the caller then reads `tree` alone.
-QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::string& tree,
+// Starts the temporary index from a copy of the user's index (`userIndex`, relative to the top
+// level or absolute) holding `head`'s entries, so that "add -A" hashes only what changed instead
+// of every file. An index whose cached tree already is HEAD's needs no git run to tell it. False
+// when that did not work (no index yet, a copy that failed); the caller then reads HEAD alone.
+QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, fs::path userIndex, const Revision& head,
                                     const TemporaryIndex& index) {
-    auto locationRun = runGit(toplevel, {"rev-parse", "--git-path", "index"});
-    const auto location = co_await std::move(locationRun);
-    if (!location.succeeded())
-        co_return false;
-    fs::path userIndex = CheckpointGitDefaults::trimmed(location.standardOutput);
     if (userIndex.is_relative())
         userIndex = fs::path(toplevel) / userIndex;
     std::error_code ec;
@@ -170,7 +204,10 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, const std::stri
     fs::last_write_time(index.path(), fs::last_write_time(userIndex, ec), ec);
     if (ec)
         co_return false;
-    auto resetRun = resetIndexTo(toplevel, tree, index.environment());
+    auto holdsRun = indexHolds(index.path(), head.tree);
+    if (co_await std::move(holdsRun))
+        co_return true;
+    auto resetRun = resetIndexTo(toplevel, head.commit, index.environment());
     const auto reset = co_await std::move(resetRun);
     co_return reset.succeeded();
 }
@@ -205,6 +242,11 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::resolveToplevel(std::stri
     std::error_code ec;
     if (directory.empty() || !fs::is_directory(directory, ec))
         co_return std::nullopt;
+    // Every recording asks this first: the repository's files answer without starting git.
+    QFuture<std::optional<GitRepositoryFiles::Repository>> finding =
+        QtConcurrent::run([directory] { return GitRepositoryFiles::find(directory); });
+    if (const auto found = co_await finding)
+        co_return found->topLevel.string();
     auto resultRun = GitRunner::git({"rev-parse", "--show-toplevel"}, directory, {}, std::nullopt,
                                                 CheckpointGitDefaults::timeout);
     const auto result = co_await std::move(resultRun);
@@ -224,11 +266,20 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
         co_return Failed{"temporary index", prepared.error};
     const TemporaryIndex index(*prepared.directory);
 
-    const auto head = co_await headCommit(toplevel);
-    const bool seeded = head && co_await seedFromUserIndex(toplevel, *head, index);
+    // One run names the user's index and HEAD; it fails, after the index, when HEAD is unborn.
+    auto whereRun = runGit(toplevel, withHeadRevision({"rev-parse", "--git-path", "index"}));
+    const auto where = co_await std::move(whereRun);
+    const auto head = headRevisionFrom(where, 1);
+    bool seeded = false;
+    if (head) {
+        auto seedRun = seedFromUserIndex(toplevel, std::string(GitText::split(where.standardOutput, "\n", false)[0]),
+                                         *head, index);
+        seeded = co_await std::move(seedRun);
+    }
     if (!seeded) {
         index.discard();
-        auto readTreeRun = runGit(toplevel, indexTouching({"read-tree", head ? *head : "--empty"}), index.environment());
+        auto readTreeRun =
+            runGit(toplevel, indexTouching({"read-tree", head ? head->commit : "--empty"}), index.environment());
         const auto readTree = co_await std::move(readTreeRun);
         if (!readTree.succeeded())
             co_return Failed{"read-tree", CheckpointGitDefaults::trimmed(readTree.standardError)};
@@ -250,17 +301,23 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
     if (previous && previous->treeSha == tree)
         co_return Unchanged{previous->sha, tree};
 
+    // The counts compare trees only: they are taken while the commit is made and its ref set.
+    const std::optional<std::string> base = previous ? std::optional(previous->sha) : head ? std::optional(head->commit) : std::nullopt;
+    std::optional<QCoro::Task<GitRunner::Output>> diffRun;
+    if (base)
+        diffRun.emplace(runGit(toplevel, {"diff", "--shortstat", "--end-of-options", *base, tree}));
+
     Arguments commitArguments{"commit-tree", tree};
     if (head)
-        commitArguments.insert(commitArguments.end(), {"-p", *head});
+        commitArguments.insert(commitArguments.end(), {"-p", head->commit});
     commitArguments.insert(commitArguments.end(),
                            {"-m", "kelvra checkpoint (" + std::string(checkpointTriggerRawValue(trigger)) + ") " +
                                       IsoDate::format(std::chrono::system_clock::now())});
     auto commitRun = runGit(toplevel, std::move(commitArguments),
-                                        {{"GIT_AUTHOR_NAME", kAuthorName},
-                                         {"GIT_AUTHOR_EMAIL", kAuthorEmail},
-                                         {"GIT_COMMITTER_NAME", kAuthorName},
-                                         {"GIT_COMMITTER_EMAIL", kAuthorEmail}});
+                            {{"GIT_AUTHOR_NAME", kAuthorName},
+                             {"GIT_AUTHOR_EMAIL", kAuthorEmail},
+                             {"GIT_COMMITTER_NAME", kAuthorName},
+                             {"GIT_COMMITTER_EMAIL", kAuthorEmail}});
     const auto commit = co_await std::move(commitRun);
     if (!commit.succeeded())
         co_return Failed{"commit-tree", CheckpointGitDefaults::trimmed(commit.standardError)};
@@ -272,11 +329,9 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
     if (!updateRef.succeeded())
         co_return Failed{"update-ref", CheckpointGitDefaults::trimmed(updateRef.standardError)};
 
-    const std::optional<std::string> base = previous ? std::optional(previous->sha) : head;
-    if (!base)
+    if (!diffRun)
         co_return Created{sha, tree, 0, 0, 0};
-    auto diffRun = runGit(toplevel, {"diff", "--shortstat", "--end-of-options", *base, sha});
-    const auto diff = co_await std::move(diffRun);
+    const auto diff = co_await std::move(*diffRun);
     ShortStat stat;
     if (diff.ending == ProcessRunner::Ending::finished && (diff.status == 0 || diff.status == 1))
         stat = parseShortstat(diff.standardOutput);
@@ -285,11 +340,29 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
 
 QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string toplevel, std::string targetSha,
                                                                     std::string safetySha) {
-    auto gitDirectoryRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir"});
-    const auto gitDirectory = co_await std::move(gitDirectoryRun);
-    if (!gitDirectory.succeeded())
-        co_return "rev-parse: " + CheckpointGitDefaults::trimmed(gitDirectory.standardError);
-    const fs::path gitDir = CheckpointGitDefaults::trimmed(gitDirectory.standardOutput);
+    // What the restore reads before it writes runs at once: where the git folder and the user's
+    // index are, the two tree comparisons, and whether the work tree is sparse. The files to
+    // write go into a temporary index of their own: checking them out of a copy of the whole
+    // target tree would first read every entry of a large repository into it, and then read
+    // them back.
+    auto locationRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir", "--git-path", "index"});
+    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMT", "--end-of-options",
+                                        safetySha, targetSha});
+    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
+                                      "--end-of-options", targetSha, safetySha});
+    auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
+    const auto location = co_await std::move(locationRun);
+    const auto changed = co_await std::move(changedRun);
+    const auto added = co_await std::move(addedRun);
+    const auto sparse = co_await std::move(sparseRun);
+
+    const auto locationLines = GitText::split(location.standardOutput, "\n", false);
+    if (!location.succeeded() || locationLines.size() < 2)
+        co_return "rev-parse: " + CheckpointGitDefaults::trimmed(location.standardError);
+    const fs::path gitDir(locationLines[0]);
+    fs::path userIndex(locationLines[1]);
+    if (userIndex.is_relative())
+        userIndex = fs::path(toplevel) / userIndex;
     for (const char* marker : kOperationMarkers) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(gitDir / marker, ec)))
@@ -299,15 +372,6 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     const auto prepared = CheckpointTempDirectory::prepare();
     if (!prepared.directory)
         co_return "temporary index: " + prepared.error;
-    // The two tree comparisons read objects only, so they run at once. The files to write go
-    // into a temporary index of their own: checking them out of a copy of the whole target tree
-    // would first read every entry of a large repository into it, and then read them back.
-    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMT", "--end-of-options",
-                                        safetySha, targetSha});
-    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
-                                      "--end-of-options", targetSha, safetySha});
-    const auto changed = co_await std::move(changedRun);
-    const auto added = co_await std::move(addedRun);
     for (const auto* comparison : {&changed, &added})
         if (!comparison->succeeded())
             co_return "diff-tree: " + CheckpointGitDefaults::trimmed(comparison->standardError);
@@ -345,24 +409,32 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     for (const auto& path : candidates)
         CheckpointPathRemover::remove(toplevel, path);
 
-    const auto head = co_await headCommit(toplevel);
+    // HEAD is read only now: a commit made while the files were written is what the index must
+    // hold. An index that holds HEAD already (nothing staged, the usual case) is left as it is.
+    auto headRun = headRevision(toplevel);
+    const auto head = co_await std::move(headRun);
+    bool holdsHead = false;
+    if (head) {
+        auto holdsRun = indexHolds(userIndex, head->tree);
+        holdsHead = co_await std::move(holdsRun);
+    }
     const auto resetUserIndex = [&]() -> QCoro::Task<GitRunner::Output> {
         if (head)
-            return resetIndexTo(toplevel, *head);
+            return resetIndexTo(toplevel, head->commit);
         return runGit(toplevel, indexTouching({"read-tree", "--empty"}));
     };
-    auto resetRun = resetUserIndex();
-    auto reset = co_await std::move(resetRun);
-    if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {
-        co_await QCoro::sleepFor(kIndexLockRetryDelay);
-        auto retryRun = resetUserIndex();
-        reset = co_await std::move(retryRun);
+    if (!holdsHead) {
+        auto resetRun = resetUserIndex();
+        auto reset = co_await std::move(resetRun);
+        if (!reset.succeeded() && reset.standardError.find("index.lock") != std::string::npos) {
+            co_await QCoro::sleepFor(kIndexLockRetryDelay);
+            auto retryRun = resetUserIndex();
+            reset = co_await std::move(retryRun);
+        }
+        if (!reset.succeeded())
+            co_return partial + "read-tree HEAD: " + CheckpointGitDefaults::trimmed(reset.standardError);
     }
-    if (!reset.succeeded())
-        co_return partial + "read-tree HEAD: " + CheckpointGitDefaults::trimmed(reset.standardError);
 
-    auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
-    const auto sparse = co_await std::move(sparseRun);
     if (sparse.succeeded() && CheckpointGitDefaults::trimmed(sparse.standardOutput) == "true") {
         auto reapplyRun = runGit(toplevel, {"sparse-checkout", "reapply"});
         const auto reapply = co_await std::move(reapplyRun);

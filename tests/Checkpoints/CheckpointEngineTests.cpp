@@ -100,7 +100,7 @@ TEST(CheckpointEngineRecording, QuickRecordingsRunOneAfterTheOther) {
     ASSERT_EQ(updates.size(), 1u);
     EXPECT_EQ(trace.commands({"commit-tree"}).size(), 1u);
     // The second snapshot began only after the first one had written its ref.
-    const std::vector<std::string> head{"rev-parse", "--verify", "--quiet", "HEAD^{commit}"};
+    const std::vector<std::string> head{"rev-parse", "--git-path", "index", "HEAD^{commit}", "HEAD^{tree}", "--"};
     const auto firstRef = trace.exitAt(updates[0]);
     const auto secondHead = trace.startAt(head, 1);
     ASSERT_TRUE(firstRef && secondHead);

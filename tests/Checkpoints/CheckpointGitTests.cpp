@@ -222,6 +222,7 @@ struct SeedRow {
     std::function<void(const test::GitRepoFixture&)> prepare;
     bool seeded;         // started from the user's index
     bool readsWholeTree; // only unmerged entries, or no index at all, need the tree read in
+    bool asksGit;        // the index's cached tree does not show it equal to HEAD
 };
 
 class CheckpointGitSeededIndex : public testing::TestWithParam<SeedRow> {};
@@ -238,6 +239,7 @@ TEST_P(CheckpointGitSeededIndex, GivesThePlainSequencesTree) {
     GitCommandTrace trace;
     const auto created = gitTestCreated(repo, 0);
     EXPECT_EQ(created.treeSha, expected);
+    EXPECT_EQ(trace.commands({"diff-index"}).size(), GetParam().asksGit ? 1u : 0u);
     const auto readTrees = trace.commands({"read-tree"});
     ASSERT_EQ(readTrees.size(), GetParam().readsWholeTree ? 1u : 0u);
     if (!readTrees.empty()) {
@@ -249,6 +251,13 @@ TEST_P(CheckpointGitSeededIndex, GivesThePlainSequencesTree) {
 INSTANTIATE_TEST_SUITE_P(
     States, CheckpointGitSeededIndex,
     testing::Values(
+        SeedRow{"NothingStaged",
+                [](const test::GitRepoFixture& repo) {
+                    repo.write("a.txt", "changed\n");
+                    repo.write("c.txt", "untracked\n");
+                    repo.write("build/out.log", "ignored\n");
+                },
+                true, false, false},
         SeedRow{"StagedChanges",
                 [](const test::GitRepoFixture& repo) {
                     repo.write("a.txt", "staged\n");
@@ -257,13 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
                     repo.write("a.txt", "then changed\n");
                     repo.git({"rm", "-q", "--cached", "b.txt"});
                 },
-                true, false},
+                true, false, true},
         SeedRow{"ForceAddedIgnoredFile",
                 [](const test::GitRepoFixture& repo) {
                     repo.write("build/out.log", "forced\n");
                     repo.git({"add", "-f", "build/out.log"});
                 },
-                true, false},
+                true, false, true},
         SeedRow{"IntentToAdd",
                 [](const test::GitRepoFixture& repo) {
                     repo.write("later.txt", "not yet\n");
@@ -271,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                     repo.write("ignored.log", "intent\n");
                     repo.git({"add", "-N", "-f", "ignored.log"});
                 },
-                true, false},
+                true, false, true},
         SeedRow{"TrackedIgnoredFileDroppedFromTheIndex",
                 [](const test::GitRepoFixture& repo) {
                     repo.write("kept.log", "tracked\n");
@@ -279,24 +288,18 @@ INSTANTIATE_TEST_SUITE_P(
                     repo.commitAll("track a log");
                     repo.git({"rm", "-q", "--cached", "kept.log"});
                 },
-                true, false},
+                true, false, true},
         SeedRow{"StagedModeChange",
                 [](const test::GitRepoFixture& repo) {
                     repo.git({"update-index", "--chmod=+x", "a.txt"});
                     fs::permissions(repo.path() / "b.txt", fs::perms::owner_exec, fs::perm_options::add);
                 },
-                true, false},
+                true, false, true},
         SeedRow{"UnmergedEntries",
-                [](const test::GitRepoFixture& repo) {
-                    repo.git({"checkout", "-q", "-b", "other"});
-                    repo.commitFile("a.txt", "other side\n", "other");
-                    repo.git({"checkout", "-q", "main"});
-                    repo.commitFile("a.txt", "main side\n", "main");
-                    EXPECT_NE(repo.tryGit({"merge", "-q", "other"}).status, 0);
-                },
-                true, true},
+                [](const test::GitRepoFixture& repo) { repo.leaveUnmerged("a.txt"); },
+                true, true, true},
         SeedRow{"NoUserIndex", [](const test::GitRepoFixture& repo) { fs::remove(repo.path() / ".git/index"); },
-                false, true}),
+                false, true, false}),
     [](const auto& row) { return test::rowName(row); });
 
 struct ShortstatRow {
@@ -421,6 +424,25 @@ TEST(CheckpointGitRestore, NothingToWriteRunsNeitherCheckoutNorIgnoreCheck) {
     // The one index update is the user's index set back to HEAD (the staged entries only).
     EXPECT_EQ(trace.commands({"update-index"}).size(), 1u);
     EXPECT_EQ(repo.git({"diff", "--cached", "--name-only"}), "");
+}
+
+// With nothing staged the user's index already holds HEAD, which its cached tree shows: git
+// neither compares nor rewrites it.
+TEST(CheckpointGitRestore, IndexThatHoldsHeadIsLeftAlone) {
+    RestoreScene scene;
+    const auto& repo = scene.repo;
+    repo.git({"rm", "-q", "--cached", "staged.txt"});
+    repo.git({"write-tree"});
+    const std::string safety = scene.safety();
+    const auto indexBefore = test::readFile(repo.path() / ".git/index");
+
+    GitCommandTrace trace;
+    EXPECT_EQ(gitTestRestore(repo, scene.target, safety), std::nullopt);
+    EXPECT_TRUE(trace.commands({"diff-index", "read-tree"}).empty());
+    EXPECT_EQ(trace.commands({"update-index"}).size(), 1u); // the restore's own index
+    EXPECT_EQ(test::readFile(repo.path() / ".git/index"), indexBefore);
+    EXPECT_EQ(gitTestFile(repo, "m.txt"), "target\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), " M m.txt\n?? staged.txt\n");
 }
 
 struct MarkerRow {

@@ -137,7 +137,7 @@ TEST(CheckpointEngineRewind, WaitsBehindARunningSnapshotAndShowsAsRestoringMeanw
     GitCommandTrace trace;
     const auto recording = scene.engine->record(CheckpointTrigger::afterTurn, scene.pane, scene.repo.pathString(),
                                                 std::nullopt, std::nullopt, 100);
-    const std::vector<std::string> head{"rev-parse", "--verify", "--quiet", "HEAD^{commit}"};
+    const std::vector<std::string> head{"rev-parse", "--git-path", "index", "HEAD^{commit}", "HEAD^{tree}", "--"};
     ASSERT_TRUE(test::waitUntil([&] { return trace.startAt(head).has_value(); })); // the snapshot is on the chain
 
     std::optional<CheckpointEngine::RestoreOutcome> outcome;
