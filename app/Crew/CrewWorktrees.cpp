@@ -17,6 +17,7 @@
 #include "Crew/CrewNaming.h"
 #include "Crew/LineBreaks.h"
 #include "Crew/SerialGate.h"
+#include "Git/GitRepositoryFiles.h"
 #include "Git/GitRunner.h"
 #include "Git/GitText.h"
 #include "Git/ProjectWorktreeCreator.h"
@@ -263,9 +264,24 @@ CrewWorktrees::resolveOrigin(std::string directory) {
     if (!fs::is_directory(directory, error))
         co_return CreateError::notARepository();
 
-    // One git run answers all four questions in the usual case (the crew branches come last, as
-    // full ref names); when it fails they are asked one at a time, so that each failure keeps its
-    // own meaning.
+    // The repository's own files answer in the usual layout without starting git.
+    QFuture<std::optional<Origin>> reading = QtConcurrent::run([directory]() -> std::optional<Origin> {
+        const auto found = GitRepositoryFiles::find(directory);
+        if (!found)
+            return std::nullopt;
+        auto head = GitRepositoryFiles::headCommit(*found);
+        auto branches = GitRepositoryFiles::branchesUnder(*found, kBranchPrefix);
+        if (!head || !branches)
+            return std::nullopt;
+        return Origin{repoRootOf(found->commonDirectory, found->topLevel.string()), std::move(*head),
+                      found->commonDirectory, std::move(*branches)};
+    });
+    if (std::optional<Origin> read = co_await reading)
+        co_return std::move(*read);
+
+    // Otherwise one git run answers all four questions in the usual case (the crew branches come
+    // last, as full ref names); when it fails they are asked one at a time, so that each failure
+    // keeps its own meaning.
     auto allRun = GitRunner::git({"rev-parse", "--git-common-dir", "--show-toplevel", "HEAD^{commit}",
                                   "--symbolic-full-name", "--branches=" + std::string(kBranchPrefix) + "*"},
                                  directory);
