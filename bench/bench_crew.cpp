@@ -434,9 +434,9 @@ void BM_CrewWorktreeOverheadPaired(benchmark::State& state) {
 }
 BENCHMARK(BM_CrewWorktreeOverheadPaired)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
-// What one git start costs on this machine in this run: create plus dispose makes seven git runs
-// more than the peer above (one rev-parse for the origin, for-each-ref, check-ignore, status,
-// rev-parse HEAD, rev-parse of the branch and branch -D).
+// What one git start costs on this machine in this run: create plus dispose makes three git runs
+// the peer above does not (check-ignore beside the add, status, and update-ref for the branch);
+// the origin comes from the repository's files.
 void BM_PeerGitRevParse(benchmark::State& state) {
     BenchRepository repo;
     timeMilliseconds(state, [&] { git(repo.root(), {"rev-parse", "HEAD"}); });
