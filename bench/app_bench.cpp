@@ -160,12 +160,12 @@ struct Home {
     fs::path path() const { return dir.path(); }
 
     // KelvraIDE's data directory restoring one workspace whose panes are `kinds`, in columns of
-    // `perColumn`.
+    // `perColumn`. Without settings the launch is a first one: the layout is restored (the
+    // default) and the app lock's setup waits, where a later launch would cover the panes with it.
     void restoreWorkspace(const std::vector<std::string>& kinds, std::size_t perColumn = 1) const {
         const fs::path data = path() / ".kelvra-ide";
         fs::create_directories(data);
         fs::permissions(data, fs::perms::owner_all);
-        std::ofstream(data / "settings.json") << R"({"restoreSessionOnLaunch": true})";
         nlohmann::json columns = nlohmann::json::array();
         for (std::size_t first = 0; first < kinds.size(); first += perColumn) {
             nlohmann::json leaves = nlohmann::json::array();

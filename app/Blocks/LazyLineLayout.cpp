@@ -26,7 +26,7 @@ void LazyLineLayout::restart() {
     for (Entry& entry : m_entries) {
         entry.layout.reset();
         entry.layoutWidth = -1;
-        entry.rowsWidth = -1;
+        entry.rowsAt = {};
     }
     m_rowEndsValid = 0;
 }
@@ -112,12 +112,14 @@ QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
 }
 
 int LazyLineLayout::rowsOf(const Entry& entry) const {
-    if (entry.rowsWidth != m_width) {
-        const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
-        entry.rows = counted ? *counted : std::max(1, laidOut(entry).lineCount());
-        entry.rowsWidth = m_width;
-    }
-    return entry.rows;
+    auto& known = entry.rowsAt;
+    if (const auto found = std::find_if(known.begin(), known.end(), [&](const RowsAtWidth& at) { return at.width == m_width; });
+        found != known.end())
+        return found->rows;
+    const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
+    std::rotate(known.begin(), known.end() - 1, known.end()); // the oldest width goes
+    known.front() = {m_width, counted ? *counted : std::max(1, laidOut(entry).lineCount())};
+    return known.front().rows;
 }
 
 void LazyLineLayout::ensureRowEnds() const {

@@ -7,6 +7,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QTextLayout>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -76,13 +77,19 @@ public:
     std::int64_t layoutCount() const { return m_layoutCount; }
 
 private:
+    struct RowsAtWidth {
+        int width = -1;
+        int rows = 0;
+    };
     struct Entry {
         explicit Entry(Line shown) : line(std::move(shown)) {}
         Line line;
         mutable std::unique_ptr<QTextLayout> layout;
         mutable int layoutWidth = -1;
-        mutable int rows = 0;
-        mutable int rowsWidth = -1;
+        // The rows at the last widths asked, latest first: after each change a layout asks the
+        // height at more than one width (with and without a scroll bar, say), and a single
+        // remembered width had every line counted again at each of them.
+        mutable std::array<RowsAtWidth, 3> rowsAt{};
         mutable std::vector<bool> breakBefore;
     };
 

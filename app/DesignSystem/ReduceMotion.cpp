@@ -7,6 +7,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include "Security/SessionBus.h"
+
 namespace kelvra {
 
 namespace {
@@ -70,9 +72,8 @@ void ReduceMotion::setPortalValue(bool reduce) {
 
 // Asked without waiting: until the portal answers (or when none runs) motion stays on.
 void ReduceMotion::askPortal() {
-    // Without a session bus address libdbus may start a bus of its own (X11 autolaunch); a
-    // desktop without a bus has no portal to ask anyway.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+    // A desktop without a bus has no portal to ask.
+    if (!SessionBus::isConfigured())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

@@ -1,5 +1,6 @@
 #include "Security/KeyringSecretStore.h"
 
+#include "Security/SessionBus.h"
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 
@@ -113,6 +114,8 @@ KeyringSecretStore::KeyringSecretStore() {
 }
 
 bool KeyringSecretStore::isAvailable() {
+    if (!SessionBus::isConfigured())
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;

@@ -16,7 +16,8 @@ public:
     // The keyring entries of the active data profile.
     KeyringSecretStore();
 
-    // True when a Secret Service is registered or activatable on the session bus.
+    // True when a Secret Service is registered or activatable on the session bus this process
+    // was given; a bus is never launched to ask.
     static bool isAvailable();
 
     QCoro::Task<SecretState> read(std::string name) override;

@@ -5,6 +5,7 @@
 #include <QTextOption>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -138,6 +139,40 @@ TEST(MonospacedRowCounter, AgreesWithShapedLayoutsOnAnyPrintableText) {
         }
     }
     EXPECT_GT(decided, 2 * samples * 8 / 10);
+}
+
+// A layout asks the height at a few widths after each change; lines that must be shaped to be
+// counted are shaped once per width, not again each time the widths take turns.
+TEST(LazyLineLayout, HeightsAtWidthsTakingTurnsShapeEachLineOncePerWidth) {
+    const QFont font = monospacedFont();
+    std::vector<LazyLineLayout::Line> shaped;
+    for (int i = 0; i < 20; ++i)
+        shaped.push_back({cjk + QString::number(i) + cjk, {}});
+    LazyLineLayout lines;
+    lines.setFont(font);
+    lines.setLines(shaped);
+    const std::array<int, 3> widths{int(std::ceil(8 * columnWidth())), int(std::ceil(13 * columnWidth())),
+                                    int(std::ceil(30 * columnWidth()))};
+    std::array<double, 3> heights{};
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        lines.setWidth(widths[i]);
+        heights[i] = lines.height();
+    }
+    EXPECT_EQ(lines.layoutCount(), 3 * 20);
+    for (int turn = 0; turn < 3; ++turn)
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            lines.setWidth(widths[i]);
+            EXPECT_EQ(lines.height(), heights[i]) << widths[i];
+        }
+    EXPECT_EQ(lines.layoutCount(), 3 * 20) << "no line shaped again at a width it was counted at";
+    EXPECT_GT(heights[0], heights[2]);
+
+    // Lines appended later are counted at the width in use; a new font counts everything anew.
+    lines.splice(0, 20, {{cjk, {}}});
+    EXPECT_EQ(lines.height(), heights[2] + lines.rowHeight());
+    lines.setFont(font);
+    EXPECT_EQ(lines.height(), heights[2] + lines.rowHeight());
+    EXPECT_EQ(lines.layoutCount(), 3 * 20 + 1 + 21);
 }
 
 TEST(LazyLineLayout, LaysOutOnlyThePaintedLinesAndHitsLinesFarDown) {
