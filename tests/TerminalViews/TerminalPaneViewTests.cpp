@@ -113,6 +113,33 @@ TEST_F(PaneViewTest, ACommandBecomesABlockAndALongOneSwitchesToThePassthroughBar
     EXPECT_EQ(view.passthroughBar(), nullptr);
 }
 
+// Keys typed right after Return, before the shell reports that the command started, land in the
+// composer. When the passthrough bar takes over they reach the shell ahead of the keys typed
+// next, as in any terminal, and the shell runs the line once the command has ended.
+TEST_F(PaneViewTest, KeysTypedBeforeACommandStartsReachTheShellInOrder) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    ASSERT_TRUE(view.composer());
+    QWidget* editor = view.composer()->editor();
+    const std::filesystem::path out = workFolder() / "ahead.txt";
+    QTest::keyClicks(editor, QStringLiteral("sleep 3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // No event is processed in between: the shell has not reported the command yet.
+    QTest::keyClicks(editor, QStringLiteral("echo ahead-$((6*7)) > ") + QString::fromStdString(out.string()));
+    ASSERT_NE(view.composer(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_EQ(view.passthroughBar()->labelText(), "sleep is running — keyboard goes to the program");
+    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_Return, {}, QStringLiteral("\r")));
+    const auto written = [&] {
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(waitUntil([&] { return written() == "ahead-42\n"; }, 20s)) << "the file holds: " << written();
+    ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
+    EXPECT_EQ(view.composer()->composer().text(), "") << "nothing was left for the composer";
+}
+
 TEST_F(PaneViewTest, AFullScreenProgramSwitchesThePaneToTheGridAndBack) {
     const Uuid pane = openPane();
     waitForShell(pane);
