@@ -252,7 +252,7 @@ void TerminalPaneView::syncBar() {
     m_bar = bar;
     // Keys typed after a submission, before the shell reported the command's start, went into the
     // composer: they are the program's type-ahead and reach it ahead of the keys typed next.
-    const std::string typedAhead = m_composer ? m_composer->composer().text() : std::string();
+    const std::string typedAhead = m_composer ? m_composer->composer().textTypedSinceSubmission() : std::string();
     delete m_composer;
     delete m_passthrough;
     delete m_aiChat;

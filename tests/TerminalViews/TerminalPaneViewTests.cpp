@@ -131,13 +131,23 @@ TEST_F(PaneViewTest, KeysTypedBeforeACommandStartsReachTheShellInOrder) {
     ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
     EXPECT_EQ(view.passthroughBar()->labelText(), "sleep is running — keyboard goes to the program");
     EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_Return, {}, QStringLiteral("\r")));
-    const auto written = [&] {
-        std::ifstream in(out);
+    const auto written = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     };
-    EXPECT_TRUE(waitUntil([&] { return written() == "ahead-42\n"; }, 20s)) << "the file holds: " << written();
+    EXPECT_TRUE(waitUntil([&] { return written(out) == "ahead-42\n"; }, 20s)) << "the file holds: " << written(out);
     ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
     EXPECT_EQ(view.composer()->composer().text(), "") << "nothing was left for the composer";
+
+    // A draft that was never sent is no type-ahead: a command started elsewhere (as the pane
+    // agent menu starts one) does not receive it.
+    QTest::keyClicks(view.composer()->editor(), QStringLiteral("draft"));
+    const std::filesystem::path received = workFolder() / "received.txt";
+    session(pane).submit("cat > " + received.string());
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_D, Qt::ControlModifier, QString(QChar(4))));
+    ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
+    EXPECT_EQ(written(received), "");
 }
 
 TEST_F(PaneViewTest, AFullScreenProgramSwitchesThePaneToTheGridAndBack) {
