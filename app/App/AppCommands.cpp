@@ -96,6 +96,10 @@ void AppCommands::hideApplication() {
     call(m_operations.hideApplication);
 }
 
+void AppCommands::quitApplication() {
+    call(m_operations.quitApplication);
+}
+
 void AppCommands::activateNumberedTab(int number) {
     if (isBlocked())
         return;

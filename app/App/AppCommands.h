@@ -42,6 +42,9 @@ public:
         std::function<void()> toggleAssistantBar;
         // Minimises the application's windows.
         std::function<void()> hideApplication;
+        // Ends the application the way closing its window does: the windows close, then the
+        // termination flush runs.
+        std::function<void()> quitApplication;
     };
 
     explicit AppCommands(AppModel& app);
@@ -61,6 +64,7 @@ public:
     void showWhatsNew();
     void openSettings();
     void hideApplication();
+    void quitApplication();
     // "Tab n" (1 to 8) and "Last Tab" (9).
     void activateNumberedTab(int number);
 

@@ -42,6 +42,12 @@ AppMenuBar::AppMenuBar(AppModel& app, QMainWindow* window)
             if (top->isWindow() && top->isVisible())
                 top->showMinimized();
     };
+    application->addSeparator();
+    addFixed(application, QStringLiteral("Quit Kelvra"), Seq(QKeyCombination(ctrl, Qt::Key_Q)),
+             [this] { m_commands.quitApplication(); });
+    // Qt's quit closes the windows first (a window may refuse), and the termination flush runs
+    // on the way out, as when the last window is closed.
+    m_commands.operations().quitApplication = [] { QCoreApplication::quit(); };
 
     QMenu* file = m_bar->addMenu(QStringLiteral("File"));
     for (A action :
@@ -150,14 +156,17 @@ void AppMenuBar::setSettingsSearchAction(std::function<void()> action) {
     setShortcut(find, m_commands.findItemShortcut());
 }
 
-std::optional<ShortcutAction> AppMenuBar::passthroughAction(QKeyCombination pressed) const {
+QAction* AppMenuBar::passthroughItem(QKeyCombination pressed) const {
     if (pressed.keyboardModifiers() != (Qt::ControlModifier | Qt::ShiftModifier))
-        return std::nullopt;
+        return nullptr;
     const QKeySequence ctrlOnly(QKeyCombination(Qt::ControlModifier, pressed.key()));
     for (const auto& [action, item] : m_actions)
         if (item->shortcut() == ctrlOnly)
-            return action;
-    return std::nullopt;
+            return item;
+    for (const auto& [title, item] : m_items)
+        if (item->shortcut() == ctrlOnly)
+            return item;
+    return nullptr;
 }
 
 bool AppMenuBar::eventFilter(QObject* watched, QEvent* event) {
@@ -166,11 +175,11 @@ bool AppMenuBar::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QWidget* window = m_bar->window();
         if (watched == QApplication::focusWidget() && QApplication::focusWidget()->window() == window)
-            if (const auto action = passthroughAction(key->keyCombination())) {
+            if (QAction* item = passthroughItem(key->keyCombination())) {
                 // The press that follows belongs to this item, not to the program.
                 m_swallowKey = key->key();
                 event->accept();
-                m_actions.at(*action)->trigger();
+                item->trigger();
                 return true;
             }
     } else if (type == QEvent::KeyPress && m_swallowKey &&

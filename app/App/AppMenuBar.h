@@ -18,7 +18,7 @@ namespace kelvra {
 
 class AppModel;
 
-// The main window's menu bar: the application menu (updates, what's new, settings, hide), File,
+// The main window's menu bar: the application menu (updates, what's new, settings, hide, quit), File,
 // Edit, View and the three own menus Pane, Tab and Workspace, one item per rebindable action.
 // Shortcuts come from the stored chords and follow every settings change in place, without
 // rebuilding an item. While a raw terminal has the keyboard, Ctrl-only chords go to the program,
@@ -43,8 +43,9 @@ public:
     // Sets every shortcut from the model's chords where it differs from the item's.
     void refreshShortcuts();
 
-    // The Ctrl+<key> item a Ctrl+Shift+<key> press reaches while a raw terminal has the keyboard.
-    std::optional<ShortcutAction> passthroughAction(QKeyCombination pressed) const;
+    // The Ctrl+<key> item a Ctrl+Shift+<key> press reaches while a raw terminal has the keyboard
+    // (a rebindable action's before a fixed item's); null when none.
+    QAction* passthroughItem(QKeyCombination pressed) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

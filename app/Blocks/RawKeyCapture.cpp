@@ -62,18 +62,19 @@ bool RawKeyCapture::event(QEvent* event) {
     }
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!KeyEncoder::isApplicationChord(key->modifiers())) {
+        if (KeyEncoder::isProgramChord(key->modifiers())) {
             // The program gets the key, even where the application binds the same chord.
             event->accept();
             return true;
         }
-        if (isFirstResponder() && m_handle && m_handle(key)) {
+        if (KeyEncoder::isApplicationChord(key->modifiers()) && isFirstResponder() && m_handle && m_handle(key)) {
             m_swallowNextKeyPress = true;
             event->accept();
             return true;
         }
+        // The application's shortcuts run; a chord none of them takes comes back as a key press.
         event->ignore();
-        return true; // the application's shortcuts run
+        return true;
     }
     return QWidget::event(event);
 }

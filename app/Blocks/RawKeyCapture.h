@@ -14,10 +14,12 @@ namespace kelvra {
 
 // An invisible widget behind a terminal pane's content that takes the keyboard while its pane is
 // focused and hands every key press to the pane view's handler (which encodes it for the program
-// or runs a pane action). While it has the keyboard, chords with Ctrl alone reach the handler
-// instead of application shortcuts; Ctrl+Shift chords are offered to the handler first and go on
-// to the application's shortcuts when it declines. It reports gaining and losing focus, and tells
-// the pane click router which pane a click inside it belongs to; it never focuses the pane itself.
+// or runs a pane action). While it has the keyboard, plain, Shift, Alt and Ctrl-alone chords reach
+// the handler instead of application shortcuts; Ctrl+Shift chords are offered to the handler first
+// and go on to the application's shortcuts when it declines; other chords (Meta, Ctrl+Alt) go to
+// the application's shortcuts first and to the handler when none takes them. It reports gaining
+// and losing focus, and tells the pane click router which pane a click inside it belongs to; it
+// never focuses the pane itself.
 // Created and updated by the pane view, which owns it; main thread only.
 class RawKeyCapture final : public QWidget, public PaneActivating {
     Q_OBJECT

@@ -320,6 +320,7 @@ void InputComposer::submit() {
     const bool toAgent = isAgentPrompt(line);
     m_historyCursor.reset();
     setText({});
+    m_submitted = true;
     emit stateChanged();
     // A prompt holding a control character (a tab, an escape, a line feed) goes in the $'...'
     // form: the shell's line editor takes those bytes as keys even inside single quotes.

@@ -51,6 +51,9 @@ public:
     };
 
     const std::string& text() const { return m_text; }
+    // The text typed since the composer last sent a line: keys meant for what that line starts.
+    // Empty while it has sent nothing (a draft is not type-ahead).
+    std::string textTypedSinceSubmission() const { return m_submitted ? m_text : std::string(); }
     // The text as the user edited it, or as any operation sets it; runs the change reaction
     // (history walk, popup refreshes, onTypedInput) when it differs.
     void setText(std::string text);
@@ -136,6 +139,7 @@ private:
     CompletionEngine& m_completion;
 
     std::string m_text;
+    bool m_submitted = false;
     std::optional<std::size_t> m_historyCursor;
     std::string m_draftBeforeHistory;
     std::vector<SlashCommand> m_slashMatches;

@@ -125,5 +125,14 @@ bool isApplicationChord(Qt::KeyboardModifiers modifiers) {
     return held.testFlag(Qt::ControlModifier) && held.testFlag(Qt::ShiftModifier);
 }
 
+bool isProgramChord(Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers & relevantModifiers;
+    if (held.testFlag(Qt::MetaModifier))
+        return false;
+    if (held.testFlag(Qt::ControlModifier))
+        return held == Qt::ControlModifier;
+    return true;
+}
+
 } // namespace KeyEncoder
 } // namespace kelvra

@@ -41,5 +41,10 @@ std::optional<std::string> encode(const TerminalKeyPress& press, TerminalKeyMode
 // reached with Ctrl+Shift+<key>.
 bool isApplicationChord(Qt::KeyboardModifiers modifiers);
 
+// Whether the program keeps a chord there even where the application binds it: a key alone or
+// with Shift, Alt (the terminal's Meta) or Ctrl on its own. Any other chord (Meta held, or Ctrl
+// with Alt) goes to the application's shortcuts first and reaches the program when none has it.
+bool isProgramChord(Qt::KeyboardModifiers modifiers);
+
 } // namespace KeyEncoder
 } // namespace kelvra

@@ -113,6 +113,8 @@ public:
     void takeInjectedText(const std::string& text);
     // Types the paths of files dropped here or elsewhere on the pane.
     void insertDroppedPaths(const QList<QUrl>& urls);
+    // Writes text the user keyed in elsewhere as typed input (reported to the tracker as such).
+    void type(const std::string& text);
 
     bool handleKey(QKeyEvent* event) override;
     const PassthroughSkillMention& skillMention() const { return m_skillMention; }
@@ -135,7 +137,6 @@ private:
     void sync();
     void syncSkillPopup();
     void setDropTargeted(bool targeted);
-    void type(const std::string& text);
     void paste(const std::string& text);
     void write(const std::string& text, bool pasted);
     PassthroughSkillMention::Handlers mentionHandlers();

@@ -11,6 +11,7 @@
 #include "Blocks/AltScreenView.h"
 #include "Completion/CompletionEngine.h"
 #include "Composer/ComposerSession.h"
+#include "Composer/InputComposer.h"
 #include "Composer/InputEditorView.h"
 #include "DesignSystem/DS.h"
 #include "DesignSystem/DesignPaint.h"
@@ -249,6 +250,9 @@ void TerminalPaneView::syncBar() {
     if (m_bar == bar)
         return;
     m_bar = bar;
+    // Keys typed after a submission, before the shell reported the command's start, went into the
+    // composer: they are the program's type-ahead and reach it ahead of the keys typed next.
+    const std::string typedAhead = m_composer ? m_composer->composer().textTypedSinceSubmission() : std::string();
     delete m_composer;
     delete m_passthrough;
     delete m_aiChat;
@@ -292,6 +296,8 @@ void TerminalPaneView::syncBar() {
         m_passthrough->show();
         m_passthrough->setRefocusToken(m_refocusToken);
         m_passthrough->setPaneFocused(m_paneFocused);
+        if (!typedAhead.empty())
+            m_passthrough->type(typedAhead);
         break;
     }
     case InputBar::composer:

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "App/AppDelegate.h"
+#include "App/AppMenuBar.h"
 #include "App/SingleInstance.h"
 #include "AppModel/SessionSnapshot.h"
 #include "ShellFixture.h"
@@ -128,6 +129,22 @@ TEST_F(TerminationFlushTest, APendingLayoutSaveIsWrittenOnSigterm) {
     ASSERT_FALSE(std::filesystem::exists(SessionSnapshot::filePath()));
     runUntilQuit([] { ::raise(SIGTERM); });
     ASSERT_TRUE(std::filesystem::exists(SessionSnapshot::filePath()));
+    std::ifstream in(SessionSnapshot::filePath());
+    const std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(layout.find(workspace->allLeafIDs().front().toString()), std::string::npos);
+}
+
+// "Quit Kelvra" takes the way out that closing the window takes: the window closes, the
+// application quits, and the layout change still waiting for its save is on disk.
+TEST_F(TerminationFlushTest, QuitKelvraClosesTheWindowAndWritesThePendingLayout) {
+    QPointer<AppModel> model = app.get();
+    AppDelegate delegate(*qApp, AppDelegate::terminationSteps(model));
+    showWindow();
+    std::filesystem::remove(SessionSnapshot::filePath());
+    const auto workspace = addWorkspace(1);
+    ASSERT_FALSE(std::filesystem::exists(SessionSnapshot::filePath()));
+    runUntilQuit([this] { window->menus().item(QStringLiteral("Quit Kelvra"))->trigger(); });
+    EXPECT_FALSE(window->isVisible()) << "the window stayed open";
     std::ifstream in(SessionSnapshot::filePath());
     const std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(layout.find(workspace->allLeafIDs().front().toString()), std::string::npos);

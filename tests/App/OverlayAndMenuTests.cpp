@@ -18,6 +18,7 @@
 #include "App/ToastStack.h"
 #include "AppModel/WorkspaceTab.h"
 #include "Blocks/RawKeyCapture.h"
+#include "Terminal/TerminalKeyEncoder.h"
 #include "DesignSystem/GlassPanel.h"
 #include "DesignSystem/Presence.h"
 #include "DesignSystem/SpringValue.h"
@@ -52,6 +53,28 @@ public:
         ASSERT_TRUE(app->appLock().isBlocking());
     }
     AppMenuBar& menus() const { return window->menus(); }
+
+    // A raw terminal in the window's centre; the keys its program receives land in `program`
+    // (modifier presses on their own carry nothing). Like the panes' handlers, it declines the
+    // Ctrl+Shift chords it has no use for.
+    RawKeyCapture* addRawTerminal(std::vector<QKeyCombination>& program, QRect geometry) const {
+        auto* capture = new RawKeyCapture({true, 0, [&program](QKeyEvent* key) {
+                                               if (KeyEncoder::isApplicationChord(key->modifiers()))
+                                                   return false;
+                                               if (!std::set<int>{Qt::Key_Control, Qt::Key_Shift, Qt::Key_Meta}.contains(key->key()))
+                                                   program.push_back(key->keyCombination());
+                                               return true;
+                                           },
+                                           {}},
+                                          root().centreContent());
+        capture->setGeometry(geometry);
+        capture->show();
+        return capture;
+    }
+    static bool giveKeyboard(QWidget* widget) {
+        widget->setFocus();
+        return waitUntil([&] { return QApplication::focusWidget() == widget; });
+    }
 };
 
 // Counts the model's published changes and the calls that went to other subsystems.
@@ -86,6 +109,7 @@ void record(AppModel& app, AppCommands::Operations& operations, Recorder& record
     operations.toggleTerminalAIChat = note("toggleTerminalAIChat");
     operations.toggleAssistantBar = note("toggleAssistantBar");
     operations.hideApplication = note("hideApplication");
+    operations.quitApplication = note("quitApplication");
     operations.editorPerformTextFinderAction = [&recorder](TextFinderAction action) {
         recorder.calls.push_back(action == TextFinderAction::nextMatch ? "findNext" : "showReplace");
     };
@@ -299,9 +323,9 @@ TEST_F(OverlayTest, AnArrivingPaneGlowsOverItsCardInTheWindow) {
     EXPECT_TRUE(glow->isVisible());
 }
 
-// Every item with the window locked: only "Lock Kelvra" and "Hide Kelvra" act. Unlocked, every
-// item acts (on the model or on the subsystem it calls).
-TEST_F(OverlayTest, EveryItemDoesNothingWhileTheWindowIsBlockedButTheLockAndHide) {
+// Every item with the window locked: only "Lock Kelvra", "Hide Kelvra" and "Quit Kelvra" act.
+// Unlocked, every item acts (on the model or on the subsystem it calls).
+TEST_F(OverlayTest, EveryItemDoesNothingWhileTheWindowIsBlockedButTheLockHideAndQuit) {
     const auto workspace = addWorkspace(2);
     addWorkspace(1);
     showWindow();
@@ -322,7 +346,8 @@ TEST_F(OverlayTest, EveryItemDoesNothingWhileTheWindowIsBlockedButTheLockAndHide
         EXPECT_EQ(recorder.total(), 0);
     }
     menus().item("Hide Kelvra")->trigger();
-    EXPECT_EQ(recorder.calls, std::vector<std::string>{"hideApplication"});
+    menus().item("Quit Kelvra")->trigger();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"hideApplication", "quitApplication"}));
 
     ASSERT_FALSE(app->appLock().unlock(QStringLiteral("correct horse")));
     for (ShortcutAction action : allShortcutActions()) {
@@ -540,23 +565,11 @@ TEST_F(OverlayTest, InARawTerminalCtrlKeysGoToTheProgramAndCtrlShiftReachesTheir
     const auto workspace = addWorkspace(1);
     showWindow();
     std::vector<QKeyCombination> program;
-    auto* capture = new RawKeyCapture(
-        {true, 0, [&](QKeyEvent* key) {
-             // Modifier presses on their own carry nothing for this test.
-             if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift)
-                 program.push_back(key->keyCombination());
-             return true;
-         },
-         {}},
-        root().centreContent());
-    capture->setGeometry(0, 0, 200, 200);
-    capture->show();
-    capture->setFocus();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == capture; }));
+    ASSERT_TRUE(giveKeyboard(addRawTerminal(program, {0, 0, 200, 200})));
 
-    EXPECT_EQ(menus().passthroughAction(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_D)),
-              ShortcutAction::splitRight);
-    EXPECT_EQ(menus().passthroughAction(QKeyCombination(Qt::ControlModifier, Qt::Key_D)), std::nullopt);
+    EXPECT_EQ(menus().passthroughItem(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_D)),
+              menus().action(ShortcutAction::splitRight));
+    EXPECT_EQ(menus().passthroughItem(QKeyCombination(Qt::ControlModifier, Qt::Key_D)), nullptr);
 
     QTest::keyClick(handle(), Qt::Key_D, Qt::ControlModifier);
     ASSERT_EQ(program.size(), 1u);
@@ -571,6 +584,72 @@ TEST_F(OverlayTest, InARawTerminalCtrlKeysGoToTheProgramAndCtrlShiftReachesTheir
     const SplitAxis rightwards = PaneNode(a).splitting(a.id, SplitDirection::right, b).asBranch()->axis;
     ASSERT_TRUE(tree.isBranch());
     EXPECT_EQ(tree.asBranch()->axis, rightwards) << "split right, not down";
+}
+
+// "Quit Kelvra" ends the application menu, bound to Ctrl+Q; a raw terminal keeps Ctrl+Q (XON) for
+// its program and reaches the item with Ctrl+Shift+Q.
+TEST_F(OverlayTest, QuitIsCtrlQAndCtrlShiftQFromARawTerminal) {
+    addWorkspace(1);
+    showWindow();
+    Recorder recorder;
+    record(*app, menus().commands().operations(), recorder);
+    QAction* quit = menus().item("Quit Kelvra");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    const QList<QAction*> applicationMenu = menus().menuBar()->actions().constFirst()->menu()->actions();
+    EXPECT_EQ(applicationMenu.constLast(), quit) << "the application menu ends with it";
+
+    std::vector<QKeyCombination> program;
+    ASSERT_TRUE(giveKeyboard(addRawTerminal(program, {0, 0, 200, 200})));
+    QTest::keyClick(handle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(program, std::vector<QKeyCombination>{QKeyCombination(Qt::ControlModifier, Qt::Key_Q)});
+    EXPECT_TRUE(recorder.calls.empty());
+    QTest::keyClick(handle(), Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(program.size(), 1u) << "the program never sees the item's chord";
+    EXPECT_EQ(recorder.calls, std::vector<std::string>{"quitApplication"});
+}
+
+// Next and previous pane tab (Meta+Tab and Meta+Shift+Tab, which Qt delivers as Back-Tab) work
+// from a raw terminal as from a text editor. Rebound to Ctrl+Tab and Ctrl+Shift+Tab, the editor
+// takes both, and a raw terminal keeps Ctrl+Tab for its program but reaches the other.
+TEST_F(OverlayTest, PaneTabChordsSwitchTabsFromARawTerminalAndFromAnEditor) {
+    const auto workspace = addWorkspace(3);
+    showWindow();
+    std::vector<QKeyCombination> program;
+    RawKeyCapture* capture = addRawTerminal(program, {0, 0, 200, 100});
+    auto* editor = new QPlainTextEdit(root().centreContent());
+    editor->setGeometry(0, 100, 200, 100);
+    editor->show();
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(handle(), Qt::Key(key), modifiers);
+        return workspace->activePaneTabIndex();
+    };
+    const Qt::KeyboardModifiers meta = Qt::MetaModifier, ctrl = Qt::ControlModifier;
+    for (QWidget* target : {static_cast<QWidget*>(capture), static_cast<QWidget*>(editor)}) {
+        SCOPED_TRACE(target == capture ? "terminal" : "editor");
+        ASSERT_TRUE(giveKeyboard(target));
+        EXPECT_EQ(press(Qt::Key_Tab, meta), 1);
+        EXPECT_EQ(press(Qt::Key_Tab, meta), 2);
+        EXPECT_EQ(press(Qt::Key_Backtab, meta | Qt::ShiftModifier), 1);
+        EXPECT_EQ(press(Qt::Key_Backtab, meta | Qt::ShiftModifier), 0);
+    }
+    EXPECT_TRUE(program.empty()) << "the terminal's program saw a pane tab chord";
+    EXPECT_EQ(editor->toPlainText(), QString());
+
+    AppSettings settings = app->settings();
+    settings.shortcutOverrides["nextTab"] = KeyChord{"tab", ModifierFlag::command};
+    settings.shortcutOverrides["previousTab"] = KeyChord{"tab", ModifierFlag::command | ModifierFlag::shift};
+    app->setSettings(settings);
+    ASSERT_TRUE(giveKeyboard(editor));
+    EXPECT_EQ(press(Qt::Key_Tab, ctrl), 1);
+    EXPECT_EQ(press(Qt::Key_Backtab, ctrl | Qt::ShiftModifier), 0);
+    ASSERT_TRUE(giveKeyboard(capture));
+    EXPECT_EQ(press(Qt::Key_Tab, ctrl), 0) << "Ctrl alone is the program's";
+    EXPECT_EQ(program, std::vector<QKeyCombination>{QKeyCombination(ctrl, Qt::Key_Tab)});
+    ASSERT_TRUE(giveKeyboard(editor));
+    EXPECT_EQ(press(Qt::Key_Tab, ctrl), 1);
+    ASSERT_TRUE(giveKeyboard(capture));
+    EXPECT_EQ(press(Qt::Key_Backtab, ctrl | Qt::ShiftModifier), 0);
 }
 
 } // namespace kelvra::test

@@ -99,6 +99,42 @@ TEST_F(RawKeyCaptureTest, ADeclinedCtrlShiftChordGoesToTheApplication) {
     EXPECT_EQ(offered, 1);
 }
 
+// Chords with Meta, or Ctrl with Alt, are the application's where it binds them (the pane tab
+// chords Meta+Tab and Meta+Shift+Tab, which Qt delivers as Back-Tab); unbound, they reach the
+// program. Ctrl alone and Alt stay with the program even where the application binds them.
+struct ChordRow {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* bound;
+    bool toApplication;
+};
+
+class RawKeyCaptureChordTest : public RawKeyCaptureTest, public ::testing::WithParamInterface<ChordRow> {};
+
+TEST_P(RawKeyCaptureChordTest, GoesToTheApplicationOrTheProgram) {
+    const ChordRow& row = GetParam();
+    auto* capture = new RawKeyCapture(description(true, 1));
+    layout->addWidget(capture);
+    ShortcutProbe probe(&window, row.bound);
+    showWindow();
+    capture->setFocus();
+    pressKey(capture, row.key, row.modifiers, row.key == Qt::Key_B ? "b" : "");
+    EXPECT_EQ(probe.count, row.toApplication ? 1 : 0);
+    EXPECT_EQ(sent.size(), row.toApplication ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, RawKeyCaptureChordTest,
+    ::testing::Values(ChordRow{"MetaTab", Qt::Key_Tab, Qt::MetaModifier, "Meta+Tab", true},
+                      ChordRow{"MetaShiftBacktab", Qt::Key_Backtab, Qt::MetaModifier | Qt::ShiftModifier, "Meta+Shift+Tab", true},
+                      ChordRow{"CtrlAltW", Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, "Ctrl+Alt+W", true},
+                      ChordRow{"UnboundMetaTab", Qt::Key_Tab, Qt::MetaModifier, "Meta+Shift+Tab", false},
+                      ChordRow{"UnboundMetaShiftBacktab", Qt::Key_Backtab, Qt::MetaModifier | Qt::ShiftModifier, "Meta+Tab", false},
+                      ChordRow{"CtrlTab", Qt::Key_Tab, Qt::ControlModifier, "Ctrl+Tab", false},
+                      ChordRow{"AltB", Qt::Key_B, Qt::AltModifier, "Alt+B", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(RawKeyCaptureTest, AFocusedPaneTakesFocusBackWhenItsTokenChanges) {
     auto* other = new QWidget;
     other->setFocusPolicy(Qt::StrongFocus);

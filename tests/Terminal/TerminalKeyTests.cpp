@@ -90,6 +90,18 @@ TEST(TerminalKeyEncoding, ApplicationChordsNeedCtrlAndShift) {
     EXPECT_FALSE(KeyEncoder::isApplicationChord(Qt::ShiftModifier));
 }
 
+TEST(TerminalKeyEncoding, TheProgramKeepsPlainShiftAltAndCtrlAloneChords) {
+    for (const Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+          Qt::AltModifier | Qt::ShiftModifier, Qt::KeyboardModifiers(Qt::ControlModifier),
+          Qt::ControlModifier | Qt::KeypadModifier})
+        EXPECT_TRUE(KeyEncoder::isProgramChord(held)) << held.toInt();
+    for (const Qt::KeyboardModifiers held :
+         {Qt::KeyboardModifiers(Qt::MetaModifier), Qt::MetaModifier | Qt::ShiftModifier, Qt::ControlModifier | Qt::AltModifier,
+          Qt::ControlModifier | Qt::MetaModifier, Qt::ControlModifier | Qt::ShiftModifier})
+        EXPECT_FALSE(KeyEncoder::isProgramChord(held)) << held.toInt();
+}
+
 TEST(TerminalKeyEncoding, AProgramReadsTheEncodedKeysUnchanged) {
     const std::vector<TerminalKeyPress> presses{
         {Qt::Key_Up, Qt::NoModifier, "", ""},          {Qt::Key_F5, Qt::NoModifier, "", ""},

@@ -113,6 +113,43 @@ TEST_F(PaneViewTest, ACommandBecomesABlockAndALongOneSwitchesToThePassthroughBar
     EXPECT_EQ(view.passthroughBar(), nullptr);
 }
 
+// Keys typed right after Return, before the shell reports that the command started, land in the
+// composer. When the passthrough bar takes over they reach the shell ahead of the keys typed
+// next, as in any terminal, and the shell runs the line once the command has ended.
+TEST_F(PaneViewTest, KeysTypedBeforeACommandStartsReachTheShellInOrder) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane);
+    ASSERT_TRUE(view.composer());
+    QWidget* editor = view.composer()->editor();
+    const std::filesystem::path out = workFolder() / "ahead.txt";
+    QTest::keyClicks(editor, QStringLiteral("sleep 3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // No event is processed in between: the shell has not reported the command yet.
+    QTest::keyClicks(editor, QStringLiteral("echo ahead-$((6*7)) > ") + QString::fromStdString(out.string()));
+    ASSERT_NE(view.composer(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_EQ(view.passthroughBar()->labelText(), "sleep is running — keyboard goes to the program");
+    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_Return, {}, QStringLiteral("\r")));
+    const auto written = [](const std::filesystem::path& file) {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_TRUE(waitUntil([&] { return written(out) == "ahead-42\n"; }, 20s)) << "the file holds: " << written(out);
+    ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
+    EXPECT_EQ(view.composer()->composer().text(), "") << "nothing was left for the composer";
+
+    // A draft that was never sent is no type-ahead: a command started elsewhere (as the pane
+    // agent menu starts one) does not receive it.
+    QTest::keyClicks(view.composer()->editor(), QStringLiteral("draft"));
+    const std::filesystem::path received = workFolder() / "received.txt";
+    session(pane).submit("cat > " + received.string());
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_D, Qt::ControlModifier, QString(QChar(4))));
+    ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
+    EXPECT_EQ(written(received), "");
+}
+
 TEST_F(PaneViewTest, AFullScreenProgramSwitchesThePaneToTheGridAndBack) {
     const Uuid pane = openPane();
     waitForShell(pane);

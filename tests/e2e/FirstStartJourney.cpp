@@ -104,9 +104,10 @@ TEST(FirstStartJourney, PlainTerminalOpensAShellThatTakesTheKeyboard) {
         const auto words = E2eSession::readText(picture, picture.rect());
         succeeded = E2eSession::findText(words, "echo hello");
         failed = E2eSession::findText(words, "false");
+        // The block's command line shows "hello;" (the whole line), its output "hello".
         int count = 0;
         for (const TextMatch& word : words)
-            count += word.text.compare("hello", Qt::CaseInsensitive) == 0 ? 1 : 0;
+            count += word.text.startsWith("hello", Qt::CaseInsensitive) ? 1 : 0;
         return succeeded && failed && count >= 2;
     })) << "the blocks never showed; the screen read: " << joined(session->readText()).toStdString();
     session->checkpoint("blocks");

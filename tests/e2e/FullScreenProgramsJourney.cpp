@@ -92,6 +92,16 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
     EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-top.txt"); }))
         << "the shell never got the keyboard back after top";
     session->checkpoint("after-top");
+
+    // A command typed while another still runs runs after it, whole, as the shell's own
+    // type-ahead.
+    ASSERT_TRUE(composerBack(*session));
+    session->typeLine("sleep 2");
+    session->typeLine("echo typed-$((6*7)) > typed-ahead.txt");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return E2eSession::readFile(work / "typed-ahead.txt") == "typed-42\n"; }))
+        << "the line typed ahead arrived as: " << E2eSession::readFile(work / "typed-ahead.txt");
+    ASSERT_TRUE(composerBack(*session));
+    session->checkpoint("typed-ahead");
 }
 
 } // namespace

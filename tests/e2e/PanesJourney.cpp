@@ -135,6 +135,25 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
     const std::optional<ProcessInfo> tabShell = steps::waitForNewShell(*session, before);
     ASSERT_TRUE(tabShell) << "no pane tab opened";
     ASSERT_TRUE(E2eSession::waitUntil([&] { return savedPaneTabs(*session).size() == 2; }));
+
+    // From the terminal's grid, Meta+Shift+Tab (which X delivers as Back-Tab) shows the previous
+    // pane tab and Meta+Tab the next; the shell sees neither, so a line typed next reaches the
+    // shell of the tab in front whole.
+    const auto activePaneTab = [&] {
+        const auto saved = session->layout();
+        if (!saved || layout::workspaces(*saved).empty())
+            return -1;
+        return layout::workspaces(*saved)[std::size_t(saved->value("activeTabIndex", 0))].value("activePaneTab", -1);
+    };
+    ASSERT_TRUE(E2eSession::waitUntil([&] { return activePaneTab() == 1; }));
+    session->key("super+shift+Tab");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return activePaneTab() == 0; })) << "Meta+Shift+Tab did not show the previous tab";
+    const std::optional<pid_t> back = shellWithTheKeyboard(*session, "previous-tab");
+    EXPECT_TRUE(back && (*back == right->pid || *back == below->pid)) << "the previous tab's pane lacks the keyboard";
+    session->key("super+Tab");
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return activePaneTab() == 1; })) << "Meta+Tab did not show the next tab";
+    EXPECT_EQ(shellWithTheKeyboard(*session, "next-tab"), tabShell->pid) << "the next tab's pane lacks the keyboard";
+    session->checkpoint("tab-chords");
     const json tabsBefore = savedPaneTabs(*session);
     const QRect window = session->windowGeometry();
     std::vector<QRect> tabs;
@@ -212,6 +231,16 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
     })) << "the header's close control did not close the pane";
     EXPECT_TRUE(E2eSession::waitUntil([&] { return E2eSession::processEnded(splitShells[0]) || E2eSession::processEnded(splitShells[1]); }));
     session->checkpoint("closed-by-header");
+
+    // Ctrl+Shift+Q from the terminal (whose shell keeps Ctrl+Q) quits Kelvra, as closing the
+    // window does, and the panes' shells end with it.
+    ASSERT_TRUE(session->focusMainWindow());
+    ASSERT_TRUE(shellWithTheKeyboard(*session, "before-quit")) << "no terminal has the keyboard";
+    session->key("ctrl+shift+q");
+    const auto exitCode = session->waitForExit();
+    ASSERT_TRUE(exitCode) << "Ctrl+Shift+Q did not quit";
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(savedPaneTabs(*session).size(), 2u) << "quitting lost the pane tabs";
 }
 
 } // namespace

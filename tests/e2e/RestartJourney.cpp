@@ -143,6 +143,15 @@ TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFir
     EXPECT_TRUE(session->isRunning());
     EXPECT_EQ(shellFolders(*session), folders) << "the second start disturbed the running panes";
     session->checkpoint("raised");
+
+    // Quit Kelvra with Ctrl+Q from the pane's composer: the application ends the same way,
+    // keeping the layout.
+    ASSERT_TRUE(session->focusMainWindow());
+    session->key(QStringLiteral("ctrl+q"));
+    const auto quitCode = session->waitForExit();
+    ASSERT_TRUE(quitCode) << "Ctrl+Q did not quit";
+    EXPECT_EQ(*quitCode, 0);
+    EXPECT_EQ(paneTabs(*session), before) << "quitting changed the saved pane tabs";
 }
 
 } // namespace
