@@ -96,6 +96,10 @@ TEST_F(DesignTest, CardSurfaceFollowsAChangeOfColour) {
     {
         QPainter painter(&image);
         surface.paint(painter, first.bounds, 10, darkFace, faintRim);
+    }
+    image = canvasOf(first);
+    {
+        QPainter painter(&image);
         surface.paint(painter, first.bounds, 10, QColor(240, 240, 240), accentRim);
     }
     QImage expected = canvasOf(first);
