@@ -106,11 +106,16 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
 
     TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
                           launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
-    QTimer::singleShot(0, this, [launch = std::move(launch)]() mutable { launchTerminal(std::move(launch)); });
+    // The checkpoint note starts a git lookup: with the shell's start it follows the caller, which
+    // may be registering a whole preset's panes.
+    QTimer::singleShot(0, this, [this, pane, launch = std::move(launch)]() mutable {
+        if (launch.session && m_terminalSessions.find(pane) == launch.session)
+            noteCheckpointPane(pane);
+        launchTerminal(std::move(launch));
+    });
     syncMCPConnectionsSoon();
     refreshSlashCommandsSoon();
     refreshSkillsSoon();
-    noteCheckpointPane(pane);
 }
 
 // Only an integrated zsh or bash re-reads the shell-state file before each command, and so follows

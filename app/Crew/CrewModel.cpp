@@ -241,7 +241,7 @@ void CrewModel::agentLaunched(const Uuid& pane, CLIAgent agent, const std::optio
         std::mt19937_64 generator(random());
         CrewMember member;
         member.paneID = pane;
-        member.name = CrewNaming::pickName(takenNames(), [](const std::string&) { return false; }, generator);
+        member.name = CrewNaming::pickName(takenNames(), {}, generator);
         member.role = admission.role;
         member.agent = agent;
         member.joinedAt = now();

@@ -73,8 +73,8 @@ CrewModel::Prelaunch CrewModel::planLaunch(const Uuid& pane, CLIAgent agent, con
     } else {
         std::random_device device;
         std::mt19937_64 generator(device());
-        const auto noFolder = [](const std::string&) { return false; };
-        name = CrewNaming::pickName(takenNames(), ownWorktree ? folderProbe(base) : noFolder, generator);
+        name = CrewNaming::pickName(takenNames(), ownWorktree ? folderProbe(base) : CrewNaming::FolderProbe(),
+                                    generator);
     }
 
     CrewMember member;
@@ -129,12 +129,11 @@ std::string CrewModel::primaryDirectory(const std::string& directory) const {
 }
 
 std::function<bool(const std::string&)> CrewModel::folderProbe(const std::optional<std::string>& directory) const {
-    const auto never = [](const std::string&) { return false; };
     if (!directory)
-        return never;
+        return {};
     const auto root = memory::MemoryPaths::findRepoRoot(*directory);
     if (!root)
-        return never;
+        return {};
     return [folder = *root / CrewWorktrees::kFolder](const std::string& name) {
         std::error_code error;
         return std::filesystem::exists(std::filesystem::symlink_status(folder / name, error));

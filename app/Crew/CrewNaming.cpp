@@ -47,12 +47,13 @@ std::set<std::string> CrewNaming::lowered(const std::set<std::string>& names) {
 
 bool CrewNaming::isFree(const std::string& name, const std::set<std::string>& loweredTaken,
                         const FolderProbe& isFolderTaken) {
-    return !loweredTaken.contains(MemoryText::lowercased(name)) && !isFolderTaken(folderName(name));
+    return !loweredTaken.contains(MemoryText::lowercased(name)) &&
+           !(isFolderTaken && isFolderTaken(folderName(name)));
 }
 
 std::string CrewNaming::firstFreeNumberedName(const std::set<std::string>& loweredTaken,
                                               const FolderProbe& isFolderTaken) {
-    static const FolderProbe noFolder = [](const std::string&) { return false; };
+    static const FolderProbe noFolder;
     for (int number = 2;; ++number) {
         const FolderProbe& probe = number <= kProbedNumbers ? isFolderTaken : noFolder;
         for (std::string_view name : AgentPaneNames::names())

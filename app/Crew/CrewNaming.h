@@ -26,6 +26,7 @@ public:
     static constexpr int kProbedNumbers = 999;
 
     // Whether a folder of that name is already in the way (the worker's worktree would go there).
+    // An empty probe stands for "no folder is in the way" and spares working out each name's slug.
     using FolderProbe = std::function<bool(const std::string& folderName)>;
 
     // The trimmed name as a callsign ("MAYA" → "Maya"): 2 to 16 characters, ASCII letters only,

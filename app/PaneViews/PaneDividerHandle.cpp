@@ -25,6 +25,7 @@ void PaneDividerHandle::setTheme(const Theme& theme) {
     if (theme == m_theme)
         return;
     m_theme = theme;
+    m_crossSection = QImage();
     update();
 }
 
@@ -43,10 +44,30 @@ void PaneDividerHandle::paintEvent(QPaintEvent*) {
     if (m_hidden && !m_dragging && !(m_highlight.value() > 0))
         return;
     QPainter painter(this);
-    const double across = m_isHorizontal ? width() : height();
+    const double dpr = devicePixelRatioF();
+    const QColor line = restingLineColor(m_theme, m_hidden)
+                            .mixed(highlightLineColor(m_theme), std::clamp(m_highlight.value(), 0.0, 1.0))
+                            .toQColor();
+    const QSize across = m_isHorizontal ? QSize(width(), 1) : QSize(1, height());
+    if (m_crossSection.size() != across * dpr || m_crossSection.devicePixelRatio() != dpr ||
+        line != m_crossSectionLine || m_dragging != m_crossSectionGlows) {
+        m_crossSection = crossSection(line, dpr);
+        m_crossSectionLine = line;
+        m_crossSectionGlows = m_dragging;
+    }
+    painter.drawImage(QRectF(rect()), m_crossSection);
+}
+
+QImage PaneDividerHandle::crossSection(const QColor& lineColor, double devicePixelRatio) const {
+    const QSize size = m_isHorizontal ? QSize(width(), 1) : QSize(1, height());
+    QImage image(size * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const double across = m_isHorizontal ? size.width() : size.height();
     const double start = (across - lineThickness) / 2;
     const QRectF line =
-        m_isHorizontal ? QRectF(start, 0, lineThickness, height()) : QRectF(0, start, width(), lineThickness);
+        m_isHorizontal ? QRectF(start, 0, lineThickness, 1) : QRectF(0, start, 1, lineThickness);
     if (m_dragging) {
         // The glow under a dragged line: the accent at half strength fading over 4 points.
         const QColor glow = m_theme.accent.withOpacity(0.5).toQColor();
@@ -58,9 +79,8 @@ void PaneDividerHandle::paintEvent(QPaintEvent*) {
                 m_isHorizontal ? line.adjusted(-grow, 0, grow, 0) : line.adjusted(0, -grow, 0, grow), step);
         }
     }
-    const Color color = restingLineColor(m_theme, m_hidden)
-                            .mixed(highlightLineColor(m_theme), std::clamp(m_highlight.value(), 0.0, 1.0));
-    painter.fillRect(line, color.toQColor());
+    painter.fillRect(line, lineColor);
+    return image;
 }
 
 void PaneDividerHandle::setHighlighted() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
@@ -58,6 +59,8 @@ protected:
 private:
     void setHighlighted();
     void popCursor();
+    // One pixel of the line's length with its glow, across the divider's whole thickness.
+    QImage crossSection(const QColor& line, double devicePixelRatio) const;
 
     bool m_isHorizontal;
     Theme m_theme;
@@ -69,6 +72,12 @@ private:
     bool m_pressed = false;
     QPointF m_pressPoint; // global, so the translation does not move with the divider
     SpringValue m_highlight;
+    // The last cross-section drawn and the line colour it was made with. A tall translucent fill
+    // is split across worker threads by the raster engine, which costs more than the fill
+    // itself; the cross-section stretched along the divider is one cheap image draw.
+    QImage m_crossSection;
+    QColor m_crossSectionLine;
+    bool m_crossSectionGlows = false;
 };
 
 } // namespace kelvra

@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
@@ -43,13 +42,10 @@ void PlainPaneCard::paintEvent(QPaintEvent*) {
     const bool focused = m_tab.focusedPaneID() == m_leaf.id;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(card, cornerRadius, cornerRadius);
     const Color lift = theme.isDark ? Color::grey(1) : Color::grey(0);
-    painter.fillPath(shape, theme.background.mixed(lift, 0.04).toQColor());
-    painter.setPen(QPen((focused ? theme.accent.withOpacity(0.55) : lift.withOpacity(0.1)).toQColor(), 1));
-    painter.drawPath(shape);
+    m_surface.paint(painter, rect(), cornerRadius, theme.background.mixed(lift, 0.04).toQColor(),
+                    (focused ? theme.accent.withOpacity(0.55) : lift.withOpacity(0.1)).toQColor());
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QRectF header(card.left() + 10, card.top(), card.width() - 20, headerHeight);
     const QRectF icon(header.left(), header.center().y() - 6, 12, 12);
     m_icon.paint(painter, icon, PaneDragOverlay::iconName(m_leaf.kind), 12,

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "DesignSystem/CardSurface.h"
 #include "PaneViews/CachedSymbol.h"
 #include "PaneViews/PaneViewContext.h"
 
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<PaneHeaderDrag> m_headerDrag;
     QWidget* m_content;
     CachedSymbol m_icon;
+    CardSurface m_surface;
 };
 
 } // namespace kelvra

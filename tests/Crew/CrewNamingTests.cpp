@@ -122,6 +122,19 @@ TEST(CrewNaming, EveryDrawableNameTakenStillGivesAFreeName) {
     EXPECT_EQ(CrewNaming::pickName(taken, noFolder, random), "Aria 1000");
 }
 
+// An empty probe reports no folder in the way, in the pool and among the numbered names alike.
+TEST(CrewNaming, EmptyProbeFindsNoFolderInTheWay) {
+    std::set<std::string> taken = wholePool();
+    taken.erase("Luca");
+    std::mt19937_64 random(7);
+    EXPECT_EQ(CrewNaming::pickName(taken, {}, random), "Luca");
+    taken.insert("Luca");
+    for (std::string_view name : AgentPaneNames::names())
+        for (int number = 2; number <= 999; ++number)
+            taken.insert(std::string(name) + " " + std::to_string(number));
+    EXPECT_EQ(CrewNaming::pickName(taken, {}, random), "Aria 1000");
+}
+
 TEST(CrewNaming, NumberedNamesAvoidFoldersInTheWay) {
     // The folder of every pool name and of every numbered Aria is in the way.
     const auto folderExists = [](const std::string& folder) {

@@ -156,6 +156,57 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const auto& row) { return row.param.name; });
 
+struct DividerGlowRow {
+    std::string name;
+    std::string notation;
+    bool sideBySide;
+};
+
+class DividerGlowTest : public PaneAreaTest, public testing::WithParamInterface<DividerGlowRow> {};
+
+// While dragged, the line is lit with the accent over its whole length and a glow fades out on
+// either side of it; at rest again the hidden divider leaves the cards' gap as it was.
+TEST_P(DividerGlowTest, DraggedLineGlowsAlongItsWholeLength) {
+    const DividerGlowRow& row = GetParam();
+    show(row.notation);
+    PaneDividerHandle* divider = rootBranch(view())->dividers().front();
+    const QPointF centre = QPointF(divider->rect().center()) + QPointF(0.5, 0.5);
+    const QPoint grip = windowPoint(divider, centre);
+    const QPoint step = row.sideBySide ? QPoint(40, 0) : QPoint(0, 40);
+    QTest::mouseEvent(QTest::MouseMove, window(), Qt::NoButton, Qt::ControlModifier, grip);
+    QTest::mousePress(window(), Qt::LeftButton, {}, grip);
+    QTest::mouseEvent(QTest::MouseMove, window(), Qt::NoButton, Qt::NoModifier, grip + step);
+    settle();
+    const QImage dragged = picture();
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, grip + step);
+    QTest::mouseMove(window(), windowPoint({1, 1}));
+    settle();
+    // The divider stays where the drag left it.
+    const QImage resting = picture();
+    const Color accent = PaneDividerHandle::highlightLineColor(app->theme());
+    const int length = row.sideBySide ? divider->height() : divider->width();
+    const auto at = [&](int along, int across) {
+        const QPoint local = row.sideBySide ? QPoint(int(centre.x()) + across, along)
+                                            : QPoint(along, int(centre.y()) + across);
+        return divider->mapTo(&view(), local);
+    };
+    for (const int along : {1, length / 3, length - 2}) {
+        const QPoint line = at(along, 0);
+        EXPECT_NEAR(dragged.pixelColor(line).blueF(),
+                    accent.blue * accent.opacity + resting.pixelColor(line).blueF() * (1 - accent.opacity), 0.08)
+            << "along " << along;
+        // Three points off the line the glow is faint, yet there; six points off there is none.
+        EXPECT_NE(dragged.pixel(at(along, 3)), resting.pixel(at(along, 3))) << "along " << along;
+        EXPECT_NE(dragged.pixel(at(along, -3)), resting.pixel(at(along, -3))) << "along " << along;
+        EXPECT_EQ(dragged.pixel(at(along, 6)), resting.pixel(at(along, 6))) << "along " << along;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BranchView, DividerGlowTest,
+                         testing::Values(DividerGlowRow{"SideBySide", "h(A, B)", true},
+                                         DividerGlowRow{"Stacked", "v(A, B)", false}),
+                         [](const auto& row) { return row.param.name; });
+
 TEST_F(PaneAreaTest, DividerDragStopsChangingTheTreeOncePanesChange) {
     show("h(A, B)");
     PaneDividerHandle* divider = firstDivider(view());
