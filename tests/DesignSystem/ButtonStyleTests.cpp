@@ -97,6 +97,67 @@ TEST(ButtonLookTest, PrimaryTextReadsOnItsTint) {
 
 enum class Kind { primary, ghost, icon, aurora };
 
+// Every colour a style's look paints with, at `state`.
+std::vector<QColor> lookColours(Kind kind, const ButtonState& state) {
+    switch (kind) {
+    case Kind::primary: {
+        const PrimaryButtonLook l = PrimaryButtonStyle{dark(), dark().accent}.look(state);
+        return {l.text, l.gradientTop, l.gradientBottom, l.border, l.shadow.color};
+    }
+    case Kind::ghost: {
+        const GhostButtonLook l = GhostButtonStyle{light()}.look(state);
+        return {l.text, l.fill, l.border};
+    }
+    case Kind::icon: {
+        const IconButtonLook l = IconButtonStyle{dark(), 26}.look(state);
+        return {l.glyph, l.fill};
+    }
+    case Kind::aurora: {
+        const AuroraIconButtonLook l =
+            AuroraIconButtonStyle{dark(), dark().accent, 26, false, 12}.look(state);
+        return {l.glyph,       l.glyphGlow.color, l.halo,      l.plateTop,
+                l.plateBottom, l.borderStart,     l.borderEnd, l.outerShadow.color};
+    }
+    }
+    return {};
+}
+
+std::vector<QString> colourWarnings;
+
+void collectColourWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith("QColor"))
+        colourWarnings.push_back(message);
+}
+
+// The hover spring swings past 1 on the way in and below 0 on the way out; the look at the swing's
+// extremes is the settled look, never an invalid colour (which paints black) or a warning.
+TEST(ButtonLookTest, HoverSpringOvershootKeepsTheSettledColours) {
+    const Spring& hover = DS::hover();
+    double peak = 0;
+    for (double t = 0; t < hover.settleSeconds(); t += 0.002)
+        peak = std::max(peak, hover.progress(t));
+    ASSERT_GT(peak, 1.0);
+    colourWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectColourWarnings);
+    for (Kind kind : {Kind::primary, Kind::ghost, Kind::icon, Kind::aurora}) {
+        for (const auto& [swing, settled] : {std::pair(peak, 1.0), std::pair(1.0 - peak, 0.0)}) {
+            const std::vector<QColor> shown = lookColours(kind, {swing, 0, 0, true});
+            const std::vector<QColor> rest = lookColours(kind, {settled, 0, 0, true});
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "style " << int(kind) << ", hover " << swing << ", colour " << i);
+                EXPECT_TRUE(shown[i].isValid());
+                // Channels other than alpha still move a little with the swing; alpha is capped.
+                EXPECT_TRUE(near(shown[i], rest[i], 12))
+                    << shown[i].name(QColor::HexArgb).toStdString() << " vs "
+                    << rest[i].name(QColor::HexArgb).toStdString();
+            }
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(colourWarnings.empty()) << colourWarnings.front().toStdString();
+}
+
 struct HoverRow {
     const char* name;
     Kind kind;
