@@ -1,5 +1,6 @@
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/PrimaryButtonStyle.h"
 #include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/SpringValue.h"
 #include "Theme/Theme.h"
 
 namespace kelvra {
@@ -42,6 +44,25 @@ TEST(SpringTest, SettlesOnTheTargetAndOnlyUnderdampedSpringsOvershoot) {
     }
     // Two springs keep two curves.
     EXPECT_NE(DS::hover().easingCurve().valueForProgress(0.2), DS::bouncy().easingCurve().valueForProgress(0.2));
+}
+
+// A second move starts where the first one ended, with no jump to its target: a view that drops
+// what it fades out at 0 must not lose it while it is still being shown.
+TEST(SpringValueTest, ASecondMoveStartsFromWhereTheFirstEnded) {
+    SpringValue value(DS::hover(), 0, nullptr);
+    QEventLoop loop;
+    QObject::connect(&value, &SpringValue::settled, &loop, &QEventLoop::quit);
+    value.setTarget(1);
+    loop.exec();
+    ASSERT_DOUBLE_EQ(value.value(), 1.0);
+    std::vector<double> seen;
+    QObject::connect(&value, &SpringValue::changed, [&] { seen.push_back(value.value()); });
+    value.setTarget(0);
+    EXPECT_DOUBLE_EQ(value.value(), 1.0);
+    EXPECT_TRUE(seen.empty() || seen.front() > 0.5) << "jumped to " << seen.front();
+    loop.exec();
+    EXPECT_DOUBLE_EQ(value.value(), 0.0);
+    EXPECT_GT(seen.size(), 2u);
 }
 
 TEST(ButtonLookTest, PressedScaleWinsOverHoverScale) {
