@@ -143,23 +143,12 @@ std::vector<QColor> lookColours(Kind kind, const ButtonState& state) {
     return {};
 }
 
-std::vector<QString> colourWarnings;
-
-void collectColourWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
-    if (message.startsWith("QColor"))
-        colourWarnings.push_back(message);
-}
-
 // The hover spring swings past 1 on the way in and below 0 on the way out; the look at the swing's
 // extremes is the settled look, never an invalid colour (which paints black) or a warning.
 TEST(ButtonLookTest, HoverSpringOvershootKeepsTheSettledColours) {
-    const Spring& hover = DS::hover();
-    double peak = 0;
-    for (double t = 0; t < hover.settleSeconds(); t += 0.002)
-        peak = std::max(peak, hover.progress(t));
+    const double peak = test::swingPeak(DS::hover());
     ASSERT_GT(peak, 1.0);
-    colourWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectColourWarnings);
+    const test::LoggedMessages logged;
     for (Kind kind : {Kind::primary, Kind::ghost, Kind::icon, Kind::aurora}) {
         for (const auto& [swing, settled] : {std::pair(peak, 1.0), std::pair(1.0 - peak, 0.0)}) {
             const std::vector<QColor> shown = lookColours(kind, {swing, 0, 0, true});
@@ -175,8 +164,7 @@ TEST(ButtonLookTest, HoverSpringOvershootKeepsTheSettledColours) {
             }
         }
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(colourWarnings.empty()) << colourWarnings.front().toStdString();
+    EXPECT_TRUE(logged.messages().empty()) << logged.messages().front().toStdString();
 }
 
 struct HoverRow {

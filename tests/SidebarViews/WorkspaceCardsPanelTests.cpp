@@ -6,6 +6,7 @@
 #include "AppModel/LayoutFileProbe.h"
 #include "AppModel/WorkspaceTab.h"
 #include "DesignSystem/DS.h"
+#include "DesignSystem/DesignTestSupport.h"
 #include "DesignSystem/ReduceMotion.h"
 #include "DesignSystem/SpinnerClock.h"
 #include "SidebarViews/AwaitingDot.h"
@@ -319,24 +320,14 @@ TEST(SidebarGhostButton, FillsByPressThenHover) {
     EXPECT_DOUBLE_EQ(style.symbolOpacity({1, 0, 0, true}), 1.0);
 }
 
-std::vector<QString> inkWarnings;
-
-void collectInkWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
-    inkWarnings.push_back(message);
-}
-
 // The hover spring swings past 1 on the way in and below 0 on the way out: the ink at the swing's
 // extremes stays near the settled ink, never an invalid colour (which paints black) or a warning.
 TEST(SidebarGhostButton, HoverSpringOvershootKeepsTheSettledInk) {
-    const Spring& hover = DS::hover();
-    double peak = 0;
-    for (double t = 0; t < hover.settleSeconds(); t += 0.002)
-        peak = std::max(peak, hover.progress(t));
+    const double peak = test::swingPeak(DS::hover());
     ASSERT_GT(peak, 1.0);
     const Theme& theme = Theme::named("Dark");
     const SidebarGhostButtonStyle style{theme, 30, 13};
-    inkWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectInkWarnings);
+    const test::LoggedMessages logged;
     for (const auto& [swing, settled] : {std::pair(peak, 1.0), std::pair(1.0 - peak, 0.0)}) {
         SCOPED_TRACE(swing);
         for (auto opacity : {&SidebarGhostButtonStyle::symbolOpacity, &SidebarGhostButtonStyle::fillOpacity}) {
@@ -350,8 +341,7 @@ TEST(SidebarGhostButton, HoverSpringOvershootKeepsTheSettledInk) {
         QPainter painter(&canvas);
         style.paint(painter, QRectF(0, 0, 30, 30), ButtonLabel{{}, QStringLiteral("gearshape")}, {swing, 0, 0, true});
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(inkWarnings.empty()) << inkWarnings.front().toStdString();
+    EXPECT_TRUE(logged.messages().empty()) << logged.messages().front().toStdString();
 }
 
 // Pictures of a sidebar with groups, cards, a drop line and the footer, in a dark and a light theme.
