@@ -149,14 +149,15 @@ void AppModel::movePaneTab(const Uuid& moved, const Uuid& before, WorkspaceTab& 
     const auto to = paneTabPosition(workspace, before);
     if (!from || !to)
         return;
-    const auto selected = workspace.activePaneTab();
+    const Uuid selected = workspace.activePaneTab()->id;
     auto paneTabs = workspace.paneTabs();
     WorkspaceTab::PaneTab taken = std::move(paneTabs[*from]);
     paneTabs.erase(paneTabs.begin() + std::ptrdiff_t(*from));
     paneTabs.insert(paneTabs.begin() + std::ptrdiff_t(*to), std::move(taken));
-    workspace.setPaneTabs(std::move(paneTabs));
-    if (selected)
-        workspace.setActivePaneTabIndex(int(*paneTabPosition(workspace, selected->id)));
+    const auto selectedAt = std::find_if(paneTabs.begin(), paneTabs.end(),
+                                         [&](const WorkspaceTab::PaneTab& tab) { return tab.id == selected; });
+    const int active = int(selectedAt - paneTabs.begin());
+    workspace.setPaneTabs(std::move(paneTabs), active);
     persistSessionSoon();
 }
 

@@ -41,6 +41,14 @@ void WorkspaceTab::setPaneTabs(std::vector<PaneTab> tabs) {
     publish(*this, m_paneTabs, std::move(tabs), &WorkspaceTab::paneTabsChanged);
 }
 
+void WorkspaceTab::setPaneTabs(std::vector<PaneTab> tabs, int activeIndex) {
+    emit willChange();
+    m_paneTabs = std::move(tabs);
+    m_activePaneTabIndex = activeIndex;
+    emit paneTabsChanged();
+    emit activePaneTabIndexChanged();
+}
+
 void WorkspaceTab::setActivePaneTabIndex(int index) {
     publish(*this, m_activePaneTabIndex, index, &WorkspaceTab::activePaneTabIndexChanged);
 }

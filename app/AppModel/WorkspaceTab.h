@@ -61,6 +61,9 @@ public:
     void setGroupID(std::optional<Uuid> group);
     const std::vector<PaneTab>& paneTabs() const { return m_paneTabs; }
     void setPaneTabs(std::vector<PaneTab> tabs);
+    // Both at once, then both signals: a reorder that keeps its selection never shows another
+    // pane tab selected in between (its views would be dropped and made again).
+    void setPaneTabs(std::vector<PaneTab> tabs, int activeIndex);
     // Never clamped when written; the queries clamp on every read.
     int activePaneTabIndex() const { return m_activePaneTabIndex; }
     void setActivePaneTabIndex(int index);

@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace kelvra::DesignPaint {
 
 QFont font(double points, QFont::Weight weight, bool monospaced) {
@@ -24,7 +26,8 @@ QColor hoverFill(const Theme& theme) {
 }
 
 QColor withOpacity(const Color& color, double opacity) {
-    return color.withOpacity(color.opacity * opacity).toQColor();
+    // Opacities driven by a spring pass 1 (or 0) while it overshoots; a colour cannot.
+    return color.withOpacity(std::clamp(color.opacity * opacity, 0.0, 1.0)).toQColor();
 }
 
 double lerp(double a, double b, double t) {
@@ -32,10 +35,12 @@ double lerp(double a, double b, double t) {
 }
 
 QColor lerp(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(static_cast<float>(lerp(a.redF(), b.redF(), t)),
-                            static_cast<float>(lerp(a.greenF(), b.greenF(), t)),
-                            static_cast<float>(lerp(a.blueF(), b.blueF(), t)),
-                            static_cast<float>(lerp(a.alphaF(), b.alphaF(), t)));
+    // A spring's `t` overshoots the two ends; each channel stays a channel.
+    const auto channel = [t](double from, double to) {
+        return static_cast<float>(std::clamp(lerp(from, to, t), 0.0, 1.0));
+    };
+    return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                            channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
 }
 
 QLinearGradient vertical(const QRectF& rect, const QColor& top, const QColor& bottom) {

@@ -7,6 +7,10 @@ SpringValue::SpringValue(Spring spring, double initial, QObject* parent)
     m_animation.setEasingCurve(m_spring.easingCurve());
     m_animation.setDuration(m_spring.durationMs());
     connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // A stopped animation reports the value at its old time when its ends are set: after a
+        // finished move that is the new target, a jump there before the move starts.
+        if (m_animation.state() != QAbstractAnimation::Running)
+            return;
         m_value = value.toDouble();
         emit changed();
     });

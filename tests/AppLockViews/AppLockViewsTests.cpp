@@ -14,6 +14,7 @@
 #include "AppLockViews/AppLockRunningNote.h"
 #include "AppLockViews/AppLockScreen.h"
 #include "AppLockViews/AppLockSecureField.h"
+#include "DesignSystem/SpringValue.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
 
@@ -224,6 +225,28 @@ TEST_F(LockWindowTest, ANewLockBringsAFreshScreen) {
     EXPECT_EQ(screen()->passwordField()->text(), "");
     EXPECT_FALSE(screen()->errorRow()->message());
     EXPECT_EQ(QApplication::focusWidget(), screen()->passwordField());
+}
+
+// The fades run their whole course here, as in the application (not ended early): the screen of a
+// later lock must still be there while it handles its unlock.
+TEST_F(LockWindowTest, EveryUnlockOfASessionFindsItsScreen) {
+    makeController(true);
+    showWindow();
+    const auto* fade = m_overlay->findChild<SpringValue*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(fade);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(test::waitUntil([&] { return !fade->isMoving(); }));
+        const QPointer<AppLockScreen> shown = screen();
+        ASSERT_TRUE(shown);
+        type(kPassword);
+        QTest::keyClick(m_window.windowHandle(), Qt::Key_Return);
+        ASSERT_EQ(m_lock->phase(), Phase::unlocked);
+        EXPECT_TRUE(shown) << "dropped while it handled the unlock";
+        ASSERT_TRUE(test::waitUntil([&] { return !shown; })); // faded out
+        ASSERT_TRUE(test::waitUntil([&] { return !fade->isMoving(); }));
+        m_lock->lock();
+    }
 }
 
 std::vector<QString> labelTexts(const QWidget* root) {

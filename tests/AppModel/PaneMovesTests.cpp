@@ -295,8 +295,15 @@ TEST_P(PaneTabMove, TakesTheOthersPlaceKeepingTheSelection) {
     test::LayoutFileProbe probe(*model, *scheduler);
     probe.settle();
 
+    // What each observer of the pane tabs sees selected: the views drop a pane tab's cards (and
+    // their terminals) whenever another one shows selected, even for a moment.
+    std::vector<Uuid> seenSelected;
+    for (auto signal : {&WorkspaceTab::paneTabsChanged, &WorkspaceTab::activePaneTabIndexChanged})
+        QObject::connect(&workspace, signal, [&] { seenSelected.push_back(workspace.activePaneTab()->id); });
+
     const auto idAt = [&](int position) { return position < 0 ? Uuid::random() : ids[std::size_t(position)]; };
     model->movePaneTab(idAt(row.moved), idAt(row.before), workspace);
+    EXPECT_EQ(seenSelected, std::vector<Uuid>(row.saved ? 2 : 0, ids[2]));
     std::vector<int> order;
     for (const auto& paneTab : workspace.paneTabs())
         order.push_back(int(std::find(ids.begin(), ids.end(), paneTab.id) - ids.begin()));

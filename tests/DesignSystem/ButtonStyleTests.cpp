@@ -1,5 +1,6 @@
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "DesignSystem/KeyCap.h"
 #include "DesignSystem/PrimaryButtonStyle.h"
 #include "DesignSystem/SectionLabel.h"
+#include "DesignSystem/SpringValue.h"
 #include "Theme/Theme.h"
 
 namespace kelvra {
@@ -42,6 +44,25 @@ TEST(SpringTest, SettlesOnTheTargetAndOnlyUnderdampedSpringsOvershoot) {
     }
     // Two springs keep two curves.
     EXPECT_NE(DS::hover().easingCurve().valueForProgress(0.2), DS::bouncy().easingCurve().valueForProgress(0.2));
+}
+
+// A second move starts where the first one ended, with no jump to its target: a view that drops
+// what it fades out at 0 must not lose it while it is still being shown.
+TEST(SpringValueTest, ASecondMoveStartsFromWhereTheFirstEnded) {
+    SpringValue value(DS::hover(), 0, nullptr);
+    QEventLoop loop;
+    QObject::connect(&value, &SpringValue::settled, &loop, &QEventLoop::quit);
+    value.setTarget(1);
+    loop.exec();
+    ASSERT_DOUBLE_EQ(value.value(), 1.0);
+    std::vector<double> seen;
+    QObject::connect(&value, &SpringValue::changed, [&] { seen.push_back(value.value()); });
+    value.setTarget(0);
+    EXPECT_DOUBLE_EQ(value.value(), 1.0);
+    EXPECT_TRUE(seen.empty() || seen.front() > 0.5) << "jumped to " << seen.front();
+    loop.exec();
+    EXPECT_DOUBLE_EQ(value.value(), 0.0);
+    EXPECT_GT(seen.size(), 2u);
 }
 
 TEST(ButtonLookTest, PressedScaleWinsOverHoverScale) {
@@ -96,6 +117,55 @@ TEST(ButtonLookTest, PrimaryTextReadsOnItsTint) {
 }
 
 enum class Kind { primary, ghost, icon, aurora };
+
+// Every colour a style's look paints with, at `state`.
+std::vector<QColor> lookColours(Kind kind, const ButtonState& state) {
+    switch (kind) {
+    case Kind::primary: {
+        const PrimaryButtonLook l = PrimaryButtonStyle{dark(), dark().accent}.look(state);
+        return {l.text, l.gradientTop, l.gradientBottom, l.border, l.shadow.color};
+    }
+    case Kind::ghost: {
+        const GhostButtonLook l = GhostButtonStyle{light()}.look(state);
+        return {l.text, l.fill, l.border};
+    }
+    case Kind::icon: {
+        const IconButtonLook l = IconButtonStyle{dark(), 26}.look(state);
+        return {l.glyph, l.fill};
+    }
+    case Kind::aurora: {
+        const AuroraIconButtonLook l =
+            AuroraIconButtonStyle{dark(), dark().accent, 26, false, 12}.look(state);
+        return {l.glyph,       l.glyphGlow.color, l.halo,      l.plateTop,
+                l.plateBottom, l.borderStart,     l.borderEnd, l.outerShadow.color};
+    }
+    }
+    return {};
+}
+
+// The hover spring swings past 1 on the way in and below 0 on the way out; the look at the swing's
+// extremes is the settled look, never an invalid colour (which paints black) or a warning.
+TEST(ButtonLookTest, HoverSpringOvershootKeepsTheSettledColours) {
+    const double peak = test::swingPeak(DS::hover());
+    ASSERT_GT(peak, 1.0);
+    const test::LoggedMessages logged;
+    for (Kind kind : {Kind::primary, Kind::ghost, Kind::icon, Kind::aurora}) {
+        for (const auto& [swing, settled] : {std::pair(peak, 1.0), std::pair(1.0 - peak, 0.0)}) {
+            const std::vector<QColor> shown = lookColours(kind, {swing, 0, 0, true});
+            const std::vector<QColor> rest = lookColours(kind, {settled, 0, 0, true});
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "style " << int(kind) << ", hover " << swing << ", colour " << i);
+                EXPECT_TRUE(shown[i].isValid());
+                // Channels other than alpha still move a little with the swing; alpha is capped.
+                EXPECT_TRUE(near(shown[i], rest[i], 12))
+                    << shown[i].name(QColor::HexArgb).toStdString() << " vs "
+                    << rest[i].name(QColor::HexArgb).toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(logged.messages().empty()) << logged.messages().front().toStdString();
+}
 
 struct HoverRow {
     const char* name;

@@ -6,7 +6,11 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include "DesignSystem/Spring.h"
 #include "Theme/Color.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace kelvra::test {
 
@@ -28,5 +32,34 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 2) {
 inline double alphaOf(const QColor& c) {
     return c.alphaF();
 }
+
+// The furthest a spring's swing takes a move of 0 to 1 (past 1 when the spring overshoots).
+inline double swingPeak(const Spring& spring) {
+    double peak = 0;
+    for (double t = 0; t < spring.settleSeconds(); t += 0.002)
+        peak = std::max(peak, spring.progress(t));
+    return peak;
+}
+
+// Collects what Qt logs while it lives (Qt's own colour warnings among it).
+class LoggedMessages final {
+public:
+    LoggedMessages() : m_previous(qInstallMessageHandler(collect)) { messages().clear(); }
+    ~LoggedMessages() { qInstallMessageHandler(m_previous); }
+    LoggedMessages(const LoggedMessages&) = delete;
+    LoggedMessages& operator=(const LoggedMessages&) = delete;
+
+    static std::vector<QString>& messages() {
+        static std::vector<QString> logged;
+        return logged;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+        messages().push_back(message);
+    }
+
+    QtMessageHandler m_previous;
+};
 
 } // namespace kelvra::test

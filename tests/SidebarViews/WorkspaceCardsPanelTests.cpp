@@ -5,6 +5,8 @@
 #include "Account/FakeIdentityProvider.h"
 #include "AppModel/LayoutFileProbe.h"
 #include "AppModel/WorkspaceTab.h"
+#include "DesignSystem/DS.h"
+#include "DesignSystem/DesignTestSupport.h"
 #include "DesignSystem/ReduceMotion.h"
 #include "DesignSystem/SpinnerClock.h"
 #include "SidebarViews/AwaitingDot.h"
@@ -13,6 +15,7 @@
 #include "SidebarViews/SidebarAccountChip.h"
 #include "SidebarViews/SidebarBottomBar.h"
 #include "SidebarViews/SidebarGhostButtonStyle.h"
+#include "SidebarViews/SidebarInk.h"
 #include "SidebarViews/SidebarSpinner.h"
 #include "SidebarViews/SidebarUpdateStrip.h"
 #include "SidebarViews/WhatsNewCard.h"
@@ -22,6 +25,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
 #include "support/InstalledBuildTree.h"
@@ -314,6 +318,30 @@ TEST(SidebarGhostButton, FillsByPressThenHover) {
     EXPECT_DOUBLE_EQ(style.fillOpacity({1, 1, 0, true}), 0.12);
     EXPECT_DOUBLE_EQ(style.symbolOpacity({0, 0, 0, true}), 0.6);
     EXPECT_DOUBLE_EQ(style.symbolOpacity({1, 0, 0, true}), 1.0);
+}
+
+// The hover spring swings past 1 on the way in and below 0 on the way out: the ink at the swing's
+// extremes stays near the settled ink, never an invalid colour (which paints black) or a warning.
+TEST(SidebarGhostButton, HoverSpringOvershootKeepsTheSettledInk) {
+    const double peak = test::swingPeak(DS::hover());
+    ASSERT_GT(peak, 1.0);
+    const Theme& theme = Theme::named("Dark");
+    const SidebarGhostButtonStyle style{theme, 30, 13};
+    const test::LoggedMessages logged;
+    for (const auto& [swing, settled] : {std::pair(peak, 1.0), std::pair(1.0 - peak, 0.0)}) {
+        SCOPED_TRACE(swing);
+        for (auto opacity : {&SidebarGhostButtonStyle::symbolOpacity, &SidebarGhostButtonStyle::fillOpacity}) {
+            const QColor shown = sidebarInk(theme, (style.*opacity)({swing, 0, 0, true}));
+            EXPECT_TRUE(shown.isValid());
+            EXPECT_NEAR(shown.alphaF(), sidebarInk(theme, (style.*opacity)({settled, 0, 0, true})).alphaF(), 0.02);
+        }
+        // Painted as the button paints itself.
+        QImage canvas(30, 30, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        style.paint(painter, QRectF(0, 0, 30, 30), ButtonLabel{{}, QStringLiteral("gearshape")}, {swing, 0, 0, true});
+    }
+    EXPECT_TRUE(logged.messages().empty()) << logged.messages().front().toStdString();
 }
 
 // Pictures of a sidebar with groups, cards, a drop line and the footer, in a dark and a light theme.

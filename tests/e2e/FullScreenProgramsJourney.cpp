@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "E2eSession.h"
 #include "JourneySteps.h"
 
@@ -62,15 +64,47 @@ TEST(FullScreenProgramsJourney, VimLessAndTopTakeThePaneAndGiveItBack) {
                                                             << joined(session->readText()).toStdString();
     session->checkpoint("after-vim");
 
-    // less: it takes the pane, and q (a key reaching it) gives the pane back.
+    // less: its grid takes the pane and End reaches it (the last page, marked "(END)"); q gives
+    // the pane back to the blocks, at their end: the less command's block above the composer.
     session->typeLine("less numbers.txt");
     ASSERT_TRUE(E2eSession::waitUntil([&] { return running(*session, "less"); })) << "less never started";
+    // Keys typed before less has taken the terminal are dropped: the first page shows first.
+    const QRect window = session->windowGeometry();
+    const QRect pane(window.width() / 5 + 8, 0, window.width() * 4 / 5 - 8, window.height());
+    const auto firstPage = [&] {
+        const std::vector<TextMatch> words = session->readText(pane);
+        return std::any_of(words.begin(), words.end(), [](const TextMatch& word) { return word.text == "13"; }) &&
+               std::any_of(words.begin(), words.end(), [](const TextMatch& word) { return word.text == "14"; });
+    };
+    ASSERT_TRUE(E2eSession::waitUntil(firstPage)) << "the pane never showed less; the screen read: "
+                                                  << joined(session->readText(pane)).toStdString();
+    session->key("End");
+    // The last page: 499 shows only there (the blocks show "500" in the seq command), 500 under it.
+    const std::optional<QRect> lastButOne = session->waitForText("499", pane);
+    ASSERT_TRUE(lastButOne) << "End never reached less; the screen read: "
+                            << joined(session->readText()).toStdString();
+    const auto below = [](const QRect& line) {
+        return QRect(line.left() - 4, line.bottom() + 4, line.width() * 2, line.height() + 8);
+    };
+    const std::optional<QRect> last = session->findText("500", below(*lastButOne));
+    ASSERT_TRUE(last) << "less showed no last line; under 499 read: "
+                      << joined(session->readText(below(*lastButOne))).toStdString();
+    // Under the last line less marks the end in reverse video; read on its own, the mark is dark
+    // text on a light ground.
+    EXPECT_TRUE(session->findText("(END)", below(*last)))
+        << "less showed no end mark; under the last line read: " << joined(session->readText(below(*last))).toStdString();
     session->checkpoint("less");
     session->key("q");
     ASSERT_TRUE(E2eSession::waitUntil([&] { return !running(*session, "less"); })) << "less never quit";
-    ASSERT_TRUE(composerBack(*session));
+    ASSERT_TRUE(composerBack(*session)) << "the composer never came back after less; the screen read: "
+                                        << joined(session->readText()).toStdString();
+    EXPECT_TRUE(session->waitForText("less numbers.txt")) << "the blocks came back away from their end; the screen read: "
+                                                          << joined(session->readText()).toStdString();
+    EXPECT_FALSE(session->findText("499", pane)) << "the grid of less stayed on screen";
+    session->checkpoint("after-less");
     session->typeLine("echo after-less > after-less.txt");
-    EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-less.txt"); }));
+    EXPECT_TRUE(E2eSession::waitUntil([&] { return std::filesystem::exists(work / "after-less.txt"); }))
+        << "the shell never got the keyboard back after less";
     ASSERT_TRUE(composerBack(*session));
 
     // top runs until Ctrl+C reaches it.

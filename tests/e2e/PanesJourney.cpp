@@ -156,6 +156,20 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
     session->checkpoint("tab-chords");
     const json tabsBefore = savedPaneTabs(*session);
     const QRect window = session->windowGeometry();
+    // The new tab's terminal shows a command and its output; both stay drawn when its tab moves.
+    // The output starts on the next line at the prompt's column, left of the command.
+    const auto outputUnder = [](const QRect& command) {
+        return QRect(command.left() - 150, command.bottom() + 2, command.width() + 150, command.height() * 2);
+    };
+    const auto showsCommandAndOutput = [&] {
+        const std::optional<QRect> command = session->findText("echo tab-marker");
+        return command && session->findText("tab-marker", outputUnder(*command));
+    };
+    ASSERT_TRUE(steps::waitForFocusedPane(*session));
+    session->typeLine("echo tab-marker");
+    ASSERT_TRUE(E2eSession::waitUntil(showsCommandAndOutput))
+        << "the new tab never showed the command and its output; the screen read: "
+        << joined(session->readText()).toStdString();
     std::vector<QRect> tabs;
     ASSERT_TRUE(E2eSession::waitUntil([&] {
         tabs.clear();
@@ -179,6 +193,8 @@ TEST(PanesJourney, SplitTypeDragCloseAndReorder) {
         return tabsAfter.size() == 2 && tabsAfter[0]["root"] == tabsBefore[1]["root"] &&
                tabsAfter[1]["root"] == tabsBefore[0]["root"];
     })) << "dragging the second tab before the first did not reorder them";
+    EXPECT_TRUE(E2eSession::waitUntil(showsCommandAndOutput))
+        << "the moved tab's terminal lost lines; the screen read: " << joined(session->readText()).toStdString();
     session->checkpoint("tabs-reordered");
 
     // Back in the split tab, the header's close control closes the focused pane.
