@@ -48,6 +48,7 @@ void TerminalOutputPump::runTurn() {
     if (m_backlog.isEmpty() && !m_unpublished) {
         m_outputWaited = false;
         m_hooks.pauseReading(false);
+        finishDrainIfDone();
         return; // asked for twice; the earlier turn took everything
     }
     // Publishing costs about as much again as parsing, per line: the size budget keeps a turn
@@ -82,6 +83,7 @@ void TerminalOutputPump::runTurn() {
     m_outputWaited = !m_backlog.isEmpty();
     if (m_outputWaited)
         requestTurn();
+    finishDrainIfDone();
 }
 
 std::chrono::nanoseconds TerminalOutputPump::publicationDueIn(bool caughtUp) const {
@@ -97,12 +99,15 @@ std::chrono::nanoseconds TerminalOutputPump::publicationDueIn(bool caughtUp) con
     return spacing - elapsed;
 }
 
-void TerminalOutputPump::flush() {
-    if (m_backlog.isEmpty() && !m_unpublished)
-        return;
-    while (!m_backlog.isEmpty())
-        parse(m_backlog.take(SIZE_MAX));
-    publish();
+void TerminalOutputPump::drainThen(std::function<void()> then) {
+    m_afterDrain = std::move(then);
+    finishDrainIfDone();
+}
+
+void TerminalOutputPump::finishDrainIfDone() {
+    // Last: the hook may end the pump's owner.
+    if (m_afterDrain && m_backlog.isEmpty() && !m_unpublished)
+        std::exchange(m_afterDrain, nullptr)();
 }
 
 void TerminalOutputPump::parse(std::string_view bytes) {

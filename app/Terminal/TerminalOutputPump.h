@@ -72,8 +72,10 @@ public:
     // One turn: slices parsed within the budget, a publication when one is due, the read pause
     // decided, and another turn asked for while output waits or a publication is owed.
     void runTurn();
-    // Parses and publishes everything that waits (the child ended: all it wrote comes first).
-    void flush();
+    // The child ended: what it wrote is still parsed over the turns that follow, as while it ran
+    // (one turn taking all of a read-ahead would hold the main thread), and `then` runs once all
+    // of it is published; at once when nothing waits.
+    void drainThen(std::function<void()> then);
     // Zero: one slice per turn.
     void setTurnBudget(std::chrono::microseconds budget) { m_turnBudget = budget; }
     // What the publication interval is measured with.
@@ -88,6 +90,8 @@ private:
     void publish();
     // How long after now the next publication is due; zero or less: now.
     std::chrono::nanoseconds publicationDueIn(bool caughtUp) const;
+    // Runs what drainThen() was given once nothing waits to be parsed or published.
+    void finishDrainIfDone();
 
     Hooks m_hooks;
     Clock m_clock;
@@ -109,6 +113,7 @@ private:
     std::chrono::microseconds m_turnBudget = kDefaultTurnBudget;
     bool m_parsing = false;
     std::string m_consumedWhileParsing;
+    std::function<void()> m_afterDrain;
 };
 
 } // namespace kelvra

@@ -232,11 +232,12 @@ void TerminalSession::start(const std::optional<std::string>& command,
 
 void TerminalSession::handleExit(int status) {
     // Everything the shell wrote belongs to the pane before its end is.
-    m_output.flush();
-    m_isShellRunning = false;
-    emit isShellRunningChanged();
-    m_commandBlocks.shellExited(status);
-    callHook(onShellExited);
+    m_output.drainThen([this, status] {
+        m_isShellRunning = false;
+        emit isShellRunningChanged();
+        m_commandBlocks.shellExited(status);
+        callHook(onShellExited);
+    });
 }
 
 void TerminalSession::relocateBeforeStart(const std::string& path) {

@@ -221,6 +221,7 @@ private:
 
     GridEngine& gridEngine() const;
 
+    // The child ended: reported once everything it wrote is parsed and published.
     void handleExit(int status);
     // Hands bytes to the grid and the parser; publishes nothing.
     void parseOutput(std::string_view bytes);

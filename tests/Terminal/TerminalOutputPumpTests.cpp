@@ -267,16 +267,56 @@ TEST_F(ReentrantOutputPumpTest, TextConsumedWhileParsingFollowsTheBytesBeingPars
     EXPECT_EQ(events, (std::vector<std::string>{"parse ask", "parse answer", "publish"}));
 }
 
-TEST_F(OutputPumpTest, FlushParsesEverythingWaitingAndPublishesOnce) {
-    pump.flush();
+TEST_F(OutputPumpTest, DrainWithNothingWaitingEndsAtOnce) {
+    int ended = 0;
+    pump.drainThen([&] { ++ended; });
+    EXPECT_EQ(ended, 1);
     EXPECT_TRUE(events.empty());
+    EXPECT_EQ(turnsRequested, 0);
+}
+
+// The child ended with its output still waiting: the rest is parsed turn by turn within the
+// budget, as while it ran, and the end comes after the publication of its last byte, never
+// before and never twice.
+TEST_F(OutputPumpTest, DrainAfterTheEndSpreadsTheBacklogOverTurnsThenEnds) {
     pump.setTurnBudget(0us);
-    pump.receive(QByteArray(3 * 4096, 'x'));
+    pump.receive(QByteArray(3 * qsizetype(TerminalOutputPump::kSliceBytes), 'x'));
     pump.consume("chat");
-    pump.flush();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "publish"), 1);
-    EXPECT_EQ(events.back(), "publish");
-    EXPECT_EQ(events[events.size() - 2], "parse chat");
+    int ended = 0;
+    pump.drainThen([&] {
+        ++ended;
+        events.push_back("end");
+    });
+    EXPECT_TRUE(events.empty()) << "nothing is parsed in the turn that saw the end";
+    EXPECT_EQ(ended, 0);
+    const auto turns = runRequestedTurns();
+    EXPECT_EQ(turns, (std::vector<std::vector<std::size_t>>{{4096}, {4096}, {4096}, {4}}));
+    ASSERT_EQ(ended, 1);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 3], "parse chat");
+    EXPECT_EQ(events[events.size() - 2], "publish");
+    EXPECT_EQ(events.back(), "end");
+}
+
+// A publication held back by its spacing is made before the end is reported.
+TEST_F(OutputPumpTest, DrainWaitsForAHeldBackPublication) {
+    drawingPerPublication = 40ms;
+    timePerTurn = 0ms;
+    pump.receive("first");
+    runRequestedTurns();
+    pump.receive(QByteArray(2 * qsizetype(TerminalOutputPump::kSliceBytes), 'x'));
+    pump.setTurnBudget(0us);
+    runOneTurn(); // a flood turn: owes a spaced publication from here on
+    bool ended = false;
+    pump.drainThen([&] { ended = true; });
+    runRequestedTurns();
+    ASSERT_EQ(deferredTurns.size(), 1u);
+    EXPECT_FALSE(ended);
+    const long published = publications();
+    now += deferredTurns.front();
+    pump.runTurn();
+    EXPECT_EQ(publications(), published + 1);
+    EXPECT_TRUE(ended);
 }
 
 } // namespace

@@ -225,6 +225,31 @@ TEST_P(ShellSessionTest, FloodParsedASliceAPerTurnArrivesWholeAndInOrder) {
 INSTANTIATE_TEST_SUITE_P(Shells, ShellSessionTest, ::testing::Values("/bin/bash", "/bin/zsh"),
                          [](const auto& row) { return row.param == "/bin/bash" ? "Bash" : "Zsh"; });
 
+// A native pane whose program ends while far more output than a turn parses still waits: the
+// end is reported only once the last of it is shown, and nothing is lost on the way.
+TEST(TerminalSessionExit, LastOutputOfAProgramThatEndsMidDrainIsShownBeforeTheEnd) {
+    test::TempDir dir;
+    test::ScopedEnv shell("SHELL", "/bin/bash");
+    TerminalSession session(Uuid::random(), dir.path().string(), TerminalEnginePreference::builtin, true, std::nullopt);
+    session.setOutputTurnBudget(std::chrono::microseconds(0));
+    std::string raw;
+    session.onRawOutput = [&](std::string_view text) { raw.append(text); };
+    std::optional<std::string> shownAtExit;
+    std::optional<bool> runningAtExit;
+    session.onShellExited = [&] {
+        shownAtExit = raw;
+        runningAtExit = session.isShellRunning();
+    };
+    // The echoed command line holds no "END-2".
+    session.start("head -c 700000 /dev/zero | tr '\\0' y; echo; echo END-$((1+1)); exit 4", {}, {});
+    ASSERT_TRUE(test::waitUntil([&] { return shownAtExit.has_value(); }, 60s));
+    EXPECT_EQ(runningAtExit, false);
+    const std::size_t flood = shownAtExit->find(std::string(700000, 'y'));
+    ASSERT_NE(flood, std::string::npos);
+    EXPECT_NE(shownAtExit->find("END-2", flood + 700000), std::string::npos);
+    EXPECT_EQ(*shownAtExit, raw) << "nothing arrives after the end";
+}
+
 TEST(TerminalSessionStart, FailedStartShowsAFailureBlock) {
     TerminalSession session(Uuid::random(), std::nullopt, TerminalEnginePreference::builtin, false, std::nullopt);
     int finishedCalls = 0;
