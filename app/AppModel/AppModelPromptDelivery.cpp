@@ -48,7 +48,8 @@ bool AppModel::sendPrompt(const Uuid& pane, const std::string& text) {
 void AppModel::pasteIntoProgram(const std::string& text, const Uuid& pane, TerminalSession& session,
                                 bool expandIfCollapsed) {
     // A megabyte is cleaned once, straight between the paste markers when the program asked for
-    // them: cleaned text holds no ESC, so no marker, and goes out without another copy or scan.
+    // them: cleaned text holds no ESC, so no marker, and is moved on to the terminal's write queue
+    // without another copy or scan.
     const bool bracketed = session.bracketedPasteEnabled();
     std::string bytes;
     if (bracketed) {
@@ -67,13 +68,13 @@ void AppModel::pasteIntoProgram(const std::string& text, const Uuid& pane, Termi
             PromptKeystroke::typed(agent ? QString::fromUtf8(plain.data(), qsizetype(plain.size())) : QString()), true);
     if (bracketed) {
         bytes += TerminalInputPath::pasteCloser;
-        session.sendBracketed(bytes, expandIfCollapsed);
+        session.sendBracketed(std::move(bytes), expandIfCollapsed);
         return;
     }
     if (tracker && tracker->agent() && bytes.find('\n') != std::string::npos)
         session.sendRaw(ProgramPaste::withAgentLineBreaks(bytes));
     else
-        session.sendRaw(bytes);
+        session.sendRaw(std::move(bytes));
 }
 
 void AppModel::askAgent(const GitCommit& commit, const std::string& repoPath) {

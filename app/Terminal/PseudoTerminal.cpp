@@ -283,11 +283,21 @@ void PseudoTerminal::write(const QByteArray& bytes) {
 void PseudoTerminal::write(std::string_view bytes) {
     if (m_masterFD < 0 || bytes.empty())
         return;
-    if (m_pendingOffset > 0 && m_pendingOffset >= m_pending.size() / 2) {
-        m_pending.remove(0, m_pendingOffset);
-        m_pendingOffset = 0;
+    // Keystrokes typed while the terminal is full join the last small piece instead of queueing
+    // one piece, and later one write, each.
+    if (!m_pending.empty() && m_pending.back().size() + bytes.size() <= std::size_t(writeSliceSize)) {
+        m_pending.back() += bytes;
+        m_pendingSize += qsizetype(bytes.size());
+        return;
     }
-    m_pending.append(bytes.data(), qsizetype(bytes.size()));
+    write(std::string(bytes));
+}
+
+void PseudoTerminal::write(std::string&& bytes) {
+    if (m_masterFD < 0 || bytes.empty())
+        return;
+    m_pendingSize += qsizetype(bytes.size());
+    m_pending.push_back(std::move(bytes));
     // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
     if (!m_writeNotifier || !m_writeNotifier->isEnabled())
         flushPending();
@@ -295,16 +305,23 @@ void PseudoTerminal::write(std::string_view bytes) {
 
 void PseudoTerminal::flushPending() {
     qsizetype budget = writeSliceSize;
-    while (m_masterFD >= 0 && m_pendingOffset < m_pending.size()) {
+    while (m_masterFD >= 0 && !m_pending.empty()) {
         if (budget <= 0) {
             m_writeNotifier->setEnabled(true);
             return;
         }
-        const ssize_t count = ::write(m_masterFD, m_pending.constData() + m_pendingOffset,
-                                      size_t(std::min(budget, m_pending.size() - m_pendingOffset)));
+        const std::string& front = m_pending.front();
+        const std::size_t left = front.size() - m_pendingOffset;
+        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, std::min(std::size_t(budget), left));
         if (count > 0) {
-            m_pendingOffset += count;
+            m_pendingSize -= count;
             budget -= count;
+            if (std::size_t(count) == left) {
+                m_pending.pop_front();
+                m_pendingOffset = 0;
+            } else {
+                m_pendingOffset += std::size_t(count);
+            }
             continue;
         }
         if (count < 0 && errno == EINTR)
@@ -317,10 +334,15 @@ void PseudoTerminal::flushPending() {
         // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
         break;
     }
-    m_pending.clear();
-    m_pendingOffset = 0;
+    dropPending();
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);
+}
+
+void PseudoTerminal::dropPending() {
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_pendingSize = 0;
 }
 
 void PseudoTerminal::handleChildExit() {
@@ -374,8 +396,7 @@ void PseudoTerminal::killChildGroup(int signal) const {
 void PseudoTerminal::stopReading() {
     stopReader();
     m_writeNotifier.reset();
-    m_pending.clear();
-    m_pendingOffset = 0;
+    dropPending();
     if (m_masterFD >= 0) {
         ::close(m_masterFD);
         m_masterFD = -1;

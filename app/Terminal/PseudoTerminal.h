@@ -68,8 +68,11 @@ public:
 
     // Queues bytes for the child and returns at once. Nothing is lost while the terminal is
     // open: what the terminal cannot take yet waits and is written when it becomes writable.
+    // A string handed over is kept as it is and written from by offset, so a large paste is not
+    // copied again; the other forms copy.
+    void write(std::string&& bytes);
+    void write(std::string_view bytes);
     void write(const QByteArray& bytes);
-    void write(std::string_view text);
 
     // Hangs up the child's process group and stops reading; after the grace period the group
     // is killed. The exit is still reported through onExit.
@@ -88,7 +91,7 @@ public:
 
     void setHangUpGracePeriod(std::chrono::milliseconds grace) { m_grace = grace; }
     // Bytes accepted by write() that the terminal has not taken yet.
-    qsizetype pendingWriteSize() const { return m_pending.size() - m_pendingOffset; }
+    qsizetype pendingWriteSize() const { return m_pendingSize; }
 
 private:
     enum class ReadResult { data, again, ended };
@@ -102,6 +105,7 @@ private:
     // On the main thread: hands out what the reader gathered, then handles its end of reading.
     void deliverInbox();
     void flushPending();
+    void dropPending();
     void handleChildExit();
     void stopReading();
     void watchChildExit();
@@ -112,8 +116,10 @@ private:
     ChildExitWatcher m_child;
     bool m_running = false;
     bool m_hungUp = false;
-    QByteArray m_pending;
-    qsizetype m_pendingOffset = 0;
+    // What waits for the terminal, oldest first; the front is written from m_pendingOffset on.
+    std::deque<std::string> m_pending;
+    std::size_t m_pendingOffset = 0;
+    qsizetype m_pendingSize = 0;
     std::chrono::milliseconds m_grace = defaultHangUpGracePeriod;
     // The reader thread and what it shares with the main thread (under m_inboxMutex).
     std::thread m_reader;

@@ -22,15 +22,15 @@ std::string repeatedPerStep(const std::string& unit, std::int64_t steps) {
 
 } // namespace
 
-TerminalInputPath::TerminalInputPath(std::function<void(std::string_view)> write) : m_write(std::move(write)) {}
+TerminalInputPath::TerminalInputPath(std::function<void(std::string)> write) : m_write(std::move(write)) {}
 
 TerminalInputPath::~TerminalInputPath() { *m_alive = false; }
 
 Date TerminalInputPath::now() const { return pasteWatchClock ? pasteWatchClock() : std::chrono::system_clock::now(); }
 
-void TerminalInputPath::writeNow(std::string_view bytes) const {
+void TerminalInputPath::writeNow(std::string bytes) const {
     if (m_write && !bytes.empty())
-        m_write(bytes);
+        m_write(std::move(bytes));
 }
 
 // --- The ordered queue ----------------------------------------------------------------------
@@ -99,18 +99,15 @@ void TerminalInputPath::submitExpandedPrompt(const std::string& display, const s
         display);
 }
 
-void TerminalInputPath::sendRaw(const std::string& text) {
+void TerminalInputPath::sendRaw(std::string text) {
     endPasteWatch();
     callHook(onRawInput, text);
-    if (text == "\r" && rawReturnBarrier) {
-        queue({rawReturnBarrier, [this, text] { writeNow(text); }, true});
+    if (m_pendingChainedWrites <= 0 && !(text == "\r" && rawReturnBarrier)) {
+        writeNow(std::move(text));
         return;
     }
-    if (m_pendingChainedWrites <= 0) {
-        writeNow(text);
-        return;
-    }
-    queue({{}, [this, text] { writeNow(text); }, true});
+    const RawReturnBarrier barrier = text == "\r" ? rawReturnBarrier : RawReturnBarrier();
+    queue({barrier, [this, text = std::move(text)]() mutable { writeNow(std::move(text)); }, true});
 }
 
 // --- Pastes ---------------------------------------------------------------------------------
@@ -164,21 +161,24 @@ std::string TerminalInputPath::bracketedPaste(std::string_view text) {
 }
 
 void TerminalInputPath::sendBracketedPaste(const std::string& text, bool expandIfCollapsed) {
-    sendRaw(bracketedPaste(text));
+    sendRaw(bracketedPaste(text)); // ends the watch of an earlier paste
     if (expandIfCollapsed)
-        watchPaste(text);
+        m_pasteWatch = watchFor(text);
 }
 
-void TerminalInputPath::sendBracketed(const std::string& bracketed, bool expandIfCollapsed) {
-    sendRaw(bracketed);
+void TerminalInputPath::sendBracketed(std::string bracketed, bool expandIfCollapsed) {
+    // Watched before the bytes move on to the terminal.
     constexpr std::size_t markers = pasteOpener.size() + pasteCloser.size();
+    std::optional<ClaudePasteExpansion::Watch> watch;
     if (expandIfCollapsed && bracketed.size() >= markers)
-        watchPaste(std::string_view(bracketed).substr(pasteOpener.size(), bracketed.size() - markers));
+        watch = watchFor(std::string_view(bracketed).substr(pasteOpener.size(), bracketed.size() - markers));
+    sendRaw(std::move(bracketed)); // ends the watch of an earlier paste
+    m_pasteWatch = std::move(watch);
 }
 
-void TerminalInputPath::watchPaste(std::string_view text) {
+std::optional<ClaudePasteExpansion::Watch> TerminalInputPath::watchFor(std::string_view text) const {
     if (!expandsCollapsedPastes || !expandsCollapsedPastes() || !ClaudePasteExpansion::isWorthWatching(text))
-        return;
+        return std::nullopt;
     const std::string screen = screenText ? screenText() : std::string();
     ClaudePasteExpansion::Watch watch;
     watch.text = std::string(text);
@@ -186,7 +186,7 @@ void TerminalInputPath::watchPaste(std::string_view text) {
         watch.knownIDs.insert(placeholder.id);
     watch.lineBreaks = ClaudePasteExpansion::lineBreaks(text);
     watch.deadline = now() + ClaudePasteExpansion::watchDuration;
-    m_pasteWatch = std::move(watch);
+    return watch;
 }
 
 void TerminalInputPath::checkPasteWatch() {

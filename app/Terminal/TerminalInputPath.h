@@ -54,7 +54,8 @@ public:
     static constexpr std::string_view pasteCloser = "\x1b[201~";
     static constexpr std::int64_t maxWheelReports = 6;
 
-    explicit TerminalInputPath(std::function<void(std::string_view)> write);
+    // `write` takes the bytes over: a large paste reaches the terminal's queue without a copy.
+    explicit TerminalInputPath(std::function<void(std::string)> write);
     ~TerminalInputPath();
     TerminalInputPath(const TerminalInputPath&) = delete;
     TerminalInputPath& operator=(const TerminalInputPath&) = delete;
@@ -82,12 +83,12 @@ public:
     // the barrier with `display` as its argument. Ends the paste watch.
     void submitExpandedPrompt(const std::string& display, const std::string& expanded);
     // Text written as typed. Ends the paste watch.
-    void sendRaw(const std::string& text);
+    void sendRaw(std::string text);
     // A paste, always bracketed; with expandIfCollapsed, watched for Claude Code collapsing it.
     void sendBracketedPaste(const std::string& text, bool expandIfCollapsed);
     // The same for a paste already between the markers whose text holds no marker (outside text
     // cleaned of every ESC): written as it is, without another copy or scan.
-    void sendBracketed(const std::string& bracketed, bool expandIfCollapsed);
+    void sendBracketed(std::string bracketed, bool expandIfCollapsed);
     // Run after every output batch that changed the pane: re-sends a watched paste once when
     // the agent shows it collapsed and asks to paste again.
     void checkPasteWatch();
@@ -120,9 +121,9 @@ public:
                                       std::int64_t column);
 
 private:
-    // With the setting on, a paste Claude Code may show collapsed is watched for its request to
-    // paste again.
-    void watchPaste(std::string_view text);
+    // With the setting on, the watch of a paste Claude Code may show collapsed, for its request to
+    // paste again; none otherwise.
+    std::optional<ClaudePasteExpansion::Watch> watchFor(std::string_view text) const;
 
     struct QueuedWrite {
         std::function<void(std::function<void()>)> barrier; // may be empty
@@ -133,10 +134,10 @@ private:
     void queue(QueuedWrite entry);
     void runNext();
     void writeSubmission(std::function<void()> write, const std::string& barrierArgument);
-    void writeNow(std::string_view bytes) const;
+    void writeNow(std::string bytes) const;
     Date now() const;
 
-    std::function<void(std::string_view)> m_write;
+    std::function<void(std::string)> m_write;
     std::deque<QueuedWrite> m_queue;
     bool m_running = false;
     std::int64_t m_pendingChainedWrites = 0;

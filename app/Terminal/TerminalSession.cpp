@@ -97,7 +97,7 @@ TerminalSession::TerminalSession(const Uuid& id, const std::optional<std::string
                 },
                 [this](bool paused) { m_pty->setReadingPaused(paused); }}) {
     clipboardWriter = writeToSystemClipboard;
-    m_input = std::make_unique<TerminalInputPath>([this](std::string_view bytes) { writeToPty(bytes); });
+    m_input = std::make_unique<TerminalInputPath>([this](std::string bytes) { writeToPty(std::move(bytes)); });
     m_input->screenText = [this] { return programScreenText(); };
     m_input->bracketedPasteEnabled = [this] { return m_modes.bracketedPasteEnabled(); };
     m_input->onRawInput = [this](const std::string& text) {
@@ -453,19 +453,19 @@ void TerminalSession::submitExpandedPrompt(const std::string& display, const std
     m_input->submitExpandedPrompt(display, expanded);
 }
 
-void TerminalSession::sendRaw(const std::string& text) { m_input->sendRaw(text); }
+void TerminalSession::sendRaw(std::string text) { m_input->sendRaw(std::move(text)); }
 
 void TerminalSession::sendBracketedPaste(const std::string& text, bool expandIfCollapsed) {
     m_input->sendBracketedPaste(text, expandIfCollapsed);
 }
 
-void TerminalSession::sendBracketed(const std::string& bracketed, bool expandIfCollapsed) {
-    m_input->sendBracketed(bracketed, expandIfCollapsed);
+void TerminalSession::sendBracketed(std::string bracketed, bool expandIfCollapsed) {
+    m_input->sendBracketed(std::move(bracketed), expandIfCollapsed);
 }
 
-void TerminalSession::writeToPty(std::string_view bytes) {
+void TerminalSession::writeToPty(std::string bytes) {
     if (m_pty->isRunning())
-        m_pty->write(bytes);
+        m_pty->write(std::move(bytes));
 }
 
 void TerminalSession::noteNativeInput(std::string_view text) {

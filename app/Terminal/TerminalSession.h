@@ -189,12 +189,12 @@ public:
     // A command line or prompt, typed and entered ("clear" at a prompt empties the block list).
     void submit(const std::string& command);
     // Text written as typed, without Return.
-    void sendRaw(const std::string& text);
+    void sendRaw(std::string text);
     // A prompt whose pasted parts were shown collapsed: `display` is reported, `expanded` sent.
     void submitExpandedPrompt(const std::string& display, const std::string& expanded);
     void sendBracketedPaste(const std::string& text, bool expandIfCollapsed);
     // A paste already between the markers, its text holding none (TerminalInputPath::sendBracketed).
-    void sendBracketed(const std::string& bracketed, bool expandIfCollapsed);
+    void sendBracketed(std::string bracketed, bool expandIfCollapsed);
 
     // Plain text of the output: the grid of a native terminal, else every block's output lines.
     std::string copyOutputText(std::optional<std::int64_t> lastLines = std::nullopt);
@@ -259,7 +259,7 @@ private:
     void setScreenMode(ScreenMode mode);
     void setWorkingDirectory(const std::string& directory);
     void setApplicationTitle(std::optional<std::string> title);
-    void writeToPty(std::string_view bytes);
+    void writeToPty(std::string bytes);
 
     const Uuid m_id;
     ScreenMode m_screenMode = ScreenMode::blocks;

@@ -28,14 +28,19 @@ std::optional<std::string_view> readProcFile(const char* path, std::array<char, 
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    // A short read is the end: these files are made whole on their first read, so asking again
+    // for the end of the file would cost one more system call per process.
     std::size_t used = 0;
     while (used < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
+        const std::size_t room = buffer.size() - used;
+        const ssize_t got = ::read(fd, buffer.data() + used, room);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
         used += std::size_t(got);
+        if (std::size_t(got) < room)
+            break;
     }
     ::close(fd);
     if (used == 0)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 using namespace kelvra;
 using kelvra::test::GitRepoFixture;
@@ -49,6 +51,40 @@ TEST_F(WorkspaceRoots, EachPathFindsTheNearestFolderHoldingGit) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(MCPWorkspaceSync::repositoryRoot(row.path), row.root) << row.path;
+}
+
+// One call walks each folder its paths share once. A nested repository (a submodule, whose .git is
+// a file) keeps its own root for the paths below it, whichever paths were walked before.
+TEST_F(WorkspaceRoots, PathsSharingFoldersEachKeepTheirNearestRoot) {
+    const std::string repo = m_repo.pathString();
+    const std::string inner = repo + "/lib/inner";
+    fs::create_directories(inner + "/src/deep");
+    fs::create_directories(repo + "/lib/other/x");
+    std::ofstream(inner + "/.git") << "gitdir: ../../.git/modules/inner\n";
+    const std::vector<std::vector<std::string>> calls = {
+        {repo + "/lib/other/x", inner + "/src/deep", inner, repo + "/lib", inner + "/src"},
+        {inner + "/src/deep", repo + "/lib/other/x"},
+        {repo + "/lib", inner + "/src/deep/../../src"},
+    };
+    for (const auto& paths : calls) {
+        std::set<std::string> oneByOne;
+        for (const std::string& path : paths)
+            oneByOne.insert(MCPWorkspaceSync::repositoryRoot(path).value());
+        EXPECT_EQ(oneByOne, (std::set<std::string>{repo, inner})) << paths.front();
+        EXPECT_EQ(MCPWorkspaceSync::workspaceRoots(paths), std::vector<std::string>(oneByOne.begin(), oneByOne.end()))
+            << paths.front();
+    }
+}
+
+// Nothing is remembered from one call to the next.
+TEST_F(WorkspaceRoots, AFolderThatStoppedBeingARepositoryIsNoLongerARoot) {
+    const std::string repo = m_repo.pathString();
+    const std::string inner = repo + "/inner";
+    fs::create_directories(inner + "/src");
+    fs::create_directory(inner + "/.git");
+    EXPECT_EQ(MCPWorkspaceSync::workspaceRoots({inner + "/src", repo + "/src"}), (std::vector<std::string>{repo, inner}));
+    fs::remove(inner + "/.git");
+    EXPECT_EQ(MCPWorkspaceSync::workspaceRoots({inner + "/src", repo + "/src"}), std::vector<std::string>{repo});
 }
 
 TEST_F(WorkspaceRoots, WorkspaceRootsAreDistinctSortedAndSkipMissingPaths) {

@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -203,6 +205,35 @@ TEST(PseudoTerminal, LargeInputIntoCatWithEchoComesBackWhole) {
     for (char c : run.output)
         ++received[std::size_t(static_cast<unsigned char>(c))];
     EXPECT_EQ(received, expected);
+}
+
+// A paste handed over whole is written from by offset while the terminal takes a slice at a time;
+// writes behind it, in each form, come after it and in their order.
+TEST(PseudoTerminal, AHandedOverPasteAndTheWritesBehindItArriveWholeAndInOrder) {
+    test::TempDir dir;
+    const std::string record = (dir.path() / "typed").string();
+    PtyRun run;
+    run.start(helperPath(), {"record", record, "raw"}, plainEnvironment());
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(record + ".ready"); }));
+
+    std::string paste;
+    for (int line = 0; paste.size() < 256 * 1024; ++line)
+        paste += "line " + std::to_string(line) + " of the paste\n";
+    const std::string expected = paste + "view" + "string" + "array";
+    run.pty->write(std::move(paste));
+    EXPECT_GT(run.pty->pendingWriteSize(), 0) << "a paste this large waits for the terminal";
+    run.pty->write(std::string_view("view"));
+    run.pty->write(std::string("string"));
+    run.pty->write(QByteArray("array"));
+    EXPECT_GT(run.pty->pendingWriteSize(), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return run.pty->pendingWriteSize() == 0; }, std::chrono::minutes(2)))
+        << run.pty->pendingWriteSize() << " bytes still wait";
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::file_size(record) >= expected.size(); }))
+        << std::filesystem::file_size(record) << " of " << expected.size() << " bytes arrived";
+    std::ifstream in(record, std::ios::binary);
+    const std::string received{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "the bytes arrived changed or out of order";
 }
 
 TEST(PseudoTerminal, WritesBeforeStartAndAfterCloseAreDropped) {

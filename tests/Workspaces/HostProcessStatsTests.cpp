@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "support/QtWait.h"
 #include "support/SpawnedProcesses.h"
+#include "support/TempDir.h"
 
 namespace kelvra {
 namespace {
@@ -127,8 +130,53 @@ TEST(HostProcessStats, AChildWithoutChildrenAndAGoneProcessReadAsNothing) {
     EXPECT_TRUE(HostProcessStats::childPIDs(sleeper).empty());
 }
 
+// The command name stands between parentheses and may hold spaces and parentheses itself.
+TEST(HostProcessStats, ReadsAProcessWhoseNameHoldsSpacesAndParentheses) {
+    test::TempDir dir;
+    const auto odd = dir.path() / "s) 1 (2";
+    std::filesystem::create_symlink("/bin/sleep", odd);
+    SpawnedProcesses children;
+    const pid_t sleeper = children.spawn({odd.string(), "600"});
+    // The name changes before the new program's pages come in.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto sample = HostProcessStats::processSample(sleeper);
+        return commandOf(sleeper) == "s) 1 (2" && sample && sample->footprintBytes > 0;
+    })) << commandOf(sleeper);
+
+    EXPECT_EQ(HostProcessStats::childPIDs(::getpid()), std::vector<pid_t>{sleeper});
+    const auto sample = HostProcessStats::processSample(sleeper);
+    ASSERT_TRUE(sample);
+    EXPECT_NEAR(sample->cpuSeconds, SpawnedProcesses::cpuSeconds(sleeper), 0.05);
+    const auto tree = HostProcessStats::treeSample();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->processCount, 2);
+}
+
+// A process whose parent ended belongs to whoever adopted it, no longer to the tree.
+TEST(HostProcessStats, AnOrphanLeavesTheTree) {
+    test::TempDir dir;
+    const auto pidFile = dir.path() / "orphan";
+    SpawnedProcesses children;
+    const pid_t shell = children.shell("sleep 600 & echo $! >'" + pidFile.string() + "'");
+    pid_t orphan = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        std::ifstream in(pidFile);
+        return in >> orphan && SpawnedProcesses::childrenOf(shell).empty();
+    })) << "the shell never left its sleep behind";
+
+    const auto below = asSet(HostProcessStats::descendantPIDs(::getpid()));
+    EXPECT_FALSE(below.count(orphan));
+    EXPECT_TRUE(below.count(shell));
+    EXPECT_FALSE(descendantsByPs(::getpid()).count(orphan));
+    EXPECT_TRUE(HostProcessStats::processSample(orphan)) << "it still runs";
+    const auto tree = HostProcessStats::treeSample();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->processCount, 2) << "the application and the shell that has not been reaped";
+    ::kill(orphan, SIGKILL);
+}
+
 TEST(HostProcessStats, ProportionalFootprintNeverExceedsResidentSize) {
-    const auto proportional = HostProcessStats::processSample(::getpid());
+    const auto proportional = HostProcessStats::processSample(::getpid(), HostProcessStats::Footprint::proportional);
     const auto resident = HostProcessStats::processSample(::getpid(), HostProcessStats::Footprint::resident);
     ASSERT_TRUE(proportional && resident);
     EXPECT_GT(proportional->footprintBytes, 0u);
