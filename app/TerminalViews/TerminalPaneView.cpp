@@ -253,6 +253,14 @@ void TerminalPaneView::syncBar() {
     // Keys typed after a submission, before the shell reported the command's start, went into the
     // composer: they are the program's type-ahead and reach it ahead of the keys typed next.
     const std::string typedAhead = m_composer ? m_composer->composer().textTypedSinceSubmission() : std::string();
+    // The bar that has the keyboard hands it to the next one: deleting it leaves no focus widget,
+    // and the pane's focus may reach this view only later (a pane just split off), so keys typed in
+    // between would go nowhere.
+    QWidget* const oldBar = m_composer ? static_cast<QWidget*>(m_composer)
+                            : m_passthrough ? static_cast<QWidget*>(m_passthrough)
+                                            : static_cast<QWidget*>(m_aiChat);
+    QWidget* const keyboard = QApplication::focusWidget();
+    const bool barHadKeyboard = oldBar && keyboard && (oldBar == keyboard || oldBar->isAncestorOf(keyboard));
     delete m_composer;
     delete m_passthrough;
     delete m_aiChat;
@@ -268,6 +276,8 @@ void TerminalPaneView::syncBar() {
         m_aiChat->show();
         m_aiChat->setRefocusToken(m_refocusToken);
         m_aiChat->setPaneFocused(m_paneFocused);
+        if (barHadKeyboard)
+            m_aiChat->keyCapture()->claimFirstResponder();
         break;
     case InputBar::passthrough: {
         CommandPassthroughBar::Callbacks callbacks;
@@ -296,6 +306,8 @@ void TerminalPaneView::syncBar() {
         m_passthrough->show();
         m_passthrough->setRefocusToken(m_refocusToken);
         m_passthrough->setPaneFocused(m_paneFocused);
+        if (barHadKeyboard)
+            m_passthrough->keyCapture()->claimFirstResponder();
         if (!typedAhead.empty())
             m_passthrough->type(typedAhead);
         break;

@@ -44,8 +44,8 @@ using test::waitUntil;
 
 class PaneViewTest : public test::TerminalPaneTest {
 protected:
-    TerminalPaneView& show(const Uuid& pane, QSize size = {720, 420}) {
-        auto* view = new TerminalPaneView(*model, session(pane), pane, true);
+    TerminalPaneView& show(const Uuid& pane, QSize size = {720, 420}, bool paneFocused = true) {
+        auto* view = new TerminalPaneView(*model, session(pane), pane, paneFocused);
         views.emplace_back(view);
         view->resize(size);
         view->show();
@@ -148,6 +148,22 @@ TEST_F(PaneViewTest, KeysTypedBeforeACommandStartsReachTheShellInOrder) {
     EXPECT_TRUE(sendKey(view.passthroughBar()->keyCapture(), Qt::Key_D, Qt::ControlModifier, QString(QChar(4))));
     ASSERT_TRUE(waitUntil([&] { return view.composer() != nullptr; }));
     EXPECT_EQ(written(received), "");
+}
+
+// A pane split off a moment ago has the keyboard in its composer before the application marks it
+// focused: when its command starts, the passthrough bar takes the keyboard from the composer, so
+// the keys typed next reach the program instead of no widget at all.
+TEST_F(PaneViewTest, ThePassthroughBarTakesTheKeyboardFromTheComposer) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    TerminalPaneView& view = show(pane, {720, 420}, false);
+    ASSERT_TRUE(view.composer());
+    QWidget* editor = view.composer()->editor();
+    editor->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == editor; }));
+    session(pane).submit("sleep 3");
+    ASSERT_TRUE(waitUntil([&] { return view.passthroughBar() != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), view.passthroughBar()->keyCapture());
 }
 
 TEST_F(PaneViewTest, AFullScreenProgramSwitchesThePaneToTheGridAndBack) {

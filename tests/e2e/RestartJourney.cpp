@@ -75,6 +75,12 @@ TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFir
     ASSERT_TRUE(E2eSession::waitUntil([&] { return agentRuns(session->home()).back().first("exit").has_value(); }))
         << "the agent did not end";
     session->typeLine(QStringLiteral("cd ") + QString::fromStdString(first.string()));
+    // The folder reaches the layout once the shell is back at its prompt: until then the keys go to
+    // the running command, Ctrl+T included.
+    ASSERT_TRUE(E2eSession::waitUntil([&] {
+        const auto tabs = paneTabs(*session);
+        return tabs.size() == 1 && tabs[0].size() == 2 && fs::weakly_canonical(tabs[0][1].second) == fs::weakly_canonical(first);
+    })) << "the cd never reached the layout";
 
     // A second pane tab of the same kind, moved elsewhere, with a command whose output stays in
     // its scrollback.
@@ -93,8 +99,7 @@ TEST(RestartJourney, QuitAndStartAgainRestoresTheWorkAndASecondStartRaisesTheFir
                                      fs::weakly_canonical(second)};
     ASSERT_TRUE(E2eSession::waitUntil([&] { return shellFolders(*session) == folders; }))
         << "the shells are not in the folders they were sent to";
-    // The layout records the split and the second pane tab (a "cd" alone schedules no save: the
-    // folders reach the file with the next save, at the latest when the application quits).
+    // The layout records the split and the second pane tab.
     ASSERT_TRUE(E2eSession::waitUntil([&] {
         const auto tabs = paneTabs(*session);
         return tabs.size() == 2 && tabs[0].size() == 2 && tabs[1].size() == 1;
