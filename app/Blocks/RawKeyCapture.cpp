@@ -2,6 +2,7 @@
 
 #include "Terminal/TerminalKeyEncoder.h"
 
+#include <utility>
 #include <QtGui/QKeyEvent>
 
 namespace kelvra {
@@ -47,6 +48,7 @@ void RawKeyCapture::claimFirstResponder() {
     // Not shown yet: claim when shown. A new workspace's pane is built before its pane area is
     // shown, which can be several turns of the event loop later.
     m_claimWhenShown = true;
+    m_claimedWhileHidden = true;
 }
 
 bool RawKeyCapture::event(QEvent* event) {
@@ -57,7 +59,8 @@ bool RawKeyCapture::event(QEvent* event) {
         m_claimWhenShown = true;
     if (event->type() == QEvent::Show && m_claimWhenShown) {
         m_claimWhenShown = false;
-        if (m_lastPaneFocused && !isFirstResponder())
+        const bool claimed = std::exchange(m_claimedWhileHidden, false);
+        if ((claimed || m_lastPaneFocused) && !isFirstResponder())
             setFocus(Qt::OtherFocusReason);
     }
     if (event->type() == QEvent::ShortcutOverride) {
