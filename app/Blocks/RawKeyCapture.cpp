@@ -30,6 +30,8 @@ void RawKeyCapture::update(const Description& description) {
 
 void RawKeyCapture::syncFocus(bool paneFocused, std::int64_t token, bool forceInitial) {
     const bool becameFocused = paneFocused && !m_lastPaneFocused;
+    if (!paneFocused && m_lastPaneFocused)
+        m_claimedWhileHidden = false; // a pane that lost the focus takes no keyboard when shown
     const std::int64_t oldToken = m_lastToken;
     m_lastPaneFocused = paneFocused;
     m_lastToken = token;

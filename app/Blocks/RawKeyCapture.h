@@ -64,7 +64,8 @@ private:
     // A claim made while hidden, or the keyboard lost by being hidden, honoured when the capture
     // is shown if its pane is still focused.
     bool m_claimWhenShown = false;
-    // A claim made while hidden holds even where the pane is not (yet) marked focused.
+    // A claim made while hidden holds even where the pane is not (yet) marked focused, until the
+    // pane is seen losing the focus.
     bool m_claimedWhileHidden = false;
     // The key press that follows a shortcut override the handler already consumed.
     bool m_swallowNextKeyPress = false;
