@@ -35,7 +35,8 @@ bool showsBranch(const E2eSession& session, const QString& branch) {
         const auto frame = panes::focusedPaneFrame(session.windowImage());
         if (!frame)
             return false;
-        const QRect chip(frame->right() - 260, frame->bottom() - 56, 254, 50);
+        // The chip sits on the command line's last rows, at or just past the frame's found edge.
+        const QRect chip(frame->right() - 260, frame->bottom() - 56, 254, 72);
         return session.findText(branch, chip).has_value();
     });
 }
