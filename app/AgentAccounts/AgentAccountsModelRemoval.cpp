@@ -2,7 +2,9 @@
 
 #include <system_error>
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include "Agents/CLIAgent.h"
@@ -17,12 +19,21 @@ const std::vector<std::string>& logoutArguments(AgentAccountKind kind) {
     return kind == AgentAccountKind::claude ? claude : codex;
 }
 
+// Qt falls back to the home trash whenever a volume has none, but when the home trash cannot be
+// made (a data home that is a file, or relative) it moves the item into "files" under the working
+// folder and reports success. So the Trash is used only when the home trash stands.
+bool homeTrashUsable() {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return !dataHome.isEmpty() && QDir::isAbsolutePath(dataHome) &&
+           QDir().mkpath(dataHome + QStringLiteral("/Trash"));
+}
+
 // To the user's Trash, else deleted; links inside go along without their targets being touched.
 void discardFolder(const std::filesystem::path& folder) {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(folder, error)))
         return;
-    if (QFile::moveToTrash(QString::fromStdString(folder.string())))
+    if (homeTrashUsable() && QFile::moveToTrash(QString::fromStdString(folder.string())))
         return;
     std::filesystem::remove_all(folder, error);
 }
@@ -53,7 +64,7 @@ QCoro::Task<void> AgentAccountsModel::remove(Uuid id) {
 // Only an account's own folder is signed out and discarded: a record pointing anywhere else (the
 // user's ~/.claude, the kind folder holding every account) is left alone.
 QCoro::Task<void> AgentAccountsModel::signOutAndDiscard(AgentAccountProber prober, AgentAccount account,
-                                                       bool ownFolder) {
+                                                        bool ownFolder) {
     if (!ownFolder)
         co_return;
     if (const auto executable = prober.locate()(cliAgent(account.kind).commandPrefix())) {

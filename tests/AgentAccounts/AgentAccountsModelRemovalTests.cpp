@@ -16,8 +16,8 @@ using Kind = AgentAccountKind;
 std::map<std::string, std::string> treeOf(const fs::path& folder) {
     std::map<std::string, std::string> tree;
     std::error_code ignored;
-    for (auto entry = fs::recursive_directory_iterator(folder, ignored); entry != fs::recursive_directory_iterator();
-         entry.increment(ignored)) {
+    for (auto entry = fs::recursive_directory_iterator(folder, ignored);
+         entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
         const auto name = fs::relative(entry->path(), folder).string();
         if (entry->is_symlink())
             tree[name] = "-> " + fs::read_symlink(entry->path()).string();
@@ -47,15 +47,15 @@ protected:
     }
 
     // A stored record whose folder is not its own, beside a real account of the same kind.
-    std::unique_ptr<AgentAccountsModel> modelWithRecord(RemovedRecord record, Kind kind, AgentAccount& removed) {
+    std::unique_ptr<AgentAccountsModel> modelWithRecord(RemovedRecord record, Kind kind,
+                                                        AgentAccount& removed) {
         auto model = makeModel(binProber());
         removed = model->addAccount(kind, "Removed");
         if (record == RemovedRecord::ownFolder)
             return model;
         auto state = model->state();
-        const auto folder = record == RemovedRecord::usersOwnFolder
-                                ? home / std::string(homeFolderName(kind))
-                                : root / std::string(rawValue(kind));
+        const auto folder = record == RemovedRecord::usersOwnFolder ? home / std::string(homeFolderName(kind))
+                                                                    : root / std::string(rawValue(kind));
         state.accounts.back().directory = folder.string();
         removed = state.accounts.back();
         model.reset();
@@ -73,11 +73,14 @@ protected:
     test::ScopedEnv m_dataHome{"XDG_DATA_HOME", dataHome.c_str()};
 };
 
+// Where the user's Trash cannot be made, Qt would move the folder under the working folder.
+enum class Trash { usable, dataHomeIsAFile, dataHomeRelative };
+
 struct RemovalCase {
     const char* name;
     Kind kind;
     RemovedRecord record;
-    bool usableTrash;
+    Trash trash;
     std::vector<std::string> logout; // none: not signed out
 };
 
@@ -93,9 +96,14 @@ TEST_P(AccountsModelRemove, SignsOutAndDisposesOfTheOwnFolderOnly) {
     const auto userTree = treeOf(userFolder);
     const auto accountTree = treeOf(removed.directory);
     const auto kindTree = treeOf(kindFolder);
-    if (!row.usableTrash) {
+    const fs::path workingFolder = dir.path() / "working";
+    fs::create_directories(workingFolder);
+    fs::current_path(workingFolder);
+    if (row.trash == Trash::dataHomeIsAFile) {
         fs::remove_all(dataHome);
         std::ofstream(dataHome) << "not a folder";
+    } else if (row.trash == Trash::dataHomeRelative) {
+        ::setenv("XDG_DATA_HOME", "relative-data", 1);
     }
 
     QCoro::waitFor(model->remove(removed.id));
@@ -115,20 +123,36 @@ TEST_P(AccountsModelRemove, SignsOutAndDisposesOfTheOwnFolderOnly) {
     EXPECT_EQ(runs[0].arguments, row.logout);
     EXPECT_EQ(runs[0].environment.at(std::string(environmentVariable(row.kind))), removed.directory);
     EXPECT_FALSE(fs::exists(fs::symlink_status(removed.directory)));
-    if (row.usableTrash)
+    if (row.trash == Trash::usable)
         EXPECT_EQ(treeOf(trashedFolder(removed)), accountTree) << "moved whole, links and all";
     else
         EXPECT_FALSE(fs::exists(trashedFolder(removed)));
+    EXPECT_TRUE(fs::is_empty(workingFolder)) << "nothing lands in the working folder";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AccountsModelRemove,
     ::testing::Values(
-        RemovalCase{"ClaudeFolderToTheTrash", Kind::claude, RemovedRecord::ownFolder, true, {"auth", "logout"}},
-        RemovalCase{"CodexFolderToTheTrash", Kind::codex, RemovedRecord::ownFolder, true, {"logout"}},
-        RemovalCase{"DeletedWithoutAUsableTrash", Kind::claude, RemovedRecord::ownFolder, false, {"auth", "logout"}},
-        RemovalCase{"RecordOnTheUsersOwnFolder", Kind::claude, RemovedRecord::usersOwnFolder, true, {}},
-        RemovalCase{"RecordOnTheKindFolder", Kind::codex, RemovedRecord::kindFolder, true, {}}),
+        RemovalCase{"ClaudeFolderToTheTrash",
+                    Kind::claude,
+                    RemovedRecord::ownFolder,
+                    Trash::usable,
+                    {"auth", "logout"}},
+        RemovalCase{
+            "CodexFolderToTheTrash", Kind::codex, RemovedRecord::ownFolder, Trash::usable, {"logout"}},
+        RemovalCase{"DeletedWhenTheDataHomeIsAFile",
+                    Kind::claude,
+                    RemovedRecord::ownFolder,
+                    Trash::dataHomeIsAFile,
+                    {"auth", "logout"}},
+        RemovalCase{"DeletedWhenTheDataHomeIsRelative",
+                    Kind::codex,
+                    RemovedRecord::ownFolder,
+                    Trash::dataHomeRelative,
+                    {"logout"}},
+        RemovalCase{
+            "RecordOnTheUsersOwnFolder", Kind::claude, RemovedRecord::usersOwnFolder, Trash::usable, {}},
+        RemovalCase{"RecordOnTheKindFolder", Kind::codex, RemovedRecord::kindFolder, Trash::usable, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AccountsModelRemoval, RemovingTheDefaultFallsBackToTheSystemLogin) {
