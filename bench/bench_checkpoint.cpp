@@ -3,7 +3,9 @@
 // tree unchanged, beside `git stash create` on the same repository in the same run; then a
 // restore that rewrites 1,000 files; and the recording and the stash paired, for the ratio.
 // Targets: `created` median at most 1.5 times the stash's and under the prompt barrier's 2 s; the
-// restore under 1 s.
+// restore under 1 s. The machine's own ceiling for the restore is replacing the same files the
+// way git's checkout does (unlink, then create): on a file system that discards freed blocks at
+// once, that alone can take milliseconds per file.
 //
 // The repository comes from LargeGitRepository (the review benchmark's generator, with a short
 // history) and is kept under /tmp between runs.
@@ -50,25 +52,26 @@ void writeFile(const std::filesystem::path& file, const std::string& content) {
 }
 
 const std::filesystem::path& repository() {
-    static const std::filesystem::path repo =
-        LargeGitRepository::make("checkpoint-bench", kRepositoryVersion, kFiles, kCommits, [](const auto& fresh) {
+    static const std::filesystem::path repo = LargeGitRepository::make(
+        "checkpoint-bench", kRepositoryVersion, kFiles, kCommits, [](const auto& fresh) {
             for (std::size_t i = 0; i < kChangedFiles; ++i) {
                 const std::size_t file = (i * 977 + 13) % kFiles;
                 writeFile(fresh / LargeGitRepository::filePath(file),
                           LargeGitRepository::fileContent(file, 777777) + "an edit\n");
             }
             for (std::size_t i = 0; i < kUntrackedFiles; ++i)
-                writeFile(fresh / "scratch" / ("note_" + std::to_string(i) + ".md"), "draft " + std::to_string(i) + "\n");
+                writeFile(fresh / "scratch" / ("note_" + std::to_string(i) + ".md"),
+                          "draft " + std::to_string(i) + "\n");
             LargeGitRepository::git(fresh, {"update-index", "-q", "--refresh"});
         });
     return repo;
 }
 
 std::int64_t nextSeq() {
-    static std::int64_t seq = std::chrono::duration_cast<std::chrono::seconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count() *
-                              1000;
+    static std::int64_t seq =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() *
+        1000;
     return seq++;
 }
 
@@ -87,15 +90,19 @@ CheckpointGit::Created created() {
 // The benchmark's refs go again, so the repository does not grow a ref per run.
 void dropBenchRefs() {
     std::string refs;
-    LargeGitRepository::git(repository(), {"for-each-ref", "--format=delete %(refname)", CheckpointGit::refPrefix(kBenchKey)},
-                            &refs);
-    bench::BenchProcess updater({"git", "-C", repository().string(), "update-ref", "--stdin"}, bench::currentEnvironment());
+    LargeGitRepository::git(
+        repository(), {"for-each-ref", "--format=delete %(refname)", CheckpointGit::refPrefix(kBenchKey)},
+        &refs);
+    bench::BenchProcess updater({"git", "-C", repository().string(), "update-ref", "--stdin"},
+                                bench::currentEnvironment());
     updater.write(refs);
     updater.closeInput();
     updater.finish();
 }
 
-double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 void BM_SnapshotCreated(benchmark::State& state) {
     application();
@@ -108,7 +115,12 @@ void BM_SnapshotCreated(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotCreated)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotCreated)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotUnchanged(benchmark::State& state) {
     application();
@@ -122,7 +134,12 @@ void BM_SnapshotUnchanged(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotUnchanged)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotUnchanged)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: git's own snapshot of the work tree as a commit, also without touching HEAD.
 void BM_Peer_GitStashCreate(benchmark::State& state) {
@@ -133,7 +150,12 @@ void BM_Peer_GitStashCreate(benchmark::State& state) {
         state.SetIterationTime(seconds(Clock::now() - start));
     }
 }
-BENCHMARK(BM_Peer_GitStashCreate)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_GitStashCreate)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The two side by side: each repetition times a stash and a recording back to back, so both see
 // the same machine load; the median of their ratio is the figure the target speaks of.
@@ -154,7 +176,12 @@ void BM_SnapshotCreatedOverStash(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotCreatedOverStash)->UseManualTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotCreatedOverStash)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // Restores that rewrite 1,000 files, back and forth between two checkpoints; the work tree ends
 // as it began.
@@ -186,6 +213,41 @@ void BM_RestoreThousandFiles(benchmark::State& state) {
     LargeGitRepository::git(repo, {"update-index", "-q", "--refresh"});
     dropBenchRefs();
 }
-BENCHMARK(BM_RestoreThousandFiles)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreThousandFiles)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The same 1,000 files replaced back and forth by unlink and create, nothing else.
+void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) {
+    const auto& repo = repository();
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    for (std::size_t i = 0; i < kRestoredFiles; ++i) {
+        const auto file = repo / LargeGitRepository::filePath((i * 61 + 5) % kFiles);
+        std::ifstream in(file, std::ios::binary);
+        files.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    bool changed = false;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (const auto& [file, content] : files) {
+            std::filesystem::remove(file);
+            std::ofstream(file, std::ios::binary) << content << (changed ? "" : "restored away\n");
+        }
+        state.SetIterationTime(seconds(Clock::now() - start));
+        changed = !changed;
+    }
+    for (const auto& [file, content] : files)
+        writeFile(file, content);
+    LargeGitRepository::git(repo, {"update-index", "-q", "--refresh"});
+}
+BENCHMARK(BM_Ceiling_ReplaceThousandFiles)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
