@@ -11,35 +11,44 @@
 namespace kelvra {
 
 // Draws the widget's picture faded, scaled about its centre and shifted, as its Presence says.
-// Present only while the widget moves.
+// Present only while the widget moves. A presence may be replaced while its effect is still on
+// the widget (a bar leaving before it finished entering): until the new one installs its own
+// effect, the widget paints as itself.
 class PresenceEffect final : public QGraphicsEffect {
 public:
-    PresenceEffect(Presence& presence, QObject* parent) : QGraphicsEffect(parent), m_presence(presence) {}
+    PresenceEffect(Presence& presence, QObject* parent) : QGraphicsEffect(parent), m_presence(&presence) {}
 
 protected:
     QRectF boundingRectFor(const QRectF& rect) const override {
+        if (!m_presence)
+            return rect;
         // Room for a spring's overshoot past full size; a slide stays inside the widget.
-        const double grow = std::max(0.0, m_presence.scale() - 1.0);
+        const double grow = std::max(0.0, m_presence->scale() - 1.0);
         return rect.adjusted(-rect.width() * grow, -rect.height() * grow, rect.width() * grow,
                              rect.height() * grow);
     }
 
     void draw(QPainter* painter) override {
-        const double opacity = m_presence.opacity();
+        if (!m_presence) {
+            drawSource(painter);
+            return;
+        }
+        const double opacity = m_presence->opacity();
         if (opacity <= 0)
             return;
         QPoint origin;
         const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
         const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
         const QPointF centre = bounds.center();
-        const double scale = m_presence.scale();
+        const double scale = m_presence->scale();
+        const QPointF offset = m_presence->offset();
         painter->save();
         // A sliding widget emerges from its own edge instead of passing over its neighbours.
-        if (!m_presence.offset().isNull())
+        if (!offset.isNull())
             painter->setClipRect(bounds, Qt::IntersectClip);
         painter->setOpacity(painter->opacity() * opacity);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre + m_presence.offset());
+        painter->translate(centre + offset);
         painter->scale(scale, scale);
         painter->translate(-centre);
         painter->drawPixmap(origin, picture);
@@ -47,7 +56,7 @@ protected:
     }
 
 private:
-    Presence& m_presence;
+    QPointer<Presence> m_presence;
 };
 
 Presence::Presence(QWidget* widget, double fromScale, double slide)
