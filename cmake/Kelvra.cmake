@@ -106,15 +106,16 @@ function(kelvra_executable target)
     target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
 endfunction()
 
-# kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>] [LABELS <labels...>])
+# kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>] [LABELS <labels...>] [LOCK <name>])
 # One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder, built as unity
 # bundles like the libraries when CMAKE_UNITY_BUILD is on (so two files of one program never
 # define the same name, even in anonymous namespaces). By default ctest runs the program once per
 # GoogleTest suite; every test gets a fresh temporary HOME and its environment, working folder and
 # umask back (tests/support/TestEnvironment.cpp). ONE_PROCESS runs the whole program as one ctest
-# test. QT tests get a QApplication on the offscreen platform. LABELS are ctest labels of its tests.
+# test. QT tests get a QApplication on the offscreen platform. LABELS are ctest labels of its tests;
+# of the tests that name one LOCK, ctest runs one at a time (beside any others).
 function(kelvra_test target)
-    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "LOCK" "LIBS;LABELS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
         message(STATUS "${target}: no test sources yet")
@@ -145,6 +146,7 @@ function(kelvra_test target)
 set(KELVRA_TEST_TARGET ${target})
 set(KELVRA_TEST_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KELVRA_TEST_LABELS [==[${ARG_LABELS}]==])
+set(KELVRA_TEST_LOCK [==[${ARG_LOCK}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])
 ")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_script}")
