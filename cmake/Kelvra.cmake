@@ -106,15 +106,21 @@ function(kelvra_executable target)
     target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
 endfunction()
 
-# kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>] [LABELS <labels...>])
+# kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>] [LABELS <labels...>] [LOCK <name>]
+#             [TIMEOUT <seconds>])
 # One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder, built as unity
 # bundles like the libraries when CMAKE_UNITY_BUILD is on (so two files of one program never
 # define the same name, even in anonymous namespaces). By default ctest runs the program once per
 # GoogleTest suite; every test gets a fresh temporary HOME and its environment, working folder and
 # umask back (tests/support/TestEnvironment.cpp). ONE_PROCESS runs the whole program as one ctest
-# test. QT tests get a QApplication on the offscreen platform. LABELS are ctest labels of its tests.
+# test. QT tests get a QApplication on the offscreen platform. LABELS are ctest labels of its tests;
+# of the tests that name one LOCK, ctest runs one at a time (beside any others). A test may run
+# for TIMEOUT seconds, 300 unless given.
 function(kelvra_test target)
-    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "LOCK;TIMEOUT" "LIBS;LABELS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT sources)
         message(STATUS "${target}: no test sources yet")
@@ -134,7 +140,7 @@ function(kelvra_test target)
     endif()
     if(ARG_ONE_PROCESS)
         add_test(NAME ${target} COMMAND ${target})
-        set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
         if(ARG_LABELS)
             set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
         endif()
@@ -145,6 +151,8 @@ function(kelvra_test target)
 set(KELVRA_TEST_TARGET ${target})
 set(KELVRA_TEST_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KELVRA_TEST_LABELS [==[${ARG_LABELS}]==])
+set(KELVRA_TEST_LOCK [==[${ARG_LOCK}]==])
+set(KELVRA_TEST_TIMEOUT ${ARG_TIMEOUT})
 include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])
 ")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_script}")

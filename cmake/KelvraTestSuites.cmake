@@ -1,7 +1,8 @@
 # Run by ctest when it starts (a TEST_INCLUDE_FILES script): adds one test per GoogleTest suite
 # of a test program, so a program starts once per suite rather than once per test. Each test
 # still gets a fresh home and its environment back (tests/support/TestEnvironment.cpp).
-# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS.
+# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS,
+# KELVRA_TEST_LOCK (a resource the suites hold one at a time; may be empty), KELVRA_TEST_TIMEOUT.
 set(listing "${KELVRA_TEST_PROGRAM}.suites")
 if(NOT EXISTS "${listing}" OR "${KELVRA_TEST_PROGRAM}" IS_NEWER_THAN "${listing}")
     execute_process(COMMAND "${KELVRA_TEST_PROGRAM}" --gtest_list_tests
@@ -29,8 +30,11 @@ foreach(suite IN LISTS suites)
     set(name "${KELVRA_TEST_TARGET}:${suite}")
     add_test("${name}" "${KELVRA_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${KELVRA_TEST_DIRECTORY}"
-                                              ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                                              ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${KELVRA_TEST_TIMEOUT})
     if(KELVRA_TEST_LABELS)
         set_tests_properties("${name}" PROPERTIES LABELS "${KELVRA_TEST_LABELS}")
+    endif()
+    if(KELVRA_TEST_LOCK)
+        set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${KELVRA_TEST_LOCK}")
     endif()
 endforeach()

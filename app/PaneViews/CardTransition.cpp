@@ -1,5 +1,6 @@
 #include "PaneViews/CardTransition.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -34,20 +35,47 @@ CardTransition::CardTransition(QPixmap before, const QRect& from, QWidget* card,
     start();
 }
 
+CardTransition::~CardTransition() {
+    unveil();
+}
+
 QPixmap CardTransition::pictureOf(QWidget* card) {
     const double dpr = card->devicePixelRatioF();
     QPixmap picture(card->size() * dpr);
     picture.setDevicePixelRatio(dpr);
     picture.fill(Qt::transparent);
+    // A card still veiled by an earlier transition is pictured as it looks without the veil.
+    QGraphicsEffect* veil = card->graphicsEffect();
+    const bool veiled = veil && veil->isEnabled();
+    if (veiled)
+        veil->setEnabled(false);
     card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (veiled)
+        veil->setEnabled(true);
     return picture;
+}
+
+void CardTransition::veil() {
+    // Made invisible rather than hidden: a hidden widget loses the keyboard to the next one in
+    // the chain (another pane, the sidebar) and cannot take it, so keys typed while the cards
+    // re-flow would reach the wrong place or none.
+    auto* effect = new QGraphicsOpacityEffect(m_card);
+    effect->setOpacity(0);
+    m_card->setGraphicsEffect(effect);
+    m_veil = effect;
+}
+
+void CardTransition::unveil() {
+    // A later transition of the same card has put its own veil in place of this one.
+    if (m_card && m_veil && m_card->graphicsEffect() == m_veil.data())
+        m_card->setGraphicsEffect(nullptr);
 }
 
 void CardTransition::start() {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(m_from);
     if (m_card && m_direction != Direction::leaving)
-        m_card->hide();
+        veil();
     const Spring& spring = DS::structural();
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
@@ -66,8 +94,7 @@ void CardTransition::step() {
 }
 
 void CardTransition::finish() {
-    if (m_card && m_direction != Direction::leaving)
-        m_card->show();
+    unveil();
     hide();
     deleteLater();
 }

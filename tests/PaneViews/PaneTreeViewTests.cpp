@@ -1,11 +1,15 @@
 // The pane area as a user sees it: which cards show where, the maximized card, the overlay above
 // them, the drag controller per pane tab, and which changes animate.
 
+#include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "Blocks/RawKeyCapture.h"
 #include "PaneAreaFixture.h"
 #include "PaneViews/BeamAnchor.h"
 #include "PaneViews/BranchView.h"
+#include "PaneViews/CardTransition.h"
 #include "PaneViews/PaneCardHost.h"
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneDragOverlay.h"
@@ -178,6 +182,140 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               false}),
     [](const auto& row) { return row.param.name; });
+
+// Cards whose whole content is a pane's key capture, as a terminal's is; the keys each pane's
+// capture hears land in `typed`, under the pane's id.
+PaneCardFactory keyCaptureCards(std::map<Uuid, QString>& typed) {
+    return [&typed](const PaneCardRequest& request) -> QWidget* {
+        auto* card = new QWidget;
+        const Uuid pane = request.leaf.id;
+        WorkspaceTab* tab = &request.workspace;
+        const auto description = [&typed, tab, pane] {
+            return RawKeyCapture::Description{tab->focusedPaneID() == pane, 0,
+                                              [&typed, pane](QKeyEvent* key) {
+                                                  typed[pane] += key->text();
+                                                  return true;
+                                              },
+                                              {}};
+        };
+        auto* capture = new RawKeyCapture(description(), card);
+        capture->setObjectName(QStringLiteral("capture"));
+        QObject::connect(tab, &WorkspaceTab::paneTabsChanged, capture,
+                         [capture, description] { capture->update(description()); });
+        auto* layout = new QVBoxLayout(card);
+        layout->addWidget(capture);
+        return card;
+    };
+}
+
+// Splitting or closing re-flows the cards under moving pictures. The focused pane's capture has the
+// keyboard all the while: keys typed at once reach the pane the change focused, none another pane
+// or the field beside the area (where Qt would pass the keyboard of a hidden widget).
+struct ReflowRow {
+    std::string name;
+    std::string before;
+    char focusedBefore;
+    std::function<void(WorkspaceTab&)> change;
+    char focusedAfter;
+};
+
+void PrintTo(const ReflowRow& row, std::ostream* out) { *out << row.name; }
+
+class ReflowKeyboardTest : public PaneAreaTest, public testing::WithParamInterface<ReflowRow> {};
+
+TEST_P(ReflowKeyboardTest, TheFocusedPaneKeepsTheKeyboardWhileCardsMove) {
+    const ReflowRow& row = GetParam();
+    std::map<Uuid, QString> typed;
+    cardFactory = keyCaptureCards(typed);
+    show(row.before);
+    auto tabs = workspace->paneTabs();
+    tabs[0].focusedPaneID = letterId(row.focusedBefore);
+    workspace->setPaneTabs(tabs);
+    settle();
+    const auto capture = [&](char pane) { return card(letterId(pane))->findChild<RawKeyCapture*>(); };
+    ASSERT_TRUE(waitUntil([&] { return capture(row.focusedBefore)->isFirstResponder(); }));
+
+    row.change(*workspace);
+    ASSERT_TRUE(view().isAnimatingStructure());
+    for (const char key : {'a', 'b'})
+        QTest::keyClick(window(), key);
+    EXPECT_EQ(QApplication::focusWidget(), capture(row.focusedAfter));
+    settle();
+    QTest::keyClick(window(), 'c');
+    EXPECT_EQ(typed[letterId(row.focusedAfter)], QStringLiteral("abc"));
+    EXPECT_EQ(sidebarField->text(), QString());
+    for (const auto& [pane, keys] : typed)
+        EXPECT_TRUE(pane == letterId(row.focusedAfter) || keys.isEmpty()) << describe(workspace->paneTree());
+}
+
+void splitAndFocus(WorkspaceTab& tab, const Uuid& pane, SplitDirection direction, const Uuid& added) {
+    auto tabs = tab.paneTabs();
+    tabs[0].paneTree = tabs[0].paneTree.splitting(pane, direction, {added, PaneKind::terminal, {}});
+    tabs[0].focusedPaneID = added;
+    tab.setPaneTabs(tabs);
+}
+
+void closeAndFocus(WorkspaceTab& tab, const Uuid& pane, const Uuid& focused) {
+    auto tabs = tab.paneTabs();
+    tabs[0].paneTree = *tabs[0].paneTree.removing(pane);
+    tabs[0].focusedPaneID = focused;
+    tab.setPaneTabs(tabs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PaneTreeView, ReflowKeyboardTest,
+    testing::Values(
+        ReflowRow{"SplitRightOfTheLonePane", "A", 'A',
+                  [](WorkspaceTab& tab) { splitAndFocus(tab, A, SplitDirection::right, B); }, 'B'},
+        ReflowRow{"SplitDownBesideAnother", "h(A, B)", 'B',
+                  [](WorkspaceTab& tab) { splitAndFocus(tab, B, SplitDirection::down, C); }, 'C'},
+        ReflowRow{"CloseTheFocusedPane", "h(A, v(B, C))", 'A',
+                  [](WorkspaceTab& tab) { closeAndFocus(tab, A, B); }, 'B'},
+        ReflowRow{"CloseAnotherPane", "h(A, B, C)", 'C', [](WorkspaceTab& tab) { closeAndFocus(tab, A, C); },
+                  'C'}),
+    [](const auto& row) { return row.param.name; });
+
+// A pane's view may replace its key capture while its card is still coming in (an agent starting
+// in a pane split off a moment ago swaps the composer for its passthrough bar): the new capture
+// takes the keyboard at once, so no key typed in between is lost.
+TEST_F(PaneTreeViewTest, ACaptureMadeWhileItsCardComesInTakesTheKeyboardAtOnce) {
+    std::map<Uuid, QString> typed;
+    cardFactory = keyCaptureCards(typed);
+    show("A");
+    splitAndFocus(*workspace, A, SplitDirection::right, B);
+    ASSERT_TRUE(view().isAnimatingStructure());
+    QWidget* entering = card(B);
+    delete entering->findChild<RawKeyCapture*>();
+    QString bar;
+    auto* replacement = new RawKeyCapture({true, 0,
+                                           [&bar](QKeyEvent* key) {
+                                               bar += key->text();
+                                               return true;
+                                           },
+                                           {}},
+                                          entering);
+    entering->layout()->addWidget(replacement);
+    replacement->show();
+    replacement->claimFirstResponder();
+    QTest::keyClick(window(), 'x');
+    EXPECT_EQ(bar, QStringLiteral("x"));
+    EXPECT_EQ(sidebarField->text(), QString());
+    settle();
+    QTest::keyClick(window(), 'y');
+    EXPECT_EQ(bar, QStringLiteral("xy"));
+}
+
+// A card moving again before its last move ended is pictured as it looks, not as the invisible
+// stand-in it is while a picture moves in its place.
+TEST_F(PaneTreeViewTest, ACardStillMovingIsPicturedAsItLooks) {
+    show("h(A, B)");
+    const QImage still = CardTransition::pictureOf(card(A)->parentWidget()).toImage();
+    splitAndFocus(*workspace, B, SplitDirection::right, C);
+    ASSERT_TRUE(view().isAnimatingStructure());
+    const QImage moving = CardTransition::pictureOf(card(A)->parentWidget()).toImage();
+    EXPECT_NE(moving.pixel(moving.width() / 2, moving.height() / 2), qRgba(0, 0, 0, 0));
+    EXPECT_EQ(moving.pixel(20, 20), still.pixel(20, 20));
+}
 
 } // namespace
 } // namespace kelvra::test

@@ -94,18 +94,10 @@ bool launchAgentFromMenu(E2eSession& session) {
     if (!row)
         return false;
     session.click(row->center());
-    if (!E2eSession::waitUntil([&] {
-            const auto all = agentRuns(session.home());
-            return all.size() > runs && all.back().first("start").has_value();
-        }))
-        return false;
-    // The new pane's bar may not have the keyboard yet (its rim shows no glow): a click on the bar
-    // gives it the keyboard, as a person would before typing.
-    const auto frame = panes::focusedPaneFrame(session.windowImage());
-    if (!frame)
-        return false;
-    session.click(QPoint(frame->center().x(), frame->bottom() - 24));
-    return true;
+    return E2eSession::waitUntil([&] {
+        const auto all = agentRuns(session.home());
+        return all.size() > runs && all.back().first("start").has_value();
+    });
 }
 
 // --- Transcripts -----------------------------------------------------------------------------
