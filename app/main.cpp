@@ -7,12 +7,14 @@
 #include "App/SingleInstance.h"
 #include "AppModel/AppModel.h"
 #include "Process/ProcessSignals.h"
+#include "Security/SessionBus.h"
 
 int main(int argc, char** argv) {
     // Before any thread starts: Qt's own threads take the dispositions set here.
     kelvra::ProcessSignals::applyApplicationPolicy();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KelvraIDE"));
+    kelvra::SessionBus::refuseAutolaunch();
 
     // A second start of the same data profile hands over to the running one and leaves its
     // stores alone.

@@ -1,8 +1,6 @@
 #include "Browser/BrowserPaneModel.h"
 
-#include <QUrl>
-#include <QWebEnginePage>
-
+#include "Browser/WebEngineModule.h"
 #include "core/TextTrim.h"
 
 namespace kelvra {
@@ -12,7 +10,7 @@ namespace {
 const QUrl blankPage(QStringLiteral("about:blank"));
 
 // The web engine names a page without a title after its address; that is no title.
-std::optional<std::string> titleOf(const QWebEnginePage& page) {
+std::optional<std::string> titleOf(const WebPage& page) {
     const QString title = page.title();
     const QUrl url = page.url();
     if (title.isEmpty() || title == url.toString() || title == url.toString(QUrl::RemoveScheme).mid(2) ||
@@ -24,17 +22,14 @@ std::optional<std::string> titleOf(const QWebEnginePage& page) {
 } // namespace
 
 BrowserPaneModel::BrowserPaneModel(const std::optional<std::string>& initialURL, QObject* parent)
-    : QObject(parent), m_page(std::make_unique<QWebEnginePage>()) {
+    : QObject(parent) {
     // Every change of the page reaches the model through one sync, after the page's own call.
-    connect(m_page.get(), &QWebEnginePage::urlChanged, this, &BrowserPaneModel::syncNavigationState,
-            Qt::QueuedConnection);
-    connect(m_page.get(), &QWebEnginePage::titleChanged, this, &BrowserPaneModel::syncNavigationState,
-            Qt::QueuedConnection);
-    connect(m_page.get(), &QWebEnginePage::loadFinished, this, &BrowserPaneModel::syncNavigationState,
-            Qt::QueuedConnection);
+    if (WebEngine* engine = WebEngineModule::engine())
+        m_page = engine->createPage(
+            [this] { QMetaObject::invokeMethod(this, &BrowserPaneModel::syncNavigationState, Qt::QueuedConnection); });
     if (initialURL && !initialURL->empty())
         navigate(*initialURL);
-    else
+    else if (m_page)
         m_page->load(blankPage);
 }
 
@@ -49,7 +44,8 @@ void BrowserPaneModel::navigate(const std::string& text) {
     if (!url.isValid())
         return;
     m_requestedURLString = url.toString(QUrl::FullyEncoded).toStdString();
-    m_page->load(url);
+    if (m_page)
+        m_page->load(url);
 }
 
 std::optional<std::string> BrowserPaneModel::addressToRestore() const {

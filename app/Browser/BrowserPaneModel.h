@@ -7,14 +7,16 @@
 #include <optional>
 #include <string>
 
-class QWebEnginePage;
+#include "Browser/WebPage.h"
 
 namespace kelvra {
 
 // The model behind one browser pane: owns the pane's only web page for its whole life (views
 // come and go; the page, its history and its scripts stay) and mirrors the page's address and
 // title. Created by the application model when a browser pane opens or is restored, kept under
-// the pane id and destroyed when the pane closes. Main thread only.
+// the pane id and destroyed when the pane closes. The page comes from the web engine module, loaded
+// with the first browser model; without it the model keeps the address but shows no page. Main
+// thread only.
 class BrowserPaneModel final : public QObject {
     Q_OBJECT
 
@@ -37,7 +39,8 @@ public:
     // does nothing.
     void navigate(const std::string& text);
 
-    QWebEnginePage& page() const { return *m_page; }
+    // Null when the web engine is unavailable.
+    WebPage* page() const { return m_page.get(); }
 
 signals:
     void currentURLStringChanged();
@@ -47,7 +50,7 @@ private:
     // Copies the page's address and title, each only when it changed.
     void syncNavigationState();
 
-    std::unique_ptr<QWebEnginePage> m_page;
+    std::unique_ptr<WebPage> m_page;
     std::optional<std::string> m_currentURLString;
     std::optional<std::string> m_requestedURLString;
     std::optional<std::string> m_pageTitle;

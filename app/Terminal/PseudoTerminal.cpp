@@ -10,7 +10,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <pty.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -50,16 +51,42 @@ int statusFromExit(const ChildExitWatcher::Exit& exit) {
     return -1;
 }
 
-// Everything in here runs between fork and exec and must stay async-signal-safe.
-[[noreturn]] void execChild(const char* executable, char* const* argv, char* const* envp,
-                            const char* workingDirectory, int tableSize) {
+// The child's stack: it runs only until execve, in a few small frames.
+constexpr std::size_t childStackSize = 128 * 1024;
+
+// What the child needs, made ready before it starts: it may not allocate.
+struct ChildLaunch {
+    const char* executable;
+    char* const* argv;
+    char* const* envp;
+    const char* workingDirectory;
+    const char* terminal; // the slave side's path
+    int tableSize;
+};
+
+// The child until execve. It shares the application's memory (the clone of a large process is
+// what starting a shell cost), so everything in here must stay async-signal-safe and write
+// nothing the application reads. It starts with every signal blocked.
+int runChild(void* argument) {
+    const auto& launch = *static_cast<const ChildLaunch*>(argument);
     // The application ignores SIGPIPE and may block signals on its threads; a shell must start
-    // from the defaults, or pipelines such as `yes | head -n1` never end.
+    // from the defaults, or pipelines such as `yes | head -n1` never end. The dispositions are
+    // the child's own; only they make unblocking safe, since a handler of the application would
+    // run on the application's memory.
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
     for (int signal = 1; signal < NSIG; ++signal)
         ::sigaction(signal, &defaultAction, nullptr);
+
+    // A session of its own with the terminal as its controlling terminal and standard streams.
+    ::setsid();
+    const int slave = ::open(launch.terminal, O_RDWR | O_NOCTTY);
+    if (slave < 0 || ::ioctl(slave, TIOCSCTTY, 0) != 0)
+        ::_exit(127);
+    for (int stream = 0; stream < 3; ++stream)
+        ::dup2(slave, stream);
+
     sigset_t empty;
     sigemptyset(&empty);
     ::sigprocmask(SIG_SETMASK, &empty, nullptr);
@@ -67,14 +94,48 @@ int statusFromExit(const ChildExitWatcher::Exit& exit) {
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
 #endif
-        for (int fd = 3; fd < tableSize; ++fd)
+        for (int fd = 3; fd < launch.tableSize; ++fd)
             ::close(fd);
 
-    if (workingDirectory && ::chdir(workingDirectory) != 0) {
+    if (launch.workingDirectory && ::chdir(launch.workingDirectory) != 0) {
         // Stays in the inherited directory.
     }
-    ::execve(executable, argv, envp);
+    ::execve(launch.executable, launch.argv, launch.envp);
     ::_exit(127);
+}
+
+// The master side of a new terminal of `size`, close-on-exec, and the slave side's path in
+// `terminal`. Throws PseudoTerminalError.
+int openTerminal(const winsize& size, char* terminal, std::size_t terminalSize) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0)
+        throw PseudoTerminalError(errno);
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, terminal, terminalSize) != 0 ||
+        ::ioctl(master, TIOCSWINSZ, &size) != 0) {
+        const int error = errno;
+        ::close(master);
+        throw PseudoTerminalError(error);
+    }
+    return master;
+}
+
+// Starts the child and returns its id once it has called execve (or ended): a clone that shares
+// the application's memory and waits for the child's exec, as vfork does, on a stack of its own.
+// -1 with errno set when no child could be made.
+pid_t spawnChild(ChildLaunch& launch) {
+    void* stack = ::mmap(nullptr, childStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return -1;
+    // No handler of the application may run in the child before it set the defaults.
+    sigset_t all, saved;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+    const pid_t pid = ::clone(runChild, static_cast<char*>(stack) + childStackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &launch);
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    ::munmap(stack, childStackSize);
+    errno = error;
+    return pid;
 }
 
 } // namespace
@@ -111,15 +172,17 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     size.ws_row = initialRows;
     size.ws_col = initialColumns;
 
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0)
-        throw PseudoTerminalError(errno);
-    if (pid == 0)
-        execChild(executable.c_str(), argv.data(), envp.data(), directory, tableSize);
-
-    // Other children of the application (git, helpers, other panes) must not inherit the master.
-    ::fcntl(master, F_SETFD, ::fcntl(master, F_GETFD) | FD_CLOEXEC);
+    // Close-on-exec from the start: other children of the application (git, helpers, other
+    // panes) must not inherit the master.
+    char terminal[128];
+    const int master = openTerminal(size, terminal, sizeof terminal);
+    ChildLaunch launch{executable.c_str(), argv.data(), envp.data(), directory, terminal, tableSize};
+    const pid_t pid = spawnChild(launch);
+    if (pid < 0) {
+        const int error = errno;
+        ::close(master);
+        throw PseudoTerminalError(error);
+    }
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     m_masterFD = master;
     m_child = ChildExitWatcher(pid);

@@ -12,10 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "App/AppDelegate.h"
 #include "App/AppMenuBar.h"
 #include "App/SingleInstance.h"
 #include "AppModel/SessionSnapshot.h"
+#include "core/DataPaths.h"
+#include "core/Uuid.h"
 #include "ShellFixture.h"
 #include "support/QtWait.h"
 #include "support/TempDir.h"
@@ -49,6 +53,26 @@ void runUntilQuit(const std::function<void()>& trigger) {
     guard.start(30000);
     QApplication::exec();
     EXPECT_FALSE(timedOut) << "the application did not quit";
+}
+
+// The data directory the application uses under `profile`.
+std::filesystem::path profileDirectory(const char* profile) {
+    qputenv("KELVRA_DATA_PROFILE", profile);
+    auto directory = DataPaths::configDirectory();
+    qunsetenv("KELVRA_DATA_PROFILE");
+    return directory;
+}
+
+// Starts the application itself on the offscreen platform under `profile`; it listens on the
+// profile's "app.sock" once its window is up.
+void startApplication(QProcess& process, const char* profile) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KELVRA_DATA_PROFILE"), QString::fromUtf8(profile));
+    // The web engine's sandbox refuses to start as root, as CI runs.
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KELVRA_APP_PROGRAM), {});
 }
 
 } // namespace
@@ -153,22 +177,15 @@ TEST_F(TerminationFlushTest, QuitKelvraClosesTheWindowAndWritesThePendingLayout)
 // Two real processes of the application on one data profile: the second hands over and exits,
 // the first keeps running.
 TEST(SingleInstanceTest, ASecondStartHandsOverToTheRunningApplication) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KELVRA_DATA_PROFILE"), QStringLiteral("handover"));
     QProcess first;
-    first.setProcessEnvironment(environment);
-    first.start(QStringLiteral(KELVRA_APP_PROGRAM), {});
+    startApplication(first, "handover");
     ASSERT_TRUE(first.waitForStarted());
     // The first process listens once its window is up.
-    qputenv("KELVRA_DATA_PROFILE", "handover");
-    const auto socket = DataPaths::configDirectory() / "app.sock";
-    qunsetenv("KELVRA_DATA_PROFILE");
+    const auto socket = profileDirectory("handover") / "app.sock";
     ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(60)));
 
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.start(QStringLiteral(KELVRA_APP_PROGRAM), {});
+    startApplication(second, "handover");
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -188,5 +205,51 @@ TEST(SingleInstanceTest, NobodyRunningMeansNoHandOver) {
     SingleInstance other;
     EXPECT_FALSE(other.claim()) << "the data directory is taken";
 }
+
+
+// The web engine is a module the application loads with its first browser pane: a start that
+// restores only a terminal pane never maps it, nor Qt WebEngine; one that restores a browser does.
+struct WebEngineStart {
+    const char* name;
+    const char* paneKind;
+    bool engineLoaded;
+};
+
+class WebEngineStartTest : public ::testing::TestWithParam<WebEngineStart> {};
+
+TEST_P(WebEngineStartTest, TheWebEngineLoadsOnlyWithABrowserPane) {
+    const WebEngineStart& row = GetParam();
+    const auto data = profileDirectory("webengine");
+    std::filesystem::create_directories(data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    const nlohmann::json pane = {{"id", Uuid::random().toString()}, {"kind", row.paneKind},
+                                 {"workingDirectory", data.string()}};
+    const nlohmann::json leaf = {{"flex", 1.0}, {"node", {{"leaf", {{"_0", pane}}}}}};
+    const nlohmann::json layout = {
+        {"version", 1},
+        {"activeTabIndex", 0},
+        {"tabs", {{{"customTitle", "Start"}, {"originDirectory", data.string()}, {"colorIndex", 0},
+                   {"paneTabs", {{{"root", {{"branch", {{"axis", "horizontal"}, {"children", {leaf}}}}}}}}}}}}};
+    std::ofstream(data / "session_layout.json") << layout.dump(2);
+
+    QProcess app;
+    startApplication(app, "webengine");
+    ASSERT_TRUE(app.waitForStarted());
+    // The session is restored before the window shows, and the window before the socket listens.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(data / "app.sock"); }, std::chrono::seconds(60)));
+    std::ifstream in("/proc/" + std::to_string(app.processId()) + "/maps");
+    const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(maps.find("kelvra_web_engine") != std::string::npos, row.engineLoaded);
+    EXPECT_EQ(maps.find("libQt6WebEngineCore") != std::string::npos, row.engineLoaded);
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(60000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, WebEngineStartTest,
+                         ::testing::Values(WebEngineStart{"Terminal", "terminal", false},
+                                           WebEngineStart{"Browser", "browser", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace kelvra::test

@@ -7,7 +7,6 @@
 #include "support/QtWait.h"
 
 #include <QPointer>
-#include <QWebEnginePage>
 
 namespace kelvra {
 namespace {
@@ -67,10 +66,10 @@ TEST_F(BrowserPaneTest, ThePaneIsTitledAfterItsPageAndFollowsTitleChanges) {
 TEST_F(BrowserPaneTest, NoAddressOpensABlankPage) {
     for (const std::optional<std::string>& address : {std::optional<std::string>(), std::optional<std::string>("")}) {
         BrowserPaneModel model(address);
-        bool loaded = false;
-        QObject::connect(&model.page(), &QWebEnginePage::loadFinished, [&] { loaded = true; });
-        ASSERT_TRUE(test::waitUntil([&] { return loaded; }));
-        EXPECT_EQ(model.page().url(), QUrl("about:blank"));
+        ASSERT_NE(model.page(), nullptr);
+        ASSERT_TRUE(model.page()->isLoading());
+        ASSERT_TRUE(test::waitUntil([&] { return !model.page()->isLoading(); }));
+        EXPECT_EQ(model.page()->url(), QUrl("about:blank"));
         EXPECT_EQ(model.currentURLString(), std::nullopt);
         EXPECT_EQ(model.pageTitle(), std::nullopt);
         EXPECT_EQ(model.addressToRestore(), std::nullopt);

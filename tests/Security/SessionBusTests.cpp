@@ -3,6 +3,9 @@
 
 #include "support/TempDir.h"
 
+#include <QDBusConnection>
+#include <QDBusError>
+
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -69,6 +72,21 @@ TEST(SessionBus, IsConfiguredByAddressOrRuntimeDirectorySocket) {
             << (c.address ? c.address : "(unset)") << " runtime directory " << c.runtimeDirectory << " bus "
             << int(c.bus);
     }
+}
+
+// With no bus configured, the session connection fails without libdbus launching one for the
+// display, and no child is given the address that refused it.
+TEST(SessionBus, NoConfiguredBusIsNeverLaunched) {
+    const test::TempDir runtime("kelvra-bus");
+    const test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    const test::ScopedEnv directory("XDG_RUNTIME_DIR", runtime.path().c_str());
+    // A display libdbus would try to launch a bus for.
+    const test::ScopedEnv display("DISPLAY", ":424242");
+    SessionBus::refuseAutolaunch();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    EXPECT_FALSE(bus.isConnected());
+    EXPECT_EQ(bus.lastError().message().indexOf(QStringLiteral("launch")), -1) << bus.lastError().message().toStdString();
 }
 
 } // namespace

@@ -96,6 +96,13 @@ TEST(PseudoTerminal, ChildStartsWithDefaultSignalsAndEmptyMask) {
     EXPECT_TRUE(run.output.contains("BLOCKED none PIPE default")) << run.output.toStdString();
 }
 
+TEST(PseudoTerminal, ChildLeadsASessionWhoseControllingTerminalIsThePane) {
+    PtyRun run;
+    run.start(helperPath(), {"session"}, plainEnvironment());
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(run.output.contains("SESSION leader foreground controlling\r\n")) << run.output.toStdString();
+}
+
 TEST(PseudoTerminal, PipelineEndsByBrokenPipeUnderTheApplicationSignalPolicy) {
     // The application ignores SIGPIPE; `yes` in a pane must still die of it.
     ProcessSignals::applyApplicationPolicy();

@@ -4,6 +4,9 @@
 //   fds               prints "FDS" and the open descriptors, ascending
 //   signals           prints the blocked signals and the SIGPIPE disposition
 //   winsize           prints "SIZE rows columns xpixels ypixels"
+//   session           prints "SESSION", then "leader" when it leads its session, "foreground"
+//                     when its group is the terminal's foreground group and "controlling" when
+//                     standard input is its controlling terminal
 //   flood BYTES       writes BYTES bytes of numbered lines ("%09d\n"), then exits 0
 //   ignore-hup        ignores SIGHUP, forks a child that does the same, prints "READY <pid>"
 //                     and waits for good
@@ -75,6 +78,20 @@ int reportWindowSize() {
         return 2;
     writeAll("SIZE " + std::to_string(size.ws_row) + " " + std::to_string(size.ws_col) + " " +
              std::to_string(size.ws_xpixel) + " " + std::to_string(size.ws_ypixel) + "\n");
+    return 0;
+}
+
+int reportSession() {
+    std::string line = "SESSION";
+    if (::getsid(0) == ::getpid())
+        line += " leader";
+    if (::tcgetpgrp(0) == ::getpgrp())
+        line += " foreground";
+    // Answered only for a process's controlling terminal.
+    pid_t session = 0;
+    if (::ioctl(0, TIOCGSID, &session) == 0 && session == ::getsid(0))
+        line += " controlling";
+    writeAll(line + "\n");
     return 0;
 }
 
@@ -187,6 +204,8 @@ int main(int argc, char** argv) {
         return reportSignals();
     if (mode == "winsize")
         return reportWindowSize();
+    if (mode == "session")
+        return reportSession();
     if (mode == "flood")
         return flood(std::atoll(argument));
     if (mode == "ignore-hup")
