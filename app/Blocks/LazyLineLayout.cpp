@@ -31,18 +31,26 @@ void LazyLineLayout::restart() {
     m_rowEndsValid = 0;
 }
 
-void LazyLineLayout::setLines(std::vector<Line> lines) {
+template <class Lines> void LazyLineLayout::replaceLines(Lines lines) {
     m_entries.clear();
     m_entries.reserve(lines.size());
-    m_starts.clear();
-    m_starts.reserve(lines.size());
-    qsizetype start = 0;
-    for (Line& line : lines) {
-        m_starts.push_back(start);
-        start += line.text.size() + 1;
+    for (auto& line : lines)
         m_entries.emplace_back(std::move(line));
-    }
+    placeLines();
     m_rowEndsValid = 0;
+}
+
+void LazyLineLayout::setLines(std::vector<Line> lines) { replaceLines(std::move(lines)); }
+
+void LazyLineLayout::setLines(std::vector<DeferredLine> lines) { replaceLines(std::move(lines)); }
+
+void LazyLineLayout::placeLines() {
+    m_starts.resize(m_entries.size());
+    qsizetype start = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_starts[i] = start;
+        start += m_entries[i].length + 1;
+    }
 }
 
 void LazyLineLayout::splice(int dropFront, int keep, std::vector<Line> appended) {
@@ -50,12 +58,7 @@ void LazyLineLayout::splice(int dropFront, int keep, std::vector<Line> appended)
     m_entries.erase(m_entries.begin(), m_entries.begin() + dropFront);
     for (Line& line : appended)
         m_entries.emplace_back(std::move(line));
-    m_starts.resize(m_entries.size());
-    qsizetype start = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        m_starts[i] = start;
-        start += m_entries[i].line.text.size() + 1;
-    }
+    placeLines();
     m_rowEndsValid = dropFront > 0 ? 0 : std::min(m_rowEndsValid, std::size_t(keep));
 }
 
@@ -64,15 +67,25 @@ int LazyLineLayout::lineContaining(qsizetype position) const {
     return std::max(0, int(after - m_starts.begin()) - 1);
 }
 
-QString LazyLineLayout::joinedText() const {
+QString LazyLineLayout::joinedText() const { return textIn(0, textLength()); }
+
+qsizetype LazyLineLayout::textLength() const {
+    return m_entries.empty() ? 0 : m_starts.back() + m_entries.back().length;
+}
+
+QString LazyLineLayout::textIn(qsizetype location, qsizetype length) const {
     QString text;
-    if (m_entries.empty())
+    const qsizetype end = std::min(location + length, textLength());
+    if (m_entries.empty() || location >= end)
         return text;
-    text.reserve(m_starts.back() + m_entries.back().line.text.size());
-    for (const Entry& entry : m_entries) {
-        if (&entry != &m_entries.front())
+    text.reserve(end - location);
+    for (int i = lineContaining(location); i < lineCount() && m_starts[std::size_t(i)] < end; ++i) {
+        const qsizetype start = m_starts[std::size_t(i)];
+        const qsizetype lineEnd = start + m_entries[std::size_t(i)].length;
+        const qsizetype from = std::max<qsizetype>(location - start, 0);
+        text += QStringView(lineText(i)).mid(from, std::min(end, lineEnd) - start - from);
+        if (end > lineEnd)
             text += QLatin1Char('\n');
-        text += entry.line.text;
     }
     return text;
 }
@@ -84,10 +97,19 @@ void LazyLineLayout::setWidth(int width) {
     m_rowEndsValid = 0;
 }
 
+const LazyLineLayout::Line& LazyLineLayout::made(const Entry& entry) const {
+    if (!entry.line) {
+        entry.line = entry.make();
+        entry.make = {};
+    }
+    return *entry.line;
+}
+
 QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
     if (!entry.layout) {
-        entry.layout = std::make_unique<QTextLayout>(entry.line.text, m_font);
-        entry.layout->setFormats(entry.line.formats);
+        const Line& line = made(entry);
+        entry.layout = std::make_unique<QTextLayout>(line.text, m_font);
+        entry.layout->setFormats(line.formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         entry.layout->setTextOption(option);
@@ -116,7 +138,12 @@ int LazyLineLayout::rowsOf(const Entry& entry) const {
     if (const auto found = std::find_if(known.begin(), known.end(), [&](const RowsAtWidth& at) { return at.width == m_width; });
         found != known.end())
         return found->rows;
-    const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
+    // A line not made yet is made only when its length does not tell its rows.
+    std::optional<int> counted;
+    if (!entry.line && entry.printableAscii && m_rowCounter->fitsOneRow(entry.length, entry.last, m_width))
+        counted = 1;
+    else
+        counted = m_rowCounter->rows(made(entry).text, m_width, entry.breakBefore);
     std::rotate(known.begin(), known.end() - 1, known.end()); // the oldest width goes
     known.front() = {m_width, counted ? *counted : std::max(1, laidOut(entry).lineCount())};
     return known.front().rows;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,13 +24,24 @@ namespace kelvra {
 // is drawn or hit-tested. Heights come from row counts: a line of printable ASCII in a
 // monospaced font is counted without shaping it; any other line is laid out to count its rows.
 // Every row is one line height tall. Formats may change weight and slant, not size or family.
-// Main thread only.
+// A line may also be given deferred: its text and formats are then made the first time they are
+// needed, so a long text costs little more than its line lengths until it is seen. Main thread
+// only.
 class LazyLineLayout final {
 public:
     // One line and the formats of its runs (positions within the line).
     struct Line {
         QString text;
         QList<QTextLayout::FormatRange> formats;
+    };
+    // A line whose text and formats are made when first drawn, hit-tested or read, or measured
+    // at a width its rows cannot be told at from its length alone.
+    struct DeferredLine {
+        qsizetype length = 0; // UTF-16 code units
+        // The whole line is printable ASCII, ending in `last`.
+        bool printableAscii = false;
+        QChar last;
+        std::function<Line()> make;
     };
     // Extra formats over a range of the joined text (lines joined by single line feeds).
     struct Overlay {
@@ -48,17 +60,22 @@ public:
     double rowHeight() const { return m_rowHeight; }
 
     void setLines(std::vector<Line> lines);
+    void setLines(std::vector<DeferredLine> lines);
     // Keeps lines dropFront to dropFront + keep − 1 with their layouts, drops the others and
     // appends `appended`.
     void splice(int dropFront, int keep, std::vector<Line> appended);
     int lineCount() const { return int(m_entries.size()); }
-    const QString& lineText(int line) const { return m_entries[std::size_t(line)].line.text; }
+    const QString& lineText(int line) const { return made(m_entries[std::size_t(line)]).text; }
     // Where a line starts in the joined text.
     qsizetype lineStart(int line) const { return m_starts[std::size_t(line)]; }
     // The line holding a position of the joined text (a line feed belongs to the line it ends).
     int lineContaining(qsizetype position) const;
     // The lines joined by single line feeds.
     QString joinedText() const;
+    // The length of the joined text, without joining it.
+    qsizetype textLength() const;
+    // A range of the joined text, joining only the lines it covers.
+    QString textIn(qsizetype location, qsizetype length) const;
 
     void setWidth(int width);
     int width() const { return m_width; }
@@ -82,8 +99,16 @@ private:
         int rows = 0;
     };
     struct Entry {
-        explicit Entry(Line shown) : line(std::move(shown)) {}
-        Line line;
+        explicit Entry(Line shown) : length(shown.text.size()), line(std::move(shown)) {}
+        explicit Entry(DeferredLine deferred)
+            : length(deferred.length), printableAscii(deferred.printableAscii), last(deferred.last),
+              make(std::move(deferred.make)) {}
+        qsizetype length;
+        bool printableAscii = false;
+        QChar last;
+        // Empty once the line is made.
+        mutable std::function<Line()> make;
+        mutable std::optional<Line> line;
         mutable std::unique_ptr<QTextLayout> layout;
         mutable int layoutWidth = -1;
         // The rows at the last widths asked, latest first: after each change a layout asks the
@@ -93,7 +118,10 @@ private:
         mutable std::vector<bool> breakBefore;
     };
 
+    const Line& made(const Entry& entry) const;
     int rowsOf(const Entry& entry) const;
+    template <class Lines> void replaceLines(Lines lines);
+    void placeLines();
     QTextLayout& laidOut(const Entry& entry) const;
     void restart();
     void ensureRowEnds() const;

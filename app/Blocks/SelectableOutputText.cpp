@@ -5,6 +5,7 @@
 
 #include <QtGui/QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -113,26 +114,29 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     font.setPointSizeF(inputs.fontSize);
     setTextFont(font);
 
+    m_theme = inputs.theme;
+    m_fontSize = inputs.fontSize;
     const Continuation kept = continuation(inputs.lines);
-    std::vector<const CachedLine*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
-                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
-    shown.reserve(inputs.lines.size());
-    std::vector<ConvertedLine> appended;
-    appended.reserve(inputs.lines.size() - kept.keep);
-    for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
-        const CachedLine& cached = cachedLine(*line, inputs.theme, inputs.fontSize);
-        shown.push_back(&cached);
-        appended.push_back(cached.second);
-    }
-    if (kept.keep == 0)
-        setLines(std::move(appended));
-    else
+    if (kept.keep == 0) {
+        showDeferred(inputs.lines);
+    } else {
+        std::vector<const std::vector<StyledRun>*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
+                                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
+        shown.reserve(inputs.lines.size());
+        std::vector<ConvertedLine> appended;
+        appended.reserve(inputs.lines.size() - kept.keep);
+        for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
+            const CachedLine& cached = cachedLine(*line);
+            shown.push_back(&cached.first);
+            appended.push_back(cached.second);
+        }
         spliceLines(int(kept.dropFront), int(kept.keep), std::move(appended));
-    m_shown = std::move(shown);
+        m_shown = std::move(shown);
+    }
     dropUnshownLines();
 
     if (remembered.length > 0) {
-        const qsizetype length = text().size();
+        const qsizetype length = textLength();
         const qsizetype location = std::min(remembered.location, length);
         setSelectedRange({location, std::min(remembered.length, length - location)});
     }
@@ -142,7 +146,7 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
 SelectableOutputText::Continuation SelectableOutputText::continuation(const LineRange& lines) const {
     for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift); ++shift) {
         std::size_t keep = 0;
-        while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep]->first == lines[keep].runs)
+        while (shift + keep < m_shown.size() && keep < lines.size() && *m_shown[shift + keep] == lines[keep].runs)
             ++keep;
         if (keep > 0)
             return {shift, keep};
@@ -150,8 +154,40 @@ SelectableOutputText::Continuation SelectableOutputText::continuation(const Line
     return {};
 }
 
-const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const StyledLine& line, const Theme& theme,
-                                                                         double fontSize) {
+void SelectableOutputText::showDeferred(const LineRange& lines) {
+    std::vector<StyledLine> source(lines.begin(), lines.end());
+    std::vector<LazyLineLayout::DeferredLine> deferred;
+    deferred.reserve(source.size());
+    std::vector<const std::vector<StyledRun>*> shown;
+    shown.reserve(source.size());
+    for (const StyledLine& line : source) {
+        LazyLineLayout::DeferredLine entry;
+        entry.printableAscii = true;
+        for (const StyledRun& run : line.runs) {
+            if (std::all_of(run.text.begin(), run.text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+                entry.length += qsizetype(run.text.size());
+            } else {
+                entry.printableAscii = false;
+                // Counted as the conversion will count it, invalid sequences included.
+                entry.length += QString::fromStdString(run.text).size();
+            }
+        }
+        if (entry.printableAscii && entry.length > 0) {
+            const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
+                                           [](const StyledRun& run) { return !run.text.empty(); });
+            entry.last = QLatin1Char(last->text.back());
+        }
+        entry.make = [this, &line] { return cachedLine(line).second; };
+        deferred.push_back(std::move(entry));
+        shown.push_back(&line.runs);
+    }
+    // The old copies go only once no line refers to them.
+    setLines(std::move(deferred));
+    m_deferred = std::move(source);
+    m_shown = std::move(shown);
+}
+
+const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const StyledLine& line) {
     auto found = m_lineCache.find(line.runs);
     if (found != m_lineCache.end())
         return *found;
@@ -159,7 +195,7 @@ const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const S
     ConvertedLine convertedLine = converted(line, [&](const StyledRun& run) {
         auto format = m_formats.find(run.style);
         if (format == m_formats.end())
-            format = m_formats.emplace(run.style, StyledTextFormat::attributed(run, theme, fontSize, true)).first;
+            format = m_formats.emplace(run.style, StyledTextFormat::attributed(run, m_theme, m_fontSize, true)).first;
         return format->second;
     });
     return *m_lineCache.emplace(line.runs, std::move(convertedLine)).first;
@@ -170,8 +206,8 @@ void SelectableOutputText::dropUnshownLines() {
     // per update.
     if (m_lineCache.size() <= 2 * m_shown.size() + maxShift)
         return;
-    const std::unordered_set<const CachedLine*> shown(m_shown.begin(), m_shown.end());
-    std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry); });
+    const std::unordered_set<const std::vector<StyledRun>*> shown(m_shown.begin(), m_shown.end());
+    std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry.first); });
 }
 
 void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
@@ -183,7 +219,7 @@ void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
     m_findSignature = std::move(signature);
 
     std::vector<Highlight> highlights;
-    const qsizetype length = text().size();
+    const qsizetype length = textLength();
     const auto lineCount = std::int64_t(std::min(inputs.lines.size(), std::size_t(lines().lineCount())));
     const auto add = [&](std::int64_t line, const TerminalFindRange& range, const QColor& color) {
         if (line < 0 || line >= lineCount)
