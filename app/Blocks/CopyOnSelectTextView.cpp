@@ -88,9 +88,9 @@ void CopyOnSelectTextView::setLines(std::vector<Line> lines) {
     contentChanged();
 }
 
-void CopyOnSelectTextView::setLines(std::vector<LazyLineLayout::DeferredLine> lines) {
+void CopyOnSelectTextView::setLines(std::vector<LazyLineLayout::DeferredLine> lines, LazyLineLayout::MakeLine make) {
     setHoveredLink(std::nullopt);
-    m_lines.setLines(std::move(lines));
+    m_lines.setLines(std::move(lines), std::move(make));
     contentChanged();
 }
 

@@ -66,7 +66,7 @@ public:
     // Replaces the text with lines joined by single line feeds. Drops the hovered link and the
     // selection; the selection is the caller's to restore.
     void setLines(std::vector<Line> lines);
-    void setLines(std::vector<LazyLineLayout::DeferredLine> lines);
+    void setLines(std::vector<LazyLineLayout::DeferredLine> lines, LazyLineLayout::MakeLine make);
     // Changes the text in place, keeping the layouts of the kept lines: keeps lines dropFront to
     // dropFront + keep − 1, drops the others and appends `appended`. Drops the hovered link and
     // the selection, as setLines does.

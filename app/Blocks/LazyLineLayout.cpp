@@ -18,38 +18,49 @@ LazyLineLayout::~LazyLineLayout() = default;
 void LazyLineLayout::setFont(const QFont& font) {
     m_font = font;
     m_rowHeight = std::max(1.0, QFontMetricsF(font).lineSpacing());
+    m_columnWidth = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
     m_rowCounter.emplace(font);
     restart();
 }
 
 void LazyLineLayout::restart() {
     for (Entry& entry : m_entries) {
-        entry.layout.reset();
-        entry.layoutWidth = -1;
+        if (entry.made) {
+            entry.made->layout.reset();
+            entry.made->layoutWidth = -1;
+        }
         entry.rowsAt = {};
     }
     m_rowEndsValid = 0;
 }
 
-template <class Lines> void LazyLineLayout::replaceLines(Lines lines) {
+void LazyLineLayout::setLines(std::vector<Line> lines) {
     m_entries.clear();
     m_entries.reserve(lines.size());
-    for (auto& line : lines)
+    for (Line& line : lines)
         m_entries.emplace_back(std::move(line));
     placeLines();
     m_rowEndsValid = 0;
 }
 
-void LazyLineLayout::setLines(std::vector<Line> lines) { replaceLines(std::move(lines)); }
-
-void LazyLineLayout::setLines(std::vector<DeferredLine> lines) { replaceLines(std::move(lines)); }
+void LazyLineLayout::setLines(std::vector<DeferredLine> lines, MakeLine make) {
+    m_entries.clear();
+    m_entries.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        m_entries.emplace_back(lines[i], int(i));
+    m_make = std::move(make);
+    placeLines();
+    m_rowEndsValid = 0;
+}
 
 void LazyLineLayout::placeLines() {
     m_starts.resize(m_entries.size());
+    m_longestLength = 0;
     qsizetype start = 0;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         m_starts[i] = start;
         start += m_entries[i].length + 1;
+        m_longestLength = std::max(m_longestLength, m_entries[i].length);
     }
 }
 
@@ -97,28 +108,26 @@ void LazyLineLayout::setWidth(int width) {
     m_rowEndsValid = 0;
 }
 
-const LazyLineLayout::Line& LazyLineLayout::made(const Entry& entry) const {
-    if (!entry.line) {
-        entry.line = entry.make();
-        entry.make = {};
-    }
-    return *entry.line;
+LazyLineLayout::Made& LazyLineLayout::made(const Entry& entry) const {
+    if (!entry.made)
+        entry.made = std::make_unique<Made>(m_make(entry.index));
+    return *entry.made;
 }
 
 QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
-    if (!entry.layout) {
-        const Line& line = made(entry);
-        entry.layout = std::make_unique<QTextLayout>(line.text, m_font);
-        entry.layout->setFormats(line.formats);
+    Made& made = this->made(entry);
+    if (!made.layout) {
+        made.layout = std::make_unique<QTextLayout>(made.line.text, m_font);
+        made.layout->setFormats(made.line.formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        entry.layout->setTextOption(option);
-        entry.layout->setCacheEnabled(true);
-        entry.layoutWidth = -1;
+        made.layout->setTextOption(option);
+        made.layout->setCacheEnabled(true);
+        made.layoutWidth = -1;
     }
-    if (entry.layoutWidth != m_width) {
+    if (made.layoutWidth != m_width) {
         ++m_layoutCount;
-        QTextLayout& layout = *entry.layout;
+        QTextLayout& layout = *made.layout;
         layout.beginLayout();
         for (int row = 0;; ++row) {
             QTextLine line = layout.createLine();
@@ -128,9 +137,9 @@ QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
             line.setPosition(QPointF(0, row * m_rowHeight));
         }
         layout.endLayout();
-        entry.layoutWidth = m_width;
+        made.layoutWidth = m_width;
     }
-    return *entry.layout;
+    return *made.layout;
 }
 
 int LazyLineLayout::rowsOf(const Entry& entry) const {
@@ -140,10 +149,12 @@ int LazyLineLayout::rowsOf(const Entry& entry) const {
         return found->rows;
     // A line not made yet is made only when its length does not tell its rows.
     std::optional<int> counted;
-    if (!entry.line && entry.printableAscii && m_rowCounter->fitsOneRow(entry.length, entry.last, m_width))
+    if (!entry.made && entry.printableAscii && m_rowCounter->fitsOneRow(entry.length, entry.last, m_width)) {
         counted = 1;
-    else
-        counted = m_rowCounter->rows(made(entry).text, m_width, entry.breakBefore);
+    } else {
+        Made& line = made(entry);
+        counted = m_rowCounter->rows(line.line.text, m_width, line.breakBefore);
+    }
     std::rotate(known.begin(), known.end() - 1, known.end()); // the oldest width goes
     known.front() = {m_width, counted ? *counted : std::max(1, laidOut(entry).lineCount())};
     return known.front().rows;

@@ -41,8 +41,9 @@ public:
         // The whole line is printable ASCII, ending in `last`.
         bool printableAscii = false;
         QChar last;
-        std::function<Line()> make;
     };
+    // Makes a deferred line from its index in the lines it was given with.
+    using MakeLine = std::function<Line(int index)>;
     // Extra formats over a range of the joined text (lines joined by single line feeds).
     struct Overlay {
         qsizetype location = 0;
@@ -60,12 +61,12 @@ public:
     double rowHeight() const { return m_rowHeight; }
 
     void setLines(std::vector<Line> lines);
-    void setLines(std::vector<DeferredLine> lines);
+    void setLines(std::vector<DeferredLine> lines, MakeLine make);
     // Keeps lines dropFront to dropFront + keep − 1 with their layouts, drops the others and
     // appends `appended`.
     void splice(int dropFront, int keep, std::vector<Line> appended);
     int lineCount() const { return int(m_entries.size()); }
-    const QString& lineText(int line) const { return made(m_entries[std::size_t(line)]).text; }
+    const QString& lineText(int line) const { return made(m_entries[std::size_t(line)]).line.text; }
     // Where a line starts in the joined text.
     qsizetype lineStart(int line) const { return m_starts[std::size_t(line)]; }
     // The line holding a position of the joined text (a line feed belongs to the line it ends).
@@ -76,6 +77,9 @@ public:
     qsizetype textLength() const;
     // A range of the joined text, joining only the lines it covers.
     QString textIn(qsizetype location, qsizetype length) const;
+
+    // About how wide the longest line is unwrapped, with a column to spare.
+    double unwrappedWidth() const { return double(m_longestLength + 1) * m_columnWidth; }
 
     void setWidth(int width);
     int width() const { return m_width; }
@@ -98,29 +102,33 @@ private:
         int width = -1;
         int rows = 0;
     };
+    // What a line holds once it is made.
+    struct Made {
+        explicit Made(Line shown) : line(std::move(shown)) {}
+        Line line;
+        std::unique_ptr<QTextLayout> layout;
+        int layoutWidth = -1;
+        std::vector<bool> breakBefore;
+    };
+    // Small, so that thousands of lines not made yet cost little memory to set up.
     struct Entry {
-        explicit Entry(Line shown) : length(shown.text.size()), line(std::move(shown)) {}
-        explicit Entry(DeferredLine deferred)
-            : length(deferred.length), printableAscii(deferred.printableAscii), last(deferred.last),
-              make(std::move(deferred.make)) {}
+        explicit Entry(Line shown)
+            : length(shown.text.size()), made(std::make_unique<Made>(std::move(shown))) {}
+        Entry(const DeferredLine& deferred, int index)
+            : length(deferred.length), index(index), printableAscii(deferred.printableAscii), last(deferred.last) {}
         qsizetype length;
+        int index = -1; // in the deferred lines
         bool printableAscii = false;
         QChar last;
-        // Empty once the line is made.
-        mutable std::function<Line()> make;
-        mutable std::optional<Line> line;
-        mutable std::unique_ptr<QTextLayout> layout;
-        mutable int layoutWidth = -1;
         // The rows at the last widths asked, latest first: after each change a layout asks the
         // height at more than one width (with and without a scroll bar, say), and a single
         // remembered width had every line counted again at each of them.
         mutable std::array<RowsAtWidth, 3> rowsAt{};
-        mutable std::vector<bool> breakBefore;
+        mutable std::unique_ptr<Made> made;
     };
 
-    const Line& made(const Entry& entry) const;
+    Made& made(const Entry& entry) const;
     int rowsOf(const Entry& entry) const;
-    template <class Lines> void replaceLines(Lines lines);
     void placeLines();
     QTextLayout& laidOut(const Entry& entry) const;
     void restart();
@@ -128,9 +136,12 @@ private:
 
     QFont m_font;
     double m_rowHeight = 1;
+    double m_columnWidth = 1;
+    qsizetype m_longestLength = 0;
     std::optional<MonospacedRowCounter> m_rowCounter;
     int m_width = 0;
     std::vector<Entry> m_entries;
+    MakeLine m_make;
     std::vector<qsizetype> m_starts;
     // The rows up to and including each line, valid for the first m_rowEndsValid lines.
     mutable std::vector<int> m_rowEnds;

@@ -47,6 +47,28 @@ SelectableOutputText::ConvertedLine converted(const StyledLine& line, const Form
     return result;
 }
 
+// What is known of a line before it is converted: its length as the conversion counts it and
+// whether it is printable ASCII, whose rows can often be told from its length.
+LazyLineLayout::DeferredLine measured(const StyledLine& line) {
+    LazyLineLayout::DeferredLine deferred;
+    deferred.printableAscii = true;
+    for (const StyledRun& run : line.runs) {
+        if (std::all_of(run.text.begin(), run.text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+            deferred.length += qsizetype(run.text.size());
+        } else {
+            deferred.printableAscii = false;
+            // Counted as the conversion counts it, invalid sequences included.
+            deferred.length += QString::fromStdString(run.text).size();
+        }
+    }
+    if (deferred.printableAscii && deferred.length > 0) {
+        const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
+                                       [](const StyledRun& run) { return !run.text.empty(); });
+        deferred.last = QLatin1Char(last->text.back());
+    }
+    return deferred;
+}
+
 // Beyond this many distinct styles (programs painting in many RGB colours) the formats are made
 // anew rather than kept.
 constexpr std::size_t maxCachedFormats = 4096;
@@ -118,7 +140,7 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     m_fontSize = inputs.fontSize;
     const Continuation kept = continuation(inputs.lines);
     if (kept.keep == 0) {
-        showDeferred(inputs.lines);
+        showDeferred(inputs);
     } else {
         std::vector<const std::vector<StyledRun>*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
                                                          m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
@@ -154,35 +176,26 @@ SelectableOutputText::Continuation SelectableOutputText::continuation(const Line
     return {};
 }
 
-void SelectableOutputText::showDeferred(const LineRange& lines) {
-    std::vector<StyledLine> source(lines.begin(), lines.end());
+void SelectableOutputText::showDeferred(const Inputs& inputs) {
     std::vector<LazyLineLayout::DeferredLine> deferred;
-    deferred.reserve(source.size());
+    deferred.reserve(inputs.lines.size());
+    for (const StyledLine& line : inputs.lines)
+        deferred.push_back(measured(line));
+    if (inputs.readLine) {
+        m_shown.clear();
+        m_deferred.clear();
+        setLines(std::move(deferred), [this, read = inputs.readLine](int index) {
+            return cachedLine(read(std::size_t(index))).second;
+        });
+        return;
+    }
+    std::vector<StyledLine> source(inputs.lines.begin(), inputs.lines.end());
     std::vector<const std::vector<StyledRun>*> shown;
     shown.reserve(source.size());
-    for (const StyledLine& line : source) {
-        LazyLineLayout::DeferredLine entry;
-        entry.printableAscii = true;
-        for (const StyledRun& run : line.runs) {
-            if (std::all_of(run.text.begin(), run.text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
-                entry.length += qsizetype(run.text.size());
-            } else {
-                entry.printableAscii = false;
-                // Counted as the conversion will count it, invalid sequences included.
-                entry.length += QString::fromStdString(run.text).size();
-            }
-        }
-        if (entry.printableAscii && entry.length > 0) {
-            const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
-                                           [](const StyledRun& run) { return !run.text.empty(); });
-            entry.last = QLatin1Char(last->text.back());
-        }
-        entry.make = [this, &line] { return cachedLine(line).second; };
-        deferred.push_back(std::move(entry));
+    for (const StyledLine& line : source)
         shown.push_back(&line.runs);
-    }
-    // The old copies go only once no line refers to them.
-    setLines(std::move(deferred));
+    setLines(std::move(deferred),
+             [this](int index) { return cachedLine(m_deferred[std::size_t(index)]).second; });
     m_deferred = std::move(source);
     m_shown = std::move(shown);
 }
@@ -259,7 +272,10 @@ int SelectableOutputText::heightForWidth(int width) const {
 }
 
 QSize SelectableOutputText::sizeHint() const {
-    const std::optional<QSizeF> size = sizeThatFits(width() > 0 ? std::optional<double>(width()) : std::nullopt);
+    // As wide as its longest line: the layouts around it measure their preferred size at their
+    // preferred width, and a long text measured at a narrower one (a header's, a widget's
+    // default) would have every line wrapped and counted there.
+    const std::optional<QSizeF> size = sizeThatFits(std::ceil(lines().unwrappedWidth()));
     return size ? size->toSize() : QSize(0, 0);
 }
 

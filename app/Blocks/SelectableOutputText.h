@@ -49,6 +49,10 @@ public:
         std::optional<BlockFindHighlights::OutputPosition> currentFind;
         std::function<void()> onInteractionEnded = [] {};
         std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
+        // Reads a line of `lines` again by its index, for as long as this view shows them; set
+        // where they no longer change (a finished block), so that lines shown afresh are read
+        // from their owner when first needed instead of being copied.
+        std::function<const StyledLine&(std::size_t)> readLine;
     };
 
     // One line converted for display: its text and the formats of its runs.
@@ -63,6 +67,7 @@ public:
     std::optional<QSizeF> sizeThatFits(std::optional<double> proposedWidth) const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The size at the width of its longest line.
     QSize sizeHint() const override;
 
     // The styles of one line's runs against a theme; runs with empty text add nothing.
@@ -104,7 +109,7 @@ private:
     Continuation continuation(const LineRange& lines) const;
     const CachedLine& cachedLine(const StyledLine& line);
     // The lines as they came, each converted when the text first needs it.
-    void showDeferred(const LineRange& lines);
+    void showDeferred(const Inputs& inputs);
     void dropUnshownLines();
     void applyFindHighlights(const Inputs& inputs);
 
@@ -115,9 +120,11 @@ private:
     // What lines are converted with.
     Theme m_theme;
     double m_fontSize = 13;
-    // Copies of the lines last shown afresh, for those not converted yet.
+    // Copies of the lines last shown afresh, for those not converted yet, unless they are read
+    // from their owner.
     std::vector<StyledLine> m_deferred;
-    // The runs of each shown line: the key of its m_lineCache entry, or its copy in m_deferred.
+    // The runs of each shown line, which a live update continues from: the key of its
+    // m_lineCache entry or its copy in m_deferred. None for lines read from their owner.
     std::vector<const std::vector<StyledRun>*> m_shown;
     QColor m_findColor;
     QColor m_currentFindColor;

@@ -218,8 +218,12 @@ QString joinedPlainText(const std::deque<StyledLine>& lines) {
     return texts.join(QLatin1Char('\n'));
 }
 
-TEST(SelectableOutputText, AFinishedLongBlockSelectsCopiesAndFindsAcrossItsWholeText) {
+// Lines kept as copies (a live block shown afresh) or read from the block (a finished one).
+class FinishedLongBlockTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FinishedLongBlockTest, SelectsCopiesAndFindsAcrossItsWholeText) {
     OutputTextHarness h;
+    h.readsLines = GetParam();
     const std::deque<StyledLine> lines = finishedBlockLines();
     const QString whole = joinedPlainText(lines);
     h.show(lines);
@@ -253,6 +257,9 @@ TEST(SelectableOutputText, AFinishedLongBlockSelectsCopiesAndFindsAcrossItsWhole
         found.push_back(whole.mid(highlight.range.location, highlight.range.length));
     EXPECT_EQ(found, (std::vector<QString>{QStringLiteral("\u00e9 \u2713"), QStringLiteral("9998"), QStringLiteral("9998")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, FinishedLongBlockTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "ReadFromTheBlock" : "Copied"); });
 
 // --- Find matches ---------------------------------------------------------------------------
 
