@@ -35,11 +35,13 @@ public:
         const bool handled = Base::notify(receiver, event);
         --m_depth;
         const auto slice = Clock::now() - start;
+        const auto cpu = threadCpuTime() - cpuStart;
         record(slice);
         if (slice > stallReportThreshold())
-            std::fprintf(stderr, "stall: %.1f ms delivering event type %d to %s\n",
-                         std::chrono::duration<double, std::milli>(slice).count(), type, receiverClass);
-        m_longestCpu = std::max(m_longestCpu, threadCpuTime() - cpuStart);
+            std::fprintf(stderr, "stall: %.1f ms (%.1f ms processor) delivering event type %d to %s\n",
+                         std::chrono::duration<double, std::milli>(slice).count(),
+                         std::chrono::duration<double, std::milli>(cpu).count(), type, receiverClass);
+        m_longestCpu = std::max(m_longestCpu, cpu);
         return handled;
     }
 

@@ -1,7 +1,7 @@
 // A divider drag over a pane tab of 32 panes (four columns of eight), per pointer event: the
-// tree operation, the relayout of the area and an offscreen repaint. Beside it, nested
-// QSplitters holding the same cards in the same layout, resized by the same steps and repainted
-// the same way.
+// tree operation, the relayout of the area and an offscreen repaint, with the application's own
+// pane cards (face, header, frame and focus ring shadow). Beside it, nested QSplitters holding
+// the same cards in the same layout, resized by the same steps and repainted the same way.
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -17,7 +17,8 @@
 #include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneNodeView.h"
 #include "PaneViews/PaneTreeView.h"
-#include "PaneViews/PlainPaneCard.h"
+#include "PaneViews/PaneCardMounts.h"
+#include "PaneViews/PaneContainerView.h"
 #include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 
@@ -37,6 +38,11 @@ void ensureApplication() {
 int dragOffset(std::int64_t step) {
     const int phase = int(step % 100);
     return (phase < 50 ? phase : 100 - phase) * 8 - 200;
+}
+
+// The cards the application's pane area makes, with nothing mounted by other features.
+PaneCardFactory applicationCards(AppModel& app) {
+    return PaneContainerView::factory(app, std::make_shared<PaneCardMounts>());
 }
 
 PaneNode gridTree() {
@@ -71,7 +77,7 @@ void paneTreeDividerDrag(benchmark::State& state) {
                              {},
                              {},
                              {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
-    PaneTreeView view(app, workspace, PlainPaneCard::factory(app));
+    PaneTreeView view(app, workspace, applicationCards(app));
     view.resize(area);
     view.show();
     QApplication::processEvents();
@@ -105,7 +111,7 @@ void nestedSplitterResize(benchmark::State& state) {
                              {},
                              {{Uuid::random(), std::nullopt, tree, tree.leafIds().front(), {}}}});
     PaneDragController controller;
-    const PaneCardFactory makeCard = PlainPaneCard::factory(app);
+    const PaneCardFactory makeCard = applicationCards(app);
     QSplitter root(Qt::Horizontal);
     root.setHandleWidth(2);
     const std::vector<PaneLeaf> leaves = tree.leaves();

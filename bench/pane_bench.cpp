@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -87,6 +88,8 @@ struct BlocksPane {
     BlocksPane() {
         view.resize(paneSize());
         view.show();
+        // The window's first paint is the pane's opening, not the command's.
+        bench::spinUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); });
         session.start(std::nullopt, {}, {});
         bench::spinUntil([&] { return session.isShellRunning() && view.composer() != nullptr; });
         bench::spinUntil([&] { return session.columns() > 2; });

@@ -310,6 +310,12 @@ void BlockView::applyOutput(const Block& block) {
     }
     text.onInteractionEnded = m_inputs.onOutputInteraction;
     text.onSelectionTrackingChanged = m_inputs.onSelectionTrackingChanged;
+    if (m_inputs.finishedBlock && !m_inputs.isLive)
+        text.readLine = [block = m_inputs.finishedBlock, dropped](std::size_t index) -> const StyledLine& {
+            static const StyledLine gone;
+            const Block* now = block();
+            return now && dropped + index < now->outputLines.size() ? now->outputLines[dropped + index] : gone;
+        };
     m_output->apply(text);
 }
 

@@ -47,6 +47,9 @@ public:
         std::function<void()> onOutputInteraction = [] {};
         std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
         std::function<void(BlockAction)> onAction = [](BlockAction) {};
+        // The block as it is now (null once it is gone), for a finished block: its output is
+        // read from there when first shown rather than copied.
+        std::function<const Block*()> finishedBlock;
     };
 
     // The most lines a live block shows.

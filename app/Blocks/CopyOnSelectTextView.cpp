@@ -88,6 +88,12 @@ void CopyOnSelectTextView::setLines(std::vector<Line> lines) {
     contentChanged();
 }
 
+void CopyOnSelectTextView::setLines(std::vector<LazyLineLayout::DeferredLine> lines, LazyLineLayout::MakeLine make) {
+    setHoveredLink(std::nullopt);
+    m_lines.setLines(std::move(lines), std::move(make));
+    contentChanged();
+}
+
 void CopyOnSelectTextView::spliceLines(int dropFront, int keep, std::vector<Line> appended) {
     setHoveredLink(std::nullopt);
     m_lines.splice(dropFront, keep, std::move(appended));
@@ -95,10 +101,16 @@ void CopyOnSelectTextView::spliceLines(int dropFront, int keep, std::vector<Line
 }
 
 void CopyOnSelectTextView::contentChanged() {
-    m_text = m_lines.joinedText();
+    m_text.reset();
     m_selection = {};
     updateGeometry();
     update();
+}
+
+const QString& CopyOnSelectTextView::text() const {
+    if (!m_text)
+        m_text = m_lines.joinedText();
+    return *m_text;
 }
 
 void CopyOnSelectTextView::setTextFont(const QFont& font) {
@@ -115,7 +127,7 @@ double CopyOnSelectTextView::heightAtWidth(int width) const {
 }
 
 void CopyOnSelectTextView::setSelectedRange(Range range) {
-    const qsizetype length = m_text.size();
+    const qsizetype length = textLength();
     range.location = std::clamp<qsizetype>(range.location, 0, length);
     range.length = std::clamp<qsizetype>(range.length, 0, length - range.location);
     if (range == m_selection)
@@ -196,18 +208,18 @@ void CopyOnSelectTextView::resizeEvent(QResizeEvent* event) {
 
 qsizetype CopyOnSelectTextView::positionAt(const QPointF& point) const {
     layOutAtWidth();
-    return std::clamp<qsizetype>(m_lines.positionAt(point), 0, m_text.size());
+    return std::clamp<qsizetype>(m_lines.positionAt(point), 0, textLength());
 }
 
 CopyOnSelectTextView::Range CopyOnSelectTextView::expanded(qsizetype position, Granularity granularity) const {
-    if (granularity == Granularity::character || m_text.isEmpty())
+    if (granularity == Granularity::character || textLength() == 0)
         return {position, 0};
     const int index = m_lines.lineContaining(position);
     const qsizetype start = m_lines.lineStart(index);
     const QString& line = m_lines.lineText(index);
     if (granularity == Granularity::paragraph) {
         // The line with its line feed; the last line has none.
-        const qsizetype end = std::min<qsizetype>(start + line.size() + 1, m_text.size());
+        const qsizetype end = std::min<qsizetype>(start + line.size() + 1, textLength());
         return {start, end - start};
     }
     if (line.isEmpty())
@@ -224,7 +236,7 @@ CopyOnSelectTextView::Range CopyOnSelectTextView::expanded(qsizetype position, G
 }
 
 std::optional<CopyOnSelectTextView::Link> CopyOnSelectTextView::linkAt(const QPointF& point) const {
-    if (m_text.isEmpty())
+    if (textLength() == 0)
         return std::nullopt;
     layOutAtWidth();
     const int index = m_lines.lineAt(point.y());
@@ -453,7 +465,7 @@ void CopyOnSelectTextView::cancelSelectionGesture() {
 void CopyOnSelectTextView::copySelectionToClipboard() {
     if (m_selection.length <= 0)
         return;
-    onCopy(m_text.mid(m_selection.location, m_selection.length));
+    onCopy(m_lines.textIn(m_selection.location, m_selection.length));
 }
 
 void CopyOnSelectTextView::contextMenuEvent(QContextMenuEvent* event) { event->ignore(); }

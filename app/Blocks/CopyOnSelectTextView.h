@@ -66,11 +66,14 @@ public:
     // Replaces the text with lines joined by single line feeds. Drops the hovered link and the
     // selection; the selection is the caller's to restore.
     void setLines(std::vector<Line> lines);
+    void setLines(std::vector<LazyLineLayout::DeferredLine> lines, LazyLineLayout::MakeLine make);
     // Changes the text in place, keeping the layouts of the kept lines: keeps lines dropFront to
     // dropFront + keep − 1, drops the others and appends `appended`. Drops the hovered link and
     // the selection, as setLines does.
     void spliceLines(int dropFront, int keep, std::vector<Line> appended);
-    const QString& text() const { return m_text; }
+    // Joined when first asked after a change: the view itself reads only the lines it needs.
+    const QString& text() const;
+    qsizetype textLength() const { return m_lines.textLength(); }
     const LazyLineLayout& lines() const { return m_lines; }
     void setTextFont(const QFont& font);
     // Below 1: everything the view draws shows faded.
@@ -148,7 +151,7 @@ private:
 
     // Mutable: measuring for a layout's height-for-width question moves it to another width.
     mutable LazyLineLayout m_lines;
-    QString m_text;
+    mutable std::optional<QString> m_text;
     Range m_selection;
     std::vector<Highlight> m_findHighlights;
     QColor m_selectionColor;

@@ -18,14 +18,17 @@ LazyLineLayout::~LazyLineLayout() = default;
 void LazyLineLayout::setFont(const QFont& font) {
     m_font = font;
     m_rowHeight = std::max(1.0, QFontMetricsF(font).lineSpacing());
+    m_columnWidth = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
     m_rowCounter.emplace(font);
     restart();
 }
 
 void LazyLineLayout::restart() {
     for (Entry& entry : m_entries) {
-        entry.layout.reset();
-        entry.layoutWidth = -1;
+        if (entry.made) {
+            entry.made->layout.reset();
+            entry.made->layoutWidth = -1;
+        }
         entry.rowsAt = {};
     }
     m_rowEndsValid = 0;
@@ -34,15 +37,31 @@ void LazyLineLayout::restart() {
 void LazyLineLayout::setLines(std::vector<Line> lines) {
     m_entries.clear();
     m_entries.reserve(lines.size());
-    m_starts.clear();
-    m_starts.reserve(lines.size());
-    qsizetype start = 0;
-    for (Line& line : lines) {
-        m_starts.push_back(start);
-        start += line.text.size() + 1;
+    for (Line& line : lines)
         m_entries.emplace_back(std::move(line));
-    }
+    placeLines();
     m_rowEndsValid = 0;
+}
+
+void LazyLineLayout::setLines(std::vector<DeferredLine> lines, MakeLine make) {
+    m_entries.clear();
+    m_entries.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        m_entries.emplace_back(lines[i], int(i));
+    m_make = std::move(make);
+    placeLines();
+    m_rowEndsValid = 0;
+}
+
+void LazyLineLayout::placeLines() {
+    m_starts.resize(m_entries.size());
+    m_longestLength = 0;
+    qsizetype start = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_starts[i] = start;
+        start += m_entries[i].length + 1;
+        m_longestLength = std::max(m_longestLength, m_entries[i].length);
+    }
 }
 
 void LazyLineLayout::splice(int dropFront, int keep, std::vector<Line> appended) {
@@ -50,12 +69,7 @@ void LazyLineLayout::splice(int dropFront, int keep, std::vector<Line> appended)
     m_entries.erase(m_entries.begin(), m_entries.begin() + dropFront);
     for (Line& line : appended)
         m_entries.emplace_back(std::move(line));
-    m_starts.resize(m_entries.size());
-    qsizetype start = 0;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        m_starts[i] = start;
-        start += m_entries[i].line.text.size() + 1;
-    }
+    placeLines();
     m_rowEndsValid = dropFront > 0 ? 0 : std::min(m_rowEndsValid, std::size_t(keep));
 }
 
@@ -64,15 +78,25 @@ int LazyLineLayout::lineContaining(qsizetype position) const {
     return std::max(0, int(after - m_starts.begin()) - 1);
 }
 
-QString LazyLineLayout::joinedText() const {
+QString LazyLineLayout::joinedText() const { return textIn(0, textLength()); }
+
+qsizetype LazyLineLayout::textLength() const {
+    return m_entries.empty() ? 0 : m_starts.back() + m_entries.back().length;
+}
+
+QString LazyLineLayout::textIn(qsizetype location, qsizetype length) const {
     QString text;
-    if (m_entries.empty())
+    const qsizetype end = std::min(location + length, textLength());
+    if (m_entries.empty() || location >= end)
         return text;
-    text.reserve(m_starts.back() + m_entries.back().line.text.size());
-    for (const Entry& entry : m_entries) {
-        if (&entry != &m_entries.front())
+    text.reserve(end - location);
+    for (int i = lineContaining(location); i < lineCount() && m_starts[std::size_t(i)] < end; ++i) {
+        const qsizetype start = m_starts[std::size_t(i)];
+        const qsizetype lineEnd = start + m_entries[std::size_t(i)].length;
+        const qsizetype from = std::max<qsizetype>(location - start, 0);
+        text += QStringView(lineText(i)).mid(from, std::min(end, lineEnd) - start - from);
+        if (end > lineEnd)
             text += QLatin1Char('\n');
-        text += entry.line.text;
     }
     return text;
 }
@@ -84,19 +108,26 @@ void LazyLineLayout::setWidth(int width) {
     m_rowEndsValid = 0;
 }
 
+LazyLineLayout::Made& LazyLineLayout::made(const Entry& entry) const {
+    if (!entry.made)
+        entry.made = std::make_unique<Made>(m_make(entry.index));
+    return *entry.made;
+}
+
 QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
-    if (!entry.layout) {
-        entry.layout = std::make_unique<QTextLayout>(entry.line.text, m_font);
-        entry.layout->setFormats(entry.line.formats);
+    Made& made = this->made(entry);
+    if (!made.layout) {
+        made.layout = std::make_unique<QTextLayout>(made.line.text, m_font);
+        made.layout->setFormats(made.line.formats);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        entry.layout->setTextOption(option);
-        entry.layout->setCacheEnabled(true);
-        entry.layoutWidth = -1;
+        made.layout->setTextOption(option);
+        made.layout->setCacheEnabled(true);
+        made.layoutWidth = -1;
     }
-    if (entry.layoutWidth != m_width) {
+    if (made.layoutWidth != m_width) {
         ++m_layoutCount;
-        QTextLayout& layout = *entry.layout;
+        QTextLayout& layout = *made.layout;
         layout.beginLayout();
         for (int row = 0;; ++row) {
             QTextLine line = layout.createLine();
@@ -106,9 +137,9 @@ QTextLayout& LazyLineLayout::laidOut(const Entry& entry) const {
             line.setPosition(QPointF(0, row * m_rowHeight));
         }
         layout.endLayout();
-        entry.layoutWidth = m_width;
+        made.layoutWidth = m_width;
     }
-    return *entry.layout;
+    return *made.layout;
 }
 
 int LazyLineLayout::rowsOf(const Entry& entry) const {
@@ -116,7 +147,14 @@ int LazyLineLayout::rowsOf(const Entry& entry) const {
     if (const auto found = std::find_if(known.begin(), known.end(), [&](const RowsAtWidth& at) { return at.width == m_width; });
         found != known.end())
         return found->rows;
-    const std::optional<int> counted = m_rowCounter->rows(entry.line.text, m_width, entry.breakBefore);
+    // A line not made yet is made only when its length does not tell its rows.
+    std::optional<int> counted;
+    if (!entry.made && entry.printableAscii && m_rowCounter->fitsOneRow(entry.length, entry.last, m_width)) {
+        counted = 1;
+    } else {
+        Made& line = made(entry);
+        counted = m_rowCounter->rows(line.line.text, m_width, line.breakBefore);
+    }
     std::rotate(known.begin(), known.end() - 1, known.end()); // the oldest width goes
     known.front() = {m_width, counted ? *counted : std::max(1, laidOut(entry).lineCount())};
     return known.front().rows;

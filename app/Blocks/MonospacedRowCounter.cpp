@@ -58,15 +58,21 @@ std::optional<bool> MonospacedRowCounter::fits(std::int64_t advance, QChar last,
     return std::nullopt;
 }
 
+bool MonospacedRowCounter::fitsOneRow(qsizetype length, QChar last, int width) const {
+    if (length == 0)
+        return true;
+    return m_advance && isPrintable(last) && fits(length * *m_advance, last, std::int64_t(width) * unitsPerPixel) == true;
+}
+
 std::optional<int> MonospacedRowCounter::rows(const QString& text, int width,
                                               std::vector<bool>& breakBefore) const {
     if (!m_advance || !std::all_of(text.begin(), text.end(), isPrintable))
         return std::nullopt;
     if (text.isEmpty())
         return 1;
-    const std::int64_t limit = std::int64_t(width) * unitsPerPixel;
-    if (fits(text.size() * *m_advance, text.back(), limit) == true)
+    if (fitsOneRow(text.size(), text.back(), width))
         return 1;
+    const std::int64_t limit = std::int64_t(width) * unitsPerPixel;
 
     if (breakBefore.empty()) {
         breakBefore.assign(std::size_t(text.size()) + 1, false);

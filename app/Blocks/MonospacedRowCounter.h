@@ -24,6 +24,10 @@ public:
     // keeps the text's break opportunities for the next width; empty until they are needed.
     std::optional<int> rows(const QString& text, int width, std::vector<bool>& breakBefore) const;
 
+    // Whether a line of printable ASCII of that length, ending in `last`, surely takes one row:
+    // told from its length alone.
+    bool fitsOneRow(qsizetype length, QChar last, int width) const;
+
 private:
     // Where the row starting at `from` ends: the start of the next row.
     std::optional<qsizetype> rowEnd(const QString& text, qsizetype from, std::int64_t width,

@@ -5,6 +5,7 @@
 
 #include <QtGui/QFontDatabase>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -44,6 +45,28 @@ SelectableOutputText::ConvertedLine converted(const StyledLine& line, const Form
         result.text += text;
     }
     return result;
+}
+
+// What is known of a line before it is converted: its length as the conversion counts it and
+// whether it is printable ASCII, whose rows can often be told from its length.
+LazyLineLayout::DeferredLine measured(const StyledLine& line) {
+    LazyLineLayout::DeferredLine deferred;
+    deferred.printableAscii = true;
+    for (const StyledRun& run : line.runs) {
+        if (std::all_of(run.text.begin(), run.text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; })) {
+            deferred.length += qsizetype(run.text.size());
+        } else {
+            deferred.printableAscii = false;
+            // Counted as the conversion counts it, invalid sequences included.
+            deferred.length += QString::fromStdString(run.text).size();
+        }
+    }
+    if (deferred.printableAscii && deferred.length > 0) {
+        const auto last = std::find_if(line.runs.rbegin(), line.runs.rend(),
+                                       [](const StyledRun& run) { return !run.text.empty(); });
+        deferred.last = QLatin1Char(last->text.back());
+    }
+    return deferred;
 }
 
 // Beyond this many distinct styles (programs painting in many RGB colours) the formats are made
@@ -113,26 +136,29 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     font.setPointSizeF(inputs.fontSize);
     setTextFont(font);
 
+    m_theme = inputs.theme;
+    m_fontSize = inputs.fontSize;
     const Continuation kept = continuation(inputs.lines);
-    std::vector<const CachedLine*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
-                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
-    shown.reserve(inputs.lines.size());
-    std::vector<ConvertedLine> appended;
-    appended.reserve(inputs.lines.size() - kept.keep);
-    for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
-        const CachedLine& cached = cachedLine(*line, inputs.theme, inputs.fontSize);
-        shown.push_back(&cached);
-        appended.push_back(cached.second);
-    }
-    if (kept.keep == 0)
-        setLines(std::move(appended));
-    else
+    if (kept.keep == 0) {
+        showDeferred(inputs);
+    } else {
+        std::vector<const std::vector<StyledRun>*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
+                                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
+        shown.reserve(inputs.lines.size());
+        std::vector<ConvertedLine> appended;
+        appended.reserve(inputs.lines.size() - kept.keep);
+        for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
+            const CachedLine& cached = cachedLine(*line);
+            shown.push_back(&cached.first);
+            appended.push_back(cached.second);
+        }
         spliceLines(int(kept.dropFront), int(kept.keep), std::move(appended));
-    m_shown = std::move(shown);
+        m_shown = std::move(shown);
+    }
     dropUnshownLines();
 
     if (remembered.length > 0) {
-        const qsizetype length = text().size();
+        const qsizetype length = textLength();
         const qsizetype location = std::min(remembered.location, length);
         setSelectedRange({location, std::min(remembered.length, length - location)});
     }
@@ -142,7 +168,7 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
 SelectableOutputText::Continuation SelectableOutputText::continuation(const LineRange& lines) const {
     for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift); ++shift) {
         std::size_t keep = 0;
-        while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep]->first == lines[keep].runs)
+        while (shift + keep < m_shown.size() && keep < lines.size() && *m_shown[shift + keep] == lines[keep].runs)
             ++keep;
         if (keep > 0)
             return {shift, keep};
@@ -150,8 +176,31 @@ SelectableOutputText::Continuation SelectableOutputText::continuation(const Line
     return {};
 }
 
-const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const StyledLine& line, const Theme& theme,
-                                                                         double fontSize) {
+void SelectableOutputText::showDeferred(const Inputs& inputs) {
+    std::vector<LazyLineLayout::DeferredLine> deferred;
+    deferred.reserve(inputs.lines.size());
+    for (const StyledLine& line : inputs.lines)
+        deferred.push_back(measured(line));
+    if (inputs.readLine) {
+        m_shown.clear();
+        m_deferred.clear();
+        setLines(std::move(deferred), [this, read = inputs.readLine](int index) {
+            return cachedLine(read(std::size_t(index))).second;
+        });
+        return;
+    }
+    std::vector<StyledLine> source(inputs.lines.begin(), inputs.lines.end());
+    std::vector<const std::vector<StyledRun>*> shown;
+    shown.reserve(source.size());
+    for (const StyledLine& line : source)
+        shown.push_back(&line.runs);
+    setLines(std::move(deferred),
+             [this](int index) { return cachedLine(m_deferred[std::size_t(index)]).second; });
+    m_deferred = std::move(source);
+    m_shown = std::move(shown);
+}
+
+const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const StyledLine& line) {
     auto found = m_lineCache.find(line.runs);
     if (found != m_lineCache.end())
         return *found;
@@ -159,7 +208,7 @@ const SelectableOutputText::CachedLine& SelectableOutputText::cachedLine(const S
     ConvertedLine convertedLine = converted(line, [&](const StyledRun& run) {
         auto format = m_formats.find(run.style);
         if (format == m_formats.end())
-            format = m_formats.emplace(run.style, StyledTextFormat::attributed(run, theme, fontSize, true)).first;
+            format = m_formats.emplace(run.style, StyledTextFormat::attributed(run, m_theme, m_fontSize, true)).first;
         return format->second;
     });
     return *m_lineCache.emplace(line.runs, std::move(convertedLine)).first;
@@ -170,8 +219,8 @@ void SelectableOutputText::dropUnshownLines() {
     // per update.
     if (m_lineCache.size() <= 2 * m_shown.size() + maxShift)
         return;
-    const std::unordered_set<const CachedLine*> shown(m_shown.begin(), m_shown.end());
-    std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry); });
+    const std::unordered_set<const std::vector<StyledRun>*> shown(m_shown.begin(), m_shown.end());
+    std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry.first); });
 }
 
 void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
@@ -183,7 +232,7 @@ void SelectableOutputText::applyFindHighlights(const Inputs& inputs) {
     m_findSignature = std::move(signature);
 
     std::vector<Highlight> highlights;
-    const qsizetype length = text().size();
+    const qsizetype length = textLength();
     const auto lineCount = std::int64_t(std::min(inputs.lines.size(), std::size_t(lines().lineCount())));
     const auto add = [&](std::int64_t line, const TerminalFindRange& range, const QColor& color) {
         if (line < 0 || line >= lineCount)
@@ -223,7 +272,10 @@ int SelectableOutputText::heightForWidth(int width) const {
 }
 
 QSize SelectableOutputText::sizeHint() const {
-    const std::optional<QSizeF> size = sizeThatFits(width() > 0 ? std::optional<double>(width()) : std::nullopt);
+    // As wide as its longest line: the layouts around it measure their preferred size at their
+    // preferred width, and a long text measured at a narrower one (a header's, a widget's
+    // default) would have every line wrapped and counted there.
+    const std::optional<QSizeF> size = sizeThatFits(std::ceil(lines().unwrappedWidth()));
     return size ? size->toSize() : QSize(0, 0);
 }
 

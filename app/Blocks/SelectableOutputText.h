@@ -24,7 +24,8 @@ namespace kelvra {
 // rebuilds the text only when the line count, the content generation, the font size or the theme
 // changed, and then converts only lines it has not converted before (lines are cached by their
 // runs, so equal lines share one entry, and each style's format is made once); lines that continue
-// the shown ones keep their layouts; find matches are painted over the text; the height for a
+// the shown ones keep their layouts; lines shown afresh (a finished block of thousands) are kept
+// as they came and converted only when drawn, hit or read; find matches are painted over the text; the height for a
 // width is measured once per whole-point width until the next rebuild. Nothing is rebuilt or
 // repainted while a selection drag is in progress: the first update after it catches up. Created
 // and updated by the block view; main thread only.
@@ -48,6 +49,10 @@ public:
         std::optional<BlockFindHighlights::OutputPosition> currentFind;
         std::function<void()> onInteractionEnded = [] {};
         std::function<void(bool)> onSelectionTrackingChanged = [](bool) {};
+        // Reads a line of `lines` again by its index, for as long as this view shows them; set
+        // where they no longer change (a finished block), so that lines shown afresh are read
+        // from their owner when first needed instead of being copied.
+        std::function<const StyledLine&(std::size_t)> readLine;
     };
 
     // One line converted for display: its text and the formats of its runs.
@@ -62,6 +67,7 @@ public:
     std::optional<QSizeF> sizeThatFits(std::optional<double> proposedWidth) const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // The size at the width of its longest line.
     QSize sizeHint() const override;
 
     // The styles of one line's runs against a theme; runs with empty text add nothing.
@@ -101,7 +107,9 @@ private:
     // The fewest shown lines to drop at the front after which the shown lines continue into the
     // new ones (a live block's window moved on or its last lines changed), and how many continue.
     Continuation continuation(const LineRange& lines) const;
-    const CachedLine& cachedLine(const StyledLine& line, const Theme& theme, double fontSize);
+    const CachedLine& cachedLine(const StyledLine& line);
+    // The lines as they came, each converted when the text first needs it.
+    void showDeferred(const Inputs& inputs);
     void dropUnshownLines();
     void applyFindHighlights(const Inputs& inputs);
 
@@ -109,8 +117,15 @@ private:
     std::optional<FindSignature> m_findSignature;
     LineCache m_lineCache;
     std::unordered_map<TextStyle, QTextCharFormat, StyleHash> m_formats;
-    // The shown lines, as entries of m_lineCache: equal lines are the same entry.
-    std::vector<const CachedLine*> m_shown;
+    // What lines are converted with.
+    Theme m_theme;
+    double m_fontSize = 13;
+    // Copies of the lines last shown afresh, for those not converted yet, unless they are read
+    // from their owner.
+    std::vector<StyledLine> m_deferred;
+    // The runs of each shown line, which a live update continues from: the key of its
+    // m_lineCache entry or its copy in m_deferred. None for lines read from their owner.
+    std::vector<const std::vector<StyledRun>*> m_shown;
     QColor m_findColor;
     QColor m_currentFindColor;
     mutable std::map<int, int> m_heightByWidth;

@@ -1,5 +1,7 @@
 #include "DesignSystem/CardSurface.h"
 
+#include "DesignSystem/NineSlice.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -48,31 +50,9 @@ void CardSurface::paint(QPainter& painter, const QRect& bounds, double cornerRad
         paintPath(painter, bounds, cornerRadius, fill, border);
         return;
     }
-    const int px = int(dpr);
-    const int middleWidth = bounds.width() - 2 * c;
-    const int middleHeight = bounds.height() - 2 * c;
-    const int left = bounds.left();
-    const int top = bounds.top();
-    const int right = left + c + middleWidth;
-    const int bottom = top + c + middleHeight;
-    const int far = (c + 1) * px; // where the far corners start in the image
-    const auto slice = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
-        painter.drawImage(QRect(x, y, w, h), m_slices, QRect(sx, sy, sw, sh));
-    };
-    const int cp = c * px;
-    slice(left, top, c, c, 0, 0, cp, cp);
-    slice(right, top, c, c, far, 0, cp, cp);
-    slice(left, bottom, c, c, 0, far, cp, cp);
-    slice(right, bottom, c, c, far, far, cp, cp);
-    slice(left + c, top, middleWidth, c, cp, 0, px, cp);
-    slice(left + c, bottom, middleWidth, c, cp, far, px, cp);
-    slice(left, top + c, c, middleHeight, 0, cp, cp, px);
-    slice(right, top + c, c, middleHeight, far, cp, cp, px);
-    const QRect inside(left + c, top + c, middleWidth, middleHeight);
-    if (fill.alpha() == 255)
-        painter.fillRect(inside, fill);
-    else
-        slice(inside.left(), inside.top(), inside.width(), inside.height(), cp, cp, px, px);
+    // The middle is the fill alone: filled, not stretched from the slices.
+    drawNineSlice(painter, bounds, m_slices, c, false);
+    painter.fillRect(bounds.adjusted(c, c, -c, -c), fill);
 }
 
 } // namespace kelvra

@@ -1,5 +1,7 @@
 #include "DesignSystem/ShadowCache.h"
 
+#include "DesignSystem/NineSlice.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -95,18 +97,24 @@ QImage ShadowCache::tinted(const QImage& alpha, const QColor& color) const {
 
 QImage ShadowCache::roundedRectShadow(const QSizeF& size, double cornerRadius, double blurRadius,
                                       const QColor& color, double devicePixelRatio) {
+    return blurredRoundedRect(size, cornerRadius, blurRadius, color, devicePixelRatio,
+                              reach(blurRadius * devicePixelRatio));
+}
+
+QImage ShadowCache::blurredRoundedRect(const QSizeF& size, double cornerRadius, double blurRadius, const QColor& color,
+                                       double devicePixelRatio, int pad) {
     const QSize pixels(static_cast<int>(std::ceil(size.width() * devicePixelRatio)),
                        static_cast<int>(std::ceil(size.height() * devicePixelRatio)));
-    const QString key = QStringLiteral("rr:%1x%2:%3:%4:%5:%6")
+    const QString key = QStringLiteral("rr:%1x%2:%3:%4:%5:%6:%7")
                             .arg(pixels.width())
                             .arg(pixels.height())
                             .arg(cornerRadius * devicePixelRatio, 0, 'f', 2)
                             .arg(blurRadius * devicePixelRatio, 0, 'f', 2)
                             .arg(colorKey(color))
-                            .arg(devicePixelRatio);
+                            .arg(devicePixelRatio)
+                            .arg(pad);
     if (const QImage* cached = m_cache.object(key))
         return *cached;
-    const int pad = reach(blurRadius * devicePixelRatio);
     QImage alpha(pixels + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
     alpha.fill(0);
     {
@@ -129,9 +137,25 @@ void ShadowCache::drawRoundedRect(QPainter& painter, const QRectF& shape, double
     if (shadow.color.alpha() == 0 || shape.isEmpty())
         return;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QRectF placed = shape.translated(shadow.offset);
+    // A shape on whole points is blurred once at the smallest size whose middle row and column
+    // lie beyond the corners' reach, and stretched: resizing it blurs nothing again.
+    const int pad = static_cast<int>(std::ceil(reach(shadow.blurRadius * dpr) / dpr)); // points
+    const int corner = static_cast<int>(std::ceil(std::max(cornerRadius, 0.0))) + pad;
+    const QRect whole = placed.toRect();
+    if (QRectF(whole) == placed && dpr == std::floor(dpr) && whole.width() > 2 * corner &&
+        whole.height() > 2 * corner) {
+        const int side = 2 * corner + 1;
+        const QImage slices = blurredRoundedRect(QSizeF(side, side), cornerRadius, shadow.blurRadius, shadow.color,
+                                                 dpr, pad * static_cast<int>(dpr));
+        // The middle lies wholly inside the shape beyond the blur's reach: the plain colour.
+        drawNineSlice(painter, whole.adjusted(-pad, -pad, pad, pad), slices, corner + pad, false);
+        painter.fillRect(whole.adjusted(corner, corner, -corner, -corner), shadow.color);
+        return;
+    }
     const QImage image = roundedRectShadow(shape.size(), cornerRadius, shadow.blurRadius, shadow.color, dpr);
-    const double pad = reach(shadow.blurRadius * dpr) / dpr;
-    painter.drawImage(shape.topLeft() + shadow.offset - QPointF(pad, pad), image);
+    const double reachPoints = reach(shadow.blurRadius * dpr) / dpr;
+    painter.drawImage(placed.topLeft() - QPointF(reachPoints, reachPoints), image);
 }
 
 void ShadowCache::drawImageGlow(QPainter& painter, const QImage& image, const QPointF& topLeft,

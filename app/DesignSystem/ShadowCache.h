@@ -26,7 +26,8 @@ class ShadowCache final {
 public:
     static ShadowCache& instance();
 
-    // Draws the shadow of a rounded rectangle (a circle when the radius is half its side).
+    // Draws the shadow of a rounded rectangle (a circle when the radius is half its side). One on
+    // whole points is blurred once per radius, blur and colour, whatever its size.
     void drawRoundedRect(QPainter& painter, const QRectF& shape, double cornerRadius, const ShadowSpec& shadow);
     // Draws a blurred copy of an image's alpha, tinted with the shadow colour, at `topLeft`.
     // `key` names the image's content so the blur is reused.
@@ -49,6 +50,9 @@ public:
 private:
     ShadowCache();
     QImage tinted(const QImage& alpha, const QColor& color) const;
+    // The shape padded by `pad` pixels on every side.
+    QImage blurredRoundedRect(const QSizeF& size, double cornerRadius, double blurRadius, const QColor& color,
+                              double devicePixelRatio, int pad);
 
     QCache<QString, QImage> m_cache;
 };

@@ -171,8 +171,8 @@ void PaneContainerView::resizeEvent(QResizeEvent*) {
 
 void PaneContainerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(cardShape(QRectF(rect())), m_model.app().theme().background.toQColor());
+    // The frame draws the rim over the face.
+    m_face.paint(painter, rect(), cornerRadius, m_model.app().theme().background.toQColor(), Qt::transparent);
 }
 
 void PaneContainerView::observeTap(QEvent* event) {
@@ -291,12 +291,15 @@ void PaneCardFrame::paintEvent(QPaintEvent*) {
     corners.addRect(bounds);
     painter.fillPath(corners.subtracted(shape), theme.background.toQColor());
 
+    // The dimming layers fill the whole card at every repaint: sliced faces, not paths.
     const double dim = m_inactive.value();
     if (dim > 0)
-        painter.fillPath(shape, theme.background.withOpacity(dim).toQColor());
+        m_inactiveFace.paint(painter, rect(), PaneContainerView::cornerRadius,
+                             theme.background.withOpacity(dim).toQColor(), Qt::transparent);
     const double dragged = m_dragged.value();
     if (dragged > 0)
-        painter.fillPath(shape, theme.background.withOpacity(dragged).toQColor());
+        m_draggedFace.paint(painter, rect(), PaneContainerView::cornerRadius,
+                            theme.background.withOpacity(dragged).toQColor(), Qt::transparent);
 
     const QRectF rim = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);

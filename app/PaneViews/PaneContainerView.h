@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "DesignSystem/CardSurface.h"
 #include "DesignSystem/SpringValue.h"
 #include "PaneViews/PaneCardModel.h"
 #include "PaneViews/PaneViewContext.h"
@@ -65,6 +66,7 @@ private:
     bool m_hasChoice = false;
     PaneCardFrame* m_frame = nullptr;
     std::optional<QPointF> m_tapStart;
+    CardSurface m_face;
 };
 
 // What the card lays over itself, and the ring's shadow under it. Over the card (as its child,
@@ -98,6 +100,8 @@ private:
     SpringValue m_inactive;
     SpringValue m_dragged;
     SpringValue m_ring;
+    CardSurface m_inactiveFace;
+    CardSurface m_draggedFace;
 };
 
 } // namespace kelvra

@@ -225,6 +225,12 @@ BlockView::Inputs TerminalBlockList::inputsFor(const Block& block, bool live) {
             m_followingEnd = false;
     };
     const Uuid id = block.id;
+    if (!live)
+        inputs.finishedBlock = [this, id]() -> const Block* {
+            const std::vector<Block>& blocks = m_session.blocks();
+            const auto it = std::find_if(blocks.rbegin(), blocks.rend(), [&](const Block& b) { return b.id == id; });
+            return it == blocks.rend() ? nullptr : &*it;
+        };
     inputs.onAction = [this, id, live](BlockView::BlockAction action) {
         if (live) {
             if (const std::optional<Block>& current = m_session.currentBlock())
@@ -248,8 +254,16 @@ void TerminalBlockList::applyBlock(BlockView* view, const Block& block, bool liv
     view->apply(block, inputs);
 }
 
-BlockView* TerminalBlockList::makeView(const Block& block) {
+BlockView* TerminalBlockList::newBlockView() {
     auto* view = new BlockView(m_content);
+    // At the list's width from the start: laid out first at a widget's default width, a long
+    // output would have every line wrapped and measured there.
+    view->resize(m_content->width(), view->height());
+    return view;
+}
+
+BlockView* TerminalBlockList::makeView(const Block& block) {
+    BlockView* view = newBlockView();
     applyBlock(view, block, false);
     return view;
 }
@@ -264,11 +278,14 @@ int TerminalBlockList::estimatedHeight(const Block& block) {
         sample.command = "sample";
         sample.status = BlockStatus::finished(0);
         sample.outputLines.push_back(StyledLine{StyledRun{"sample", TextStyle{}}});
+        // The samples are not the session's: their lines are copied.
+        BlockView::Inputs inputs = inputsFor(sample, false);
+        inputs.finishedBlock = {};
         BlockView one;
-        one.apply(sample, inputsFor(sample, false));
+        one.apply(sample, inputs);
         sample.outputLines.push_back(StyledLine{StyledRun{"sample", TextStyle{}}});
         BlockView two;
-        two.apply(sample, inputsFor(sample, false));
+        two.apply(sample, inputs);
         const int h1 = one.heightForWidth(width), h2 = two.heightForWidth(width);
         m_estimate = Estimate{m_fontSize, width, h1 - (h2 - h1), h2 - h1};
     }
@@ -322,7 +339,7 @@ void TerminalBlockList::rebuild() {
     m_placeholders = std::move(keptPlaceholders);
     if (const std::optional<Block>& current = m_session.currentBlock()) {
         if (!m_current)
-            m_current = new BlockView(m_content);
+            m_current = newBlockView();
         m_currentID = current->id;
         applyBlock(m_current, *current, true);
         items->addWidget(m_current);

@@ -77,6 +77,7 @@ protected:
 
 private:
     void rebuild();
+    BlockView* newBlockView();
     BlockView* makeView(const Block& block);
     int estimatedHeight(const Block& block);
     // Makes the views of the stood-in blocks within a viewport's height of the one shown.

@@ -66,6 +66,8 @@ public:
         in.currentFind = currentFind;
         in.onInteractionEnded = [this] { ++interactionsEnded; };
         in.onSelectionTrackingChanged = [this](bool on) { tracking.push_back(on); };
+        if (readsLines)
+            in.readLine = [this](std::size_t index) -> const StyledLine& { return lines[index]; };
         return in;
     }
     void applyInputs() { view->apply(inputs()); }
@@ -123,6 +125,8 @@ public:
     Theme theme = Theme::named("Dark");
     double fontSize = 13;
     std::uint64_t generation = 0;
+    // The view reads lines it has not converted from `lines` rather than keeping copies.
+    bool readsLines = false;
     std::map<std::int64_t, std::vector<TerminalFindRange>> findLineRanges;
     std::optional<BlockFindHighlights::OutputPosition> currentFind;
 

@@ -119,11 +119,14 @@ TEST(SelectableOutputText, ConvertsEachDistinctLineOnceAndAgainOnlyForANewThemeO
     h.applyInputs();
     EXPECT_EQ(h.view->conversionCount(), 3) << "find state alone touches no text";
 
+    // Lines shown afresh are converted as they are drawn.
     h.theme = Theme::named("Solarized Light");
     h.applyInputs();
+    h.view->repaint();
     EXPECT_EQ(h.view->conversionCount(), 5);
     h.fontSize = 15;
     h.applyInputs();
+    h.view->repaint();
     EXPECT_EQ(h.view->conversionCount(), 7);
 }
 
@@ -184,6 +187,79 @@ TEST(SelectableOutputText, UpdatesDuringADragWaitForItsEnd) {
     ASSERT_EQ(h.view->findHighlights().size(), 1u);
     EXPECT_EQ(h.view->findHighlights()[0].range, (CopyOnSelectTextView::Range{11, 6}));
 }
+
+// A finished block of 10,000 lines: coloured ASCII, lines with accents, a symbol and an emoji
+// (surrogate pairs) every 97th, a line too long for the width every 89th and a link near the end.
+StyledLine followedBy(StyledLine line, const StyledLine& next) {
+    line.runs.insert(line.runs.end(), next.runs.begin(), next.runs.end());
+    return line;
+}
+
+std::deque<StyledLine> finishedBlockLines() {
+    std::deque<StyledLine> lines;
+    for (int i = 0; i < 10'000; ++i) {
+        const std::string n = std::to_string(i);
+        if (i == 9'990)
+            lines.push_back(test::plainLine("see https://example.com/build/" + n + " for the log"));
+        else if (i % 97 == 0)
+            lines.push_back(followedBy(red("caf\u00e9 \u2713 "), test::plainLine("\U0001F600 line " + n)));
+        else if (i % 89 == 0)
+            lines.push_back(test::plainLine(std::string(30, '-') + " wide " + n + " " + std::string(90, '=')));
+        else
+            lines.push_back(followedBy(red(n), test::plainLine(" compiling src/module_" + n + ".cpp")));
+    }
+    return lines;
+}
+
+QString joinedPlainText(const std::deque<StyledLine>& lines) {
+    QStringList texts;
+    for (const StyledLine& line : lines)
+        texts << QString::fromStdString(line.plainText());
+    return texts.join(QLatin1Char('\n'));
+}
+
+// Lines kept as copies (a live block shown afresh) or read from the block (a finished one).
+class FinishedLongBlockTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FinishedLongBlockTest, SelectsCopiesAndFindsAcrossItsWholeText) {
+    OutputTextHarness h;
+    h.readsLines = GetParam();
+    const std::deque<StyledLine> lines = finishedBlockLines();
+    const QString whole = joinedPlainText(lines);
+    h.show(lines);
+    EXPECT_LT(h.view->conversionCount(), 1'000) << "lines far from the viewport wait until they are needed";
+    ASSERT_EQ(h.view->textLength(), whole.size());
+    const LazyLineLayout& shown = h.view->lines();
+    for (int line : {97 * 50, 9'999})
+        EXPECT_EQ(shown.lineStart(line), whole.indexOf(QString::fromStdString(lines[std::size_t(line)].plainText())));
+
+    // Pressed on the first character, released after the last one once scrolled to the end.
+    h.press(h.pointOf(0));
+    QScrollBar* bar = h.scrollArea->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    h.drag(h.pointOf(whole.size()));
+    h.release(h.pointOf(whole.size()));
+    ASSERT_FALSE(h.copies.empty());
+    EXPECT_EQ(h.copies.back(), whole);
+    EXPECT_EQ(h.selectedText(), whole);
+
+    const qsizetype linkAt = whole.indexOf(QStringLiteral("https://"));
+    const std::optional<CopyOnSelectTextView::Link> link = h.view->linkAt(h.pointOf(linkAt + 3));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->url, QUrl(QStringLiteral("https://example.com/build/9990")));
+    EXPECT_EQ(link->range.location, linkAt);
+
+    h.findLineRanges = {{97 * 3, {{3, 3}}}, {9'998, {{0, 4}}}};
+    h.currentFind = BlockFindHighlights::OutputPosition{9'998, {0, 4}};
+    h.applyInputs();
+    std::vector<QString> found;
+    for (const auto& highlight : h.view->findHighlights())
+        found.push_back(whole.mid(highlight.range.location, highlight.range.length));
+    EXPECT_EQ(found, (std::vector<QString>{QStringLiteral("\u00e9 \u2713"), QStringLiteral("9998"), QStringLiteral("9998")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FinishedLongBlockTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "ReadFromTheBlock" : "Copied"); });
 
 // --- Find matches ---------------------------------------------------------------------------
 

@@ -1,0 +1,37 @@
+#include "DesignSystem/NineSlice.h"
+
+#include <QPainter>
+
+namespace kelvra {
+
+void drawNineSlice(QPainter& painter, const QRect& target, const QImage& image, int corner, bool drawInside) {
+    const int px = int(image.devicePixelRatio());
+    const int c = corner;
+    const int middleWidth = target.width() - 2 * c;
+    const int middleHeight = target.height() - 2 * c;
+    const int left = target.left();
+    const int top = target.top();
+    const int right = left + c + middleWidth;
+    const int bottom = top + c + middleHeight;
+    const int cp = c * px;
+    const int far = (c + 1) * px; // where the far corners start in the image
+    painter.save();
+    // Stretching one pixel must repeat it, not blend it with its neighbours across a seam.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto slice = [&](int x, int y, int w, int h, int sx, int sy, int sw, int sh) {
+        painter.drawImage(QRect(x, y, w, h), image, QRect(sx, sy, sw, sh));
+    };
+    slice(left, top, c, c, 0, 0, cp, cp);
+    slice(right, top, c, c, far, 0, cp, cp);
+    slice(left, bottom, c, c, 0, far, cp, cp);
+    slice(right, bottom, c, c, far, far, cp, cp);
+    slice(left + c, top, middleWidth, c, cp, 0, px, cp);
+    slice(left + c, bottom, middleWidth, c, cp, far, px, cp);
+    slice(left, top + c, c, middleHeight, 0, cp, cp, px);
+    slice(right, top + c, c, middleHeight, far, cp, cp, px);
+    if (drawInside)
+        slice(left + c, top + c, middleWidth, middleHeight, cp, cp, px, px);
+    painter.restore();
+}
+
+} // namespace kelvra
