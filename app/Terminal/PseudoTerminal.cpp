@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,6 +33,21 @@ constexpr int maxDrainReads = 256;
 // behind drops echoed characters, so a large paste into a program with echo on goes in slices
 // that give the reader thread time to take the echo.
 constexpr qsizetype writeSliceSize = 1024;
+// A program that turned echo off (every agent and full-screen program does) sends nothing back
+// for its input, so each turn writes as much as the terminal takes: a megabyte goes in a few
+// hundred writes instead of a thousand turns of the loop.
+constexpr qsizetype quietWriteSliceSize = 64 * 1024;
+
+// A full terminal reports room again as soon as its reader takes a few bytes; writing then would
+// wake the main thread for every few bytes of a paste. Waiting this long first lets the room grow
+// to what a reader takes in that time, and still feeds one at 16 MB/s.
+constexpr std::chrono::milliseconds fullTerminalWait{4};
+
+// Whether the program's side of the terminal echoes input; the master reports its settings.
+bool echoes(int masterFD) {
+    termios settings{};
+    return ::tcgetattr(masterFD, &settings) != 0 || (settings.c_lflag & ECHO) != 0;
+}
 
 // The reader stops reading while this much output waits for the main thread.
 constexpr qsizetype inboxLimit = 256 * 1024;
@@ -129,6 +145,10 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
+    m_fullWait = std::make_unique<QTimer>();
+    m_fullWait->setSingleShot(true);
+    m_fullWait->setInterval(fullTerminalWait);
+    connect(m_fullWait.get(), &QTimer::timeout, this, [this] { m_writeNotifier->setEnabled(true); });
     watchChildExit();
 }
 
@@ -299,12 +319,12 @@ void PseudoTerminal::write(std::string&& bytes) {
     m_pendingSize += qsizetype(bytes.size());
     m_pending.push_back(std::move(bytes));
     // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
-    if (!m_writeNotifier || !m_writeNotifier->isEnabled())
+    if (!m_writeNotifier || (!m_writeNotifier->isEnabled() && !m_fullWait->isActive()))
         flushPending();
 }
 
 void PseudoTerminal::flushPending() {
-    qsizetype budget = writeSliceSize;
+    qsizetype budget = echoes(m_masterFD) ? writeSliceSize : quietWriteSliceSize;
     while (m_masterFD >= 0 && !m_pending.empty()) {
         if (budget <= 0) {
             m_writeNotifier->setEnabled(true);
@@ -312,7 +332,8 @@ void PseudoTerminal::flushPending() {
         }
         const std::string& front = m_pending.front();
         const std::size_t left = front.size() - m_pendingOffset;
-        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, std::min(std::size_t(budget), left));
+        const std::size_t asked = std::min(std::size_t(budget), left);
+        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, asked);
         if (count > 0) {
             m_pendingSize -= count;
             budget -= count;
@@ -322,13 +343,17 @@ void PseudoTerminal::flushPending() {
             } else {
                 m_pendingOffset += std::size_t(count);
             }
+            // A short write filled the terminal: asking again would only fail.
+            if (std::size_t(count) < asked) {
+                waitForRoom();
+                return;
+            }
             continue;
         }
         if (count < 0 && errno == EINTR)
             continue;
         if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (m_writeNotifier)
-                m_writeNotifier->setEnabled(true);
+            waitForRoom();
             return;
         }
         // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
@@ -337,6 +362,11 @@ void PseudoTerminal::flushPending() {
     dropPending();
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);
+}
+
+void PseudoTerminal::waitForRoom() {
+    m_writeNotifier->setEnabled(false);
+    m_fullWait->start();
 }
 
 void PseudoTerminal::dropPending() {
@@ -396,6 +426,7 @@ void PseudoTerminal::killChildGroup(int signal) const {
 void PseudoTerminal::stopReading() {
     stopReader();
     m_writeNotifier.reset();
+    m_fullWait.reset();
     dropPending();
     if (m_masterFD >= 0) {
         ::close(m_masterFD);
