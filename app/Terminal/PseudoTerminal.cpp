@@ -38,11 +38,6 @@ constexpr qsizetype writeSliceSize = 1024;
 // hundred writes instead of a thousand turns of the loop.
 constexpr qsizetype quietWriteSliceSize = 64 * 1024;
 
-// A full terminal reports room again as soon as its reader takes a few bytes; writing then would
-// wake the main thread for every few bytes of a paste. Waiting this long first lets the room grow
-// to what a reader takes in that time, and still feeds one at 16 MB/s.
-constexpr std::chrono::milliseconds fullTerminalWait{4};
-
 // Whether the program's side of the terminal echoes input; the master reports its settings.
 bool echoes(int masterFD) {
     termios settings{};
@@ -145,10 +140,6 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
-    m_fullWait = std::make_unique<QTimer>();
-    m_fullWait->setSingleShot(true);
-    m_fullWait->setInterval(fullTerminalWait);
-    connect(m_fullWait.get(), &QTimer::timeout, this, [this] { m_writeNotifier->setEnabled(true); });
     watchChildExit();
 }
 
@@ -319,7 +310,7 @@ void PseudoTerminal::write(std::string&& bytes) {
     m_pendingSize += qsizetype(bytes.size());
     m_pending.push_back(std::move(bytes));
     // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
-    if (!m_writeNotifier || (!m_writeNotifier->isEnabled() && !m_fullWait->isActive()))
+    if (!m_writeNotifier || !m_writeNotifier->isEnabled())
         flushPending();
 }
 
@@ -345,7 +336,7 @@ void PseudoTerminal::flushPending() {
             }
             // A short write filled the terminal: asking again would only fail.
             if (std::size_t(count) < asked) {
-                waitForRoom();
+                m_writeNotifier->setEnabled(true);
                 return;
             }
             continue;
@@ -353,7 +344,8 @@ void PseudoTerminal::flushPending() {
         if (count < 0 && errno == EINTR)
             continue;
         if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            waitForRoom();
+            if (m_writeNotifier)
+                m_writeNotifier->setEnabled(true);
             return;
         }
         // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
@@ -362,11 +354,6 @@ void PseudoTerminal::flushPending() {
     dropPending();
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(false);
-}
-
-void PseudoTerminal::waitForRoom() {
-    m_writeNotifier->setEnabled(false);
-    m_fullWait->start();
 }
 
 void PseudoTerminal::dropPending() {
@@ -426,7 +413,6 @@ void PseudoTerminal::killChildGroup(int signal) const {
 void PseudoTerminal::stopReading() {
     stopReader();
     m_writeNotifier.reset();
-    m_fullWait.reset();
     dropPending();
     if (m_masterFD >= 0) {
         ::close(m_masterFD);

@@ -105,8 +105,6 @@ private:
     // On the main thread: hands out what the reader gathered, then handles its end of reading.
     void deliverInbox();
     void flushPending();
-    // The terminal took no more: the rest goes once it has room, after a short wait.
-    void waitForRoom();
     void dropPending();
     void handleChildExit();
     void stopReading();
@@ -134,8 +132,6 @@ private:
     bool m_readerStopping = false;
     bool m_readingPaused = false;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
-    // Once the terminal is full, the next write waits this long before it waits for room.
-    std::unique_ptr<QTimer> m_fullWait;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;
     std::unique_ptr<QTimer> m_exitPoll;
     std::unique_ptr<QTimer> m_killTimer;
