@@ -42,12 +42,16 @@ public:
                          std::chrono::duration<double, std::milli>(slice).count(),
                          std::chrono::duration<double, std::milli>(cpu).count(), type, receiverClass);
         m_longestCpu = std::max(m_longestCpu, cpu);
+        m_totalCpu += cpu;
         return handled;
     }
 
     // The longest slice counted in this thread's processor time: a loaded machine that takes
     // the processor away mid-slice lengthens the wall time, not this.
     Clock::duration takeLongestCpu() { return std::exchange(m_longestCpu, Clock::duration::zero()); }
+    // The processor time of all deliveries since the last call: what the main thread spent on
+    // events, without the waiting between them.
+    Clock::duration takeTotalCpu() { return std::exchange(m_totalCpu, Clock::duration::zero()); }
 
     // Work done outside an event delivery (a call made straight from the benchmark) counts too.
     void record(Clock::duration slice) {
@@ -91,6 +95,7 @@ private:
 
     int m_depth = 0;
     Clock::duration m_longestCpu = Clock::duration::zero();
+    Clock::duration m_totalCpu = Clock::duration::zero();
     Clock::duration m_longest = Clock::duration::zero();
     Clock::duration m_threshold = Clock::duration::max();
     std::int64_t m_slicesOverThreshold = 0;

@@ -1,7 +1,9 @@
 // One host statistics sample of a 300-process tree (this program, one shell and its 298 sleeps),
-// as the sidebar takes it on the main thread every 2 s, with the footprint as proportional and as
-// resident size, beside `ps -e -o pid,ppid,rss,time` listing the same machine in the same run.
-#include "Workspaces/HostProcessStats.h"
+// as the sidebar takes it on the main thread every 2 s with the /proc files kept open from the
+// sample before, with the footprint as proportional and as resident size, beside
+// `ps -e -o pid,ppid,rss,time` listing the same machine in the same run. Counter first_sample_ms:
+// the first sample, which opens every file.
+#include "Workspaces/ProcessTreeSampler.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -40,13 +42,19 @@ Tree& tree() {
 
 void treeSample(benchmark::State& state, HostProcessStats::Footprint footprint) {
     tree();
+    ProcessTreeSampler sampler;
+    const auto start = std::chrono::steady_clock::now();
+    sampler.sample(footprint);
+    const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
     int count = 0;
     for (auto _ : state) {
-        const auto sample = HostProcessStats::treeSample(footprint);
+        const auto sample = sampler.sample(footprint);
         count = sample ? sample->processCount : 0;
         benchmark::DoNotOptimize(sample);
     }
     state.counters["processes"] = count;
+    state.counters["first_sample_ms"] = first.count();
+    state.counters["descriptors"] = double(sampler.heldDescriptors());
 }
 
 void BM_TreeSampleProportional(benchmark::State& state) {

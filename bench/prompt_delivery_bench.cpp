@@ -5,6 +5,9 @@
 //     main-thread slice while a slow reader (4 KiB every 10 ms) drains it; target below 16 ms.
 //   - BM_TmuxPasteMegabyte: the peer, tmux load-buffer + paste-buffer -p of the same text into
 //     the same reader, in the same run.
+//   Counters of BM_InjectMegabyte: drain_cpu_median_ms, the main thread's processor time in the
+//     event deliveries that write the rest of the megabyte while the reader drains it;
+//     main_thread_cpu_median_ms, that plus the hand-over: the main thread's whole share.
 //   - BM_PromptTargets / BM_PromptTargetGroups / BM_DockBadge over 20 workspaces of 12 panes;
 //     target below 50 us each. BM_PromptTargetsAfterChange: the same list read after every
 //     change, which rebuilds it.
@@ -82,7 +85,7 @@ void BM_InjectMegabyte(benchmark::State& state) {
     }
     const std::string text = megabyteOfText();
     double longest = 0, longestCpu = 0;
-    std::vector<double> handOver, handOverCpu;
+    std::vector<double> handOver, handOverCpu, drainCpu, mainThreadCpu;
     const auto milliseconds = [](auto duration) { return std::chrono::duration<double, std::milli>(duration).count(); };
     for (auto _ : state) {
         app.takeLongest();
@@ -96,7 +99,10 @@ void BM_InjectMegabyte(benchmark::State& state) {
         handOver.push_back(milliseconds(took));
         handOverCpu.push_back(milliseconds(cpuTook));
         state.PauseTiming();
+        app.takeTotalCpu();
         spinUntil([&] { return session.pty().pendingWriteSize() == 0; });
+        drainCpu.push_back(milliseconds(app.takeTotalCpu()));
+        mainThreadCpu.push_back(handOverCpu.back() + drainCpu.back());
         longest = std::max(longest, milliseconds(app.takeLongest()));
         longestCpu = std::max({longestCpu, milliseconds(app.takeLongestCpu()), milliseconds(cpuTook)});
         state.ResumeTiming();
@@ -107,6 +113,8 @@ void BM_InjectMegabyte(benchmark::State& state) {
     state.counters["longest_slice_cpu_ms"] = longestCpu;
     state.counters["hand_over_median_ms"] = bench::percentile(handOver, 50);
     state.counters["hand_over_cpu_median_ms"] = bench::percentile(handOverCpu, 50);
+    state.counters["drain_cpu_median_ms"] = bench::percentile(drainCpu, 50);
+    state.counters["main_thread_cpu_median_ms"] = bench::percentile(mainThreadCpu, 50);
     state.SetBytesProcessed(std::int64_t(state.iterations() * text.size()));
 }
 BENCHMARK(BM_InjectMegabyte)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly();

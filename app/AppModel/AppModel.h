@@ -71,6 +71,7 @@
 #include "Git/GitReviewModel.h"
 #include "ReleaseUpdater/ReleaseUpdater.h"
 #include "MCP/MCPConnectionsModel.h"
+#include "MCP/RepositoryRoots.h"
 #include "Memory/MemoryModel.h"
 #include "Releases/ReleaseNote.h"
 #include "Scheduler/ScheduledTask.h"
@@ -1072,6 +1073,8 @@ private:
     std::unique_ptr<SlashCommandStore> m_slashCommands =
         std::make_unique<SlashCommandStore>(DataPaths::configDirectory() / "slash_command_exports.json");
     std::unique_ptr<MCPConnectionsModel> m_mcpConnections;
+    // The answers of workspaceRepoRoots(), kept between calls while nothing on disk changes them.
+    mutable RepositoryRoots m_repoRoots{RepositoryRoots::Memory::watched};
     // Members, so that nothing waiting runs once the model is gone.
     ScheduledTask m_slashCommandRefreshWork{m_scheduler};
     ScheduledTask m_skillRefreshWork{m_scheduler};

@@ -2,7 +2,6 @@
 
 #include <variant>
 
-#include "MCP/MCPWorkspaceSync.h"
 
 namespace kelvra {
 
@@ -31,7 +30,7 @@ std::vector<std::string> AppModel::workspaceRepoRoots() const {
                 candidates.push_back(review->repoPath());
         }
     }
-    return MCPWorkspaceSync::workspaceRoots(candidates);
+    return m_repoRoots.rootsOf(candidates);
 }
 
 // The work reads the repositories and settings when it fires, so that the last state of a burst

@@ -5,13 +5,11 @@
 #include "core/DataPaths.h"
 #include "core/FileError.h"
 #include "core/PrivateDirectory.h"
-#include "core/StandardizedPath.h"
+#include "MCP/RepositoryRoots.h"
 
 #include <algorithm>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
-#include <unordered_map>
 
 namespace kelvra::MCPWorkspaceSync {
 
@@ -165,86 +163,12 @@ void writeConfig(std::string_view bytes, const fs::path& file) {
     DataPaths::writeKeepingMode(bytes, file);
 }
 
-namespace {
-
-struct TextHash final {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-// The roots of many paths in one go. Paths of one workspace share their ancestors, so each folder
-// a walk passes keeps its answer and the next walk through it stops there. Lives for one question
-// only: a folder can gain or lose its .git at any moment.
-class RootsWalk final {
-public:
-    std::optional<std::string> rootOf(const std::string& path) {
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);
-        if (!fs::exists(status))
-            return std::nullopt;
-        std::string folder = standardizedPath(fs::absolute(path, error).string());
-        if (error)
-            return std::nullopt;
-        std::size_t length = fs::is_directory(status) ? folder.size() : parentLength(folder, folder.size());
-        // The walked folders are prefixes of `folder`: their lengths are enough.
-        std::vector<std::size_t> walked;
-        std::optional<std::string> root;
-        for (;;) {
-            const std::string_view current(folder.data(), length);
-            if (const auto known = m_answers.find(current); known != m_answers.end()) {
-                root = known->second;
-                break;
-            }
-            walked.push_back(length);
-            if (holdsGit(current)) {
-                root = std::string(current);
-                break;
-            }
-            if (length == 1)
-                break; // the file system's root
-            length = parentLength(folder, length);
-        }
-        for (const std::size_t each : walked)
-            m_answers.emplace(folder.substr(0, each), root);
-        return root;
-    }
-
-private:
-    // The length of the parent of the absolute standardised folder `path.substr(0, length)`.
-    static std::size_t parentLength(const std::string& path, std::size_t length) {
-        const std::size_t slash = std::string_view(path.data(), length).rfind('/');
-        return slash == 0 || slash == std::string_view::npos ? 1 : slash;
-    }
-
-    // Whether `folder` holds an entry named ".git": a folder, or the file of a linked worktree or
-    // a submodule. One system call, without the allocations of std::filesystem paths.
-    bool holdsGit(std::string_view folder) {
-        m_probe.assign(folder);
-        if (m_probe.back() != '/')
-            m_probe += '/';
-        m_probe += ".git";
-        struct stat entry {};
-        return ::lstat(m_probe.c_str(), &entry) == 0;
-    }
-
-    std::unordered_map<std::string, std::optional<std::string>, TextHash, std::equal_to<>> m_answers;
-    std::string m_probe;
-};
-
-} // namespace
-
 std::optional<std::string> repositoryRoot(const std::string& path) {
-    return RootsWalk().rootOf(path);
+    return RepositoryRoots().rootOf(path);
 }
 
 std::vector<std::string> workspaceRoots(const std::vector<std::string>& paths) {
-    RootsWalk walk;
-    std::set<std::string> roots;
-    for (const std::string& path : std::set<std::string>(paths.begin(), paths.end())) {
-        if (auto root = walk.rootOf(path))
-            roots.insert(std::move(*root));
-    }
-    return {roots.begin(), roots.end()};
+    return RepositoryRoots().rootsOf(paths);
 }
 
 } // namespace kelvra::MCPWorkspaceSync

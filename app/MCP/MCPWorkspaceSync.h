@@ -59,12 +59,9 @@ void backUpOnce(std::string_view contents, const std::string& root, const std::f
 // Replaces `file` whole; an existing file keeps its mode. Throws FileError.
 void writeConfig(std::string_view bytes, const std::filesystem::path& file);
 
-// The nearest folder at or above `path` holding an entry named ".git" (a folder, or the file of
-// a linked worktree), as an absolute standardised path. None when nothing exists at `path` or no
-// folder up to the file system's root holds one. A file starts the walk at its folder.
+// The repository root of `path`, and the distinct roots of `paths` sorted ascending, each as one
+// question to RepositoryRoots.
 std::optional<std::string> repositoryRoot(const std::string& path);
-
-// The distinct repository roots of `paths` (as repositoryRoot), sorted ascending.
 std::vector<std::string> workspaceRoots(const std::vector<std::string>& paths);
 
 } // namespace kelvra::MCPWorkspaceSync

@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ constexpr int maxDrainReads = 256;
 // behind drops echoed characters, so a large paste into a program with echo on goes in slices
 // that give the reader thread time to take the echo.
 constexpr qsizetype writeSliceSize = 1024;
+// A program that turned echo off (every agent and full-screen program does) sends nothing back
+// for its input, so each turn writes as much as the terminal takes: a megabyte goes in a few
+// hundred writes instead of a thousand turns of the loop.
+constexpr qsizetype quietWriteSliceSize = 64 * 1024;
+
+// Whether the program's side of the terminal echoes input; the master reports its settings.
+bool echoes(int masterFD) {
+    termios settings{};
+    return ::tcgetattr(masterFD, &settings) != 0 || (settings.c_lflag & ECHO) != 0;
+}
 
 // The reader stops reading while this much output waits for the main thread.
 constexpr qsizetype inboxLimit = 256 * 1024;
@@ -367,7 +378,7 @@ void PseudoTerminal::write(std::string&& bytes) {
 }
 
 void PseudoTerminal::flushPending() {
-    qsizetype budget = writeSliceSize;
+    qsizetype budget = echoes(m_masterFD) ? writeSliceSize : quietWriteSliceSize;
     while (m_masterFD >= 0 && !m_pending.empty()) {
         if (budget <= 0) {
             m_writeNotifier->setEnabled(true);
@@ -375,7 +386,8 @@ void PseudoTerminal::flushPending() {
         }
         const std::string& front = m_pending.front();
         const std::size_t left = front.size() - m_pendingOffset;
-        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, std::min(std::size_t(budget), left));
+        const std::size_t asked = std::min(std::size_t(budget), left);
+        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, asked);
         if (count > 0) {
             m_pendingSize -= count;
             budget -= count;
@@ -384,6 +396,11 @@ void PseudoTerminal::flushPending() {
                 m_pendingOffset = 0;
             } else {
                 m_pendingOffset += std::size_t(count);
+            }
+            // A short write filled the terminal: asking again would only fail.
+            if (std::size_t(count) < asked) {
+                m_writeNotifier->setEnabled(true);
+                return;
             }
             continue;
         }

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
+
+#include "Workspaces/ProcFiles.h"
 
 namespace kelvra {
 
-// Reads the CPU time and memory of the application's process tree from /proc: the host statistics
-// monitor's only source. Plain functions without state beyond what the kernel offers once.
+// Reads the CPU time and memory of processes from /proc: the host statistics' source. Plain
+// functions without state; ProcessTreeSampler keeps descriptors between the samples of a tree.
 //
 // What stands for what:
 // - children: /proc/<pid>/task/*/children; where the kernel has no such files, a scan of the
@@ -17,7 +20,10 @@ namespace kelvra {
 //   scan reads one per process of the machine, which costs more unless nearly every process on
 //   the machine belongs to the application;
 // - CPU seconds: utime + stime of /proc/<pid>/stat over the clock tick (sysconf(_SC_CLK_TCK));
-// - footprint: the resident size (the rss field of /proc/<pid>/stat, the figure statm gives too).
+// - footprint: the resident size (the rss field of /proc/<pid>/stat). It is the kernel's quick
+//   reading of its per-CPU memory counters, which may lag the exact sum statm and ps give by a
+//   few hundred kB a process (about 140 kB for a sleep on a kernel 6.18 of 8 processors); one
+//   more read per process for statm would cost about half the budget of a sample again.
 //   The proportional set size (Pss of /proc/<pid>/smaps_rollup), which counts pages the tree
 //   shares once, costs one more read and a walk of the page tables per process: about ten times
 //   the budget of a sample of 300 processes on the main thread. It remains to compare with;
@@ -48,13 +54,15 @@ std::optional<double> cpuTimeSeconds();
 std::vector<pid_t> childPIDs(pid_t pid);
 // Every descendant at any depth, without the process itself, each once.
 std::vector<pid_t> descendantPIDs(pid_t root);
-// The application and all its descendants; none when the application's own figures cannot be
-// read. A descendant whose figures cannot be read (it just exited) is left out of the sums.
-std::optional<TreeSample> treeSample(Footprint footprint = Footprint::resident);
 // The machine's physical memory (sysconf); 0 when unknown.
 std::uint64_t physicalMemoryBytes();
-// The same for the tree below `root` (the benchmark's own tree).
-std::optional<TreeSample> treeSample(pid_t root, Footprint footprint = Footprint::resident);
+// The footprint of the process whose /proc/<pid>/stat read `stat` (the resident size it holds,
+// or the proportional set size read from `dir`, "/proc/<pid>" or "/proc/self").
+std::uint64_t footprintBytes(const char* dir, const ProcFiles::Stat& stat, Footprint footprint);
+// Parent ids of every process, from one pass over /proc/*/stat: for kernels without children
+// files.
+std::unordered_multimap<pid_t, pid_t> childrenByParent();
+std::vector<pid_t> childrenIn(const std::unordered_multimap<pid_t, pid_t>& childrenByParent, pid_t pid);
 
 } // namespace HostProcessStats
 } // namespace kelvra

@@ -6,7 +6,7 @@ namespace kelvra {
 
 HostStatsMonitor::HostStatsMonitor(QObject* parent)
     : HostStatsMonitor(Scheduler::eventLoop(), &HostStatsMonitor::bootClock,
-                       [] { return HostProcessStats::treeSample(); }, parent) {}
+                       [this] { return m_processes.sample(); }, parent) {}
 
 HostStatsMonitor::HostStatsMonitor(std::shared_ptr<Scheduler> scheduler, Clock clock, TreeSampler sampler,
                                    QObject* parent)
@@ -29,6 +29,7 @@ void HostStatsMonitor::start() {
 void HostStatsMonitor::stop() {
     m_loop.cancel();
     m_running = false;
+    m_processes.release();
     m_lastCPUSeconds.reset();
     m_lastSampleAt.reset();
 }

@@ -11,6 +11,7 @@
 
 #include "Scheduler/ScheduledTask.h"
 #include "Workspaces/HostProcessStats.h"
+#include "Workspaces/ProcessTreeSampler.h"
 
 namespace kelvra {
 
@@ -45,7 +46,8 @@ public:
 
     // One sample at once, then one every period; nothing when already running.
     void start();
-    // Ends the loop and forgets the previous sample; the published figures stay.
+    // Ends the loop and forgets the previous sample (closing the /proc files kept for the next);
+    // the published figures stay.
     void stop();
 
 signals:
@@ -60,6 +62,8 @@ private:
     void scheduleNext();
 
     Clock m_clock;
+    // The application's tree, read by the default sampler.
+    ProcessTreeSampler m_processes;
     TreeSampler m_sampler;
     ScheduledTask m_loop;
     bool m_running = false;

@@ -243,6 +243,41 @@ TEST(PseudoTerminal, AHandedOverPasteAndTheWritesBehindItArriveWholeAndInOrder) 
     EXPECT_TRUE(received == expected) << "the bytes arrived changed or out of order";
 }
 
+// A program that echoes gets a large write a slice per turn of the event loop, which leaves the
+// reader time to take the echo back; one that turned echo off gets as much as the terminal takes.
+struct WriteSliceCase {
+    const char* name;
+    bool echoOff;
+};
+
+class PseudoTerminalWriteSlices : public ::testing::TestWithParam<WriteSliceCase> {};
+
+TEST_P(PseudoTerminalWriteSlices, TheFirstTurnTakesOneSliceOnlyWhileTheProgramEchoes) {
+    test::TempDir dir;
+    const std::string record = (dir.path() / "typed").string();
+    PtyRun run;
+    if (GetParam().echoOff) {
+        run.start(helperPath(), {"record", record, "raw"}, plainEnvironment());
+        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(record + ".ready"); }));
+    } else {
+        run.start("/bin/cat", {}, plainEnvironment());
+    }
+    std::string input;
+    while (input.size() < 64 * 1024)
+        input += "a line of input\n";
+    const qsizetype size = qsizetype(input.size());
+    run.pty->write(std::move(input));
+    const qsizetype taken = size - run.pty->pendingWriteSize();
+    if (GetParam().echoOff)
+        EXPECT_GT(taken, 1024);
+    else
+        EXPECT_EQ(taken, 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(PseudoTerminal, PseudoTerminalWriteSlices,
+                         ::testing::Values(WriteSliceCase{"EchoOn", false}, WriteSliceCase{"EchoOff", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PseudoTerminal, WritesBeforeStartAndAfterCloseAreDropped) {
     PseudoTerminal idle;
     idle.write(std::string_view("nobody reads this"));

@@ -1,11 +1,17 @@
 // The /proc reader on real process trees started by the test, cross-checked with ps.
 #include "Workspaces/HostProcessStats.h"
 #include "Workspaces/HostStatsLogic.h"
+#include "Workspaces/ProcessTreeSampler.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <linux/sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -59,6 +65,51 @@ std::set<pid_t> asSet(const std::vector<pid_t>& pids) {
     return {pids.begin(), pids.end()};
 }
 
+// The resident sizes ps reports for these processes, summed, in bytes.
+std::uint64_t residentBytesByPs(const std::set<pid_t>& pids) {
+    std::string command = "ps -o rss= -p ";
+    for (pid_t pid : pids)
+        command += std::to_string(pid) + ",";
+    command.pop_back();
+    FILE* ps = ::popen(command.c_str(), "r");
+    if (!ps)
+        return 0;
+    std::uint64_t total = 0;
+    unsigned long long kilobytes = 0;
+    while (std::fscanf(ps, "%llu", &kilobytes) == 1)
+        total += kilobytes * 1024;
+    ::pclose(ps);
+    return total;
+}
+
+// How many descriptors this process has open.
+int openDescriptors() {
+    DIR* fds = ::opendir("/proc/self/fd");
+    int count = 0;
+    while (fds && ::readdir(fds))
+        ++count;
+    if (fds)
+        ::closedir(fds);
+    return count;
+}
+
+// Starts `/bin/sleep 600` as a child under the process id `pid`, which must be free: what a
+// reused number looks like, without waiting for the kernel to come round to it. The error
+// number when the kernel refuses (EPERM without the privilege to choose, EEXIST when taken).
+int startSleepAs(pid_t pid) {
+    pid_t wanted = pid;
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<std::uint64_t>(&wanted);
+    args.set_tid_size = 1;
+    const long child = ::syscall(SYS_clone3, &args, sizeof args);
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child < 0 ? errno : 0;
+}
+
 TEST(HostProcessStats, CountsEveryChildOfAParentWithMoreThan128) {
     SpawnedProcesses children;
     const pid_t parent = children.shell("i=0; while [ $i -lt 200 ]; do sleep 600 & i=$((i+1)); done; wait");
@@ -72,7 +123,7 @@ TEST(HostProcessStats, CountsEveryChildOfAParentWithMoreThan128) {
     EXPECT_EQ(below.size(), asSet(below).size()) << "a process was listed twice";
     EXPECT_EQ(asSet(HostProcessStats::descendantPIDs(parent)), descendantsByPs(parent));
 
-    const auto tree = HostProcessStats::treeSample();
+    const auto tree = ProcessTreeSampler().sample();
     ASSERT_TRUE(tree);
     // The application, the shell and its 200 sleeps.
     EXPECT_EQ(tree->processCount, 202);
@@ -115,7 +166,7 @@ TEST(HostProcessStats, FindsAChildStartedFromAnotherThread) {
     std::thread starter([&] { fromThread = children.spawn({"/bin/sleep", "600"}); });
     starter.join();
     EXPECT_TRUE(asSet(HostProcessStats::descendantPIDs(::getpid())).count(fromThread));
-    const auto tree = HostProcessStats::treeSample();
+    const auto tree = ProcessTreeSampler().sample();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->processCount, 2);
 }
@@ -147,7 +198,7 @@ TEST(HostProcessStats, ReadsAProcessWhoseNameHoldsSpacesAndParentheses) {
     const auto sample = HostProcessStats::processSample(sleeper);
     ASSERT_TRUE(sample);
     EXPECT_NEAR(sample->cpuSeconds, SpawnedProcesses::cpuSeconds(sleeper), 0.05);
-    const auto tree = HostProcessStats::treeSample();
+    const auto tree = ProcessTreeSampler().sample();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->processCount, 2);
 }
@@ -169,10 +220,113 @@ TEST(HostProcessStats, AnOrphanLeavesTheTree) {
     EXPECT_TRUE(below.count(shell));
     EXPECT_FALSE(descendantsByPs(::getpid()).count(orphan));
     EXPECT_TRUE(HostProcessStats::processSample(orphan)) << "it still runs";
-    const auto tree = HostProcessStats::treeSample();
+    const auto tree = ProcessTreeSampler().sample();
     ASSERT_TRUE(tree);
     EXPECT_EQ(tree->processCount, 2) << "the application and the shell that has not been reaped";
     ::kill(orphan, SIGKILL);
+}
+
+// Each sample reads the kept files afresh: a busy child's seconds grow between two samples, and
+// the count and resident sizes are what ps reports for the same tree.
+TEST(ProcessTreeSampler, RepeatedSamplesMatchPs) {
+    SpawnedProcesses children;
+    const pid_t busy = children.spawn({"/usr/bin/yes"});
+    const pid_t shell = children.shell("i=0; while [ $i -lt 20 ]; do sleep 600 & i=$((i+1)); done; wait");
+    ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::childrenOf(shell).size() == 20; }));
+    ProcessTreeSampler sampler;
+    const auto first = sampler.sample();
+    ASSERT_TRUE(first);
+    const double busyBefore = SpawnedProcesses::cpuSeconds(busy);
+    ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::cpuSeconds(busy) >= busyBefore + 0.3; }));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto tree = sampler.sample();
+        ASSERT_TRUE(tree);
+        // ps itself, and the shell that runs it, are children of this process too.
+        auto byPs = descendantsByPs(shell);
+        byPs.insert({::getpid(), busy, shell});
+        EXPECT_EQ(tree->processCount, int(byPs.size()));
+        EXPECT_EQ(tree->processCount, 23);
+        // ps sums the kernel's per-CPU memory counters (statm); stat gives their quick reading,
+        // which may lag by a few hundred kB a process.
+        const double psBytes = double(residentBytesByPs(byPs));
+        EXPECT_NEAR(double(tree->footprintBytes), psBytes, psBytes * 0.02 + 23 * 256 * 1024.0);
+        EXPECT_GE(tree->cpuSeconds - first->cpuSeconds, 0.25);
+    }
+    // The 20 sleeps share their pages: counted once, they weigh less.
+    const auto resident = sampler.sample();
+    const auto proportional = sampler.sample(::getpid(), HostProcessStats::Footprint::proportional);
+    ASSERT_TRUE(resident && proportional);
+    EXPECT_EQ(proportional->processCount, 23);
+    EXPECT_GT(proportional->footprintBytes, 0u);
+    EXPECT_LT(proportional->footprintBytes, resident->footprintBytes);
+}
+
+// A kept descriptor a process per file; the files of processes that left the tree are closed by
+// the next sample, and a limit leaves the rest to be opened and closed each time.
+struct DescriptorRow {
+    std::string name;
+    std::size_t limit;
+};
+
+class SamplerDescriptors : public testing::TestWithParam<DescriptorRow> {};
+
+TEST_P(SamplerDescriptors, AreKeptForTheTreeAndClosedForProcessesGone) {
+    const int before = openDescriptors();
+    SpawnedProcesses children;
+    std::vector<pid_t> sleeps;
+    for (int i = 0; i < 6; ++i)
+        sleeps.push_back(children.spawn({"/bin/sleep", "600"}));
+    ProcessTreeSampler sampler(GetParam().limit);
+    const auto all = sampler.sample();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->processCount, 7);
+    EXPECT_EQ(sampler.heldDescriptors(), std::min<std::size_t>(GetParam().limit, 14)) << "stat and children each";
+    EXPECT_EQ(openDescriptors(), before + int(sampler.heldDescriptors()));
+
+    for (int i = 0; i < 4; ++i)
+        children.end(sleeps[std::size_t(i)]);
+    const auto rest = sampler.sample();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->processCount, 3);
+    EXPECT_LE(sampler.heldDescriptors(), std::min<std::size_t>(GetParam().limit, 6));
+    EXPECT_EQ(openDescriptors(), before + int(sampler.heldDescriptors()));
+    EXPECT_EQ(sampler.sample()->processCount, 3);
+
+    sampler.release();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProcessTreeSampler, SamplerDescriptors,
+                         testing::Values(DescriptorRow{"Unlimited", 4096}, DescriptorRow{"ThreeKept", 3},
+                                         DescriptorRow{"NoneKept", 0}),
+                         [](const auto& row) { return row.param.name; });
+
+// A process ends and its number goes to a new one between two samples: the second sample reads
+// the new process, not the kept file of the old one, and leaves out the old one's seconds.
+TEST(ProcessTreeSampler, AReusedProcessIdReadsTheNewProcess) {
+    SpawnedProcesses children;
+    const pid_t busy = children.spawn({"/usr/bin/yes"});
+    ASSERT_TRUE(waitUntil([&] { return SpawnedProcesses::cpuSeconds(busy) >= 0.5; }));
+    ProcessTreeSampler sampler;
+    const auto before = sampler.sample();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->processCount, 2);
+
+    children.end(busy);
+    if (const int error = startSleepAs(busy); error != 0)
+        GTEST_SKIP() << "the kernel would not start a process as " << busy << ": " << std::strerror(error);
+    const auto after = sampler.sample();
+    const auto own = HostProcessStats::processSample(::getpid());
+    const auto replacement = HostProcessStats::processSample(busy);
+    ::kill(busy, SIGKILL);
+    ::waitpid(busy, nullptr, 0);
+
+    ASSERT_TRUE(after && own && replacement);
+    EXPECT_EQ(after->processCount, 2);
+    EXPECT_NEAR(after->cpuSeconds, own->cpuSeconds + replacement->cpuSeconds, 0.1);
+    EXPECT_LT(after->cpuSeconds, before->cpuSeconds - 0.3) << "the ended process's seconds still count";
+    EXPECT_EQ(sampler.heldDescriptors(), 4u);
 }
 
 TEST(HostProcessStats, ProportionalFootprintNeverExceedsResidentSize) {

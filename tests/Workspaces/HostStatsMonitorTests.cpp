@@ -170,7 +170,8 @@ public:
     }
 
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
-    HostStatsMonitor monitor{scheduler, &HostStatsMonitor::bootClock, [] { return HostProcessStats::treeSample(); }};
+    ProcessTreeSampler processes;
+    HostStatsMonitor monitor{scheduler, &HostStatsMonitor::bootClock, [this] { return processes.sample(); }};
     SpawnedProcesses children;
 };
 
