@@ -1,7 +1,8 @@
 # Run by ctest when it starts (a TEST_INCLUDE_FILES script): adds one test per GoogleTest suite
 # of a test program, so a program starts once per suite rather than once per test. Each test
 # still gets a fresh home and its environment back (tests/support/TestEnvironment.cpp).
-# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS.
+# In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS,
+# KELVRA_TEST_COST.
 set(listing "${KELVRA_TEST_PROGRAM}.suites")
 if(NOT EXISTS "${listing}" OR "${KELVRA_TEST_PROGRAM}" IS_NEWER_THAN "${listing}")
     execute_process(COMMAND "${KELVRA_TEST_PROGRAM}" --gtest_list_tests
@@ -32,5 +33,8 @@ foreach(suite IN LISTS suites)
                                               ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
     if(KELVRA_TEST_LABELS)
         set_tests_properties("${name}" PROPERTIES LABELS "${KELVRA_TEST_LABELS}")
+    endif()
+    if(KELVRA_TEST_COST)
+        set_tests_properties("${name}" PROPERTIES COST "${KELVRA_TEST_COST}")
     endif()
 endforeach()
