@@ -40,12 +40,11 @@ set(KELVRA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
 # One precompiled header per family, each built once by a host target whose code model matches its
 # members' (Clang refuses a header built for another: Qt makes everything that links it -fPIC,
-# the rest is built as PIE). A library or test program takes its family's header instead of
-# precompiling one of its own: a library is a single unity bundle, where a header of its own would
-# save nothing.
-#   plain    libraries without Qt          std, JSON
-#   qt       libraries with Qt Core/Gui    + Qt Core and Gui
-#   widgets  libraries with Qt Widgets     + Qt Widgets
+# the rest is built as PIE). A target takes its family's header instead of precompiling one of
+# its own: a library is a single unity bundle, where a header of its own would save nothing.
+#   plain    other targets without Qt      std, JSON
+#   qt       other targets with Qt Core    + Qt Core and Gui
+#   widgets  other targets with Widgets    + Qt Widgets
 #   test     test programs without Qt      std, JSON, GoogleTest
 #   qt_test  test programs with Qt         std, JSON, Qt Core, Gui and Widgets, GoogleTest
 #   bench    benchmark programs with Qt    std, JSON, Qt Core, Gui and Widgets, Google Benchmark
@@ -113,11 +112,7 @@ function(kelvra_assign_precompiled_headers)
                 endif()
             endif()
         endwhile()
-        get_target_property(type ${target} TYPE)
-        if("benchmark::benchmark" IN_LIST seen OR "benchmark::benchmark_main" IN_LIST seen)
-            if(NOT "Qt6::Core" IN_LIST seen)
-                continue()
-            endif()
+        if(("benchmark::benchmark" IN_LIST seen OR "benchmark::benchmark_main" IN_LIST seen) AND "Qt6::Core" IN_LIST seen)
             set(family bench)
         elseif("GTest::gtest" IN_LIST seen)
             if("Qt6::Core" IN_LIST seen)
@@ -125,9 +120,6 @@ function(kelvra_assign_precompiled_headers)
             else()
                 set(family test)
             endif()
-        elseif(NOT type STREQUAL "STATIC_LIBRARY")
-            # Other programs are single files: a shared header would save them nothing.
-            continue()
         elseif("Qt6::Widgets" IN_LIST seen)
             set(family widgets)
         elseif("Qt6::Core" IN_LIST seen)
