@@ -2,10 +2,15 @@
 # file never means editing a list elsewhere.
 
 option(KELVRA_WARNINGS_AS_ERRORS "Treat compiler warnings in the project's own code as errors" OFF)
-# Off by default: GCC 12 loads a precompiled header of these (about 100 MB) more slowly than it
-# parses them, so each file compiled slower with it (5.6 s against 1.4 s of processor time for a
-# small core file). Worth turning on with a compiler whose precompiled headers are cheap to load.
-option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON and Qt headers of each library" OFF)
+# On with Clang, off with GCC: GCC 12 loads a precompiled header of these (about 100 MB) more
+# slowly than it parses them, so each file compiled slower with it (5.6 s against 1.4 s of
+# processor time for a small core file); Clang loads its own lazily.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(_kelvra_pch_default ON)
+else()
+    set(_kelvra_pch_default OFF)
+endif()
+option(KELVRA_PRECOMPILED_HEADERS "Precompile the standard, JSON, Qt and test headers once per family of targets" ${_kelvra_pch_default})
 
 # The warnings every target of ours is built with. Shadowing is checked among locals and
 # parameters; GCC's wider -Wshadow also flags constructor parameters named after the members they
@@ -24,51 +29,111 @@ if(KELVRA_WARNINGS_AS_ERRORS)
     list(APPEND KELVRA_WARNING_OPTIONS -Werror)
 endif()
 
-# Headers nearly every translation unit of a library includes; compiled once per library.
+# Headers nearly every translation unit of a family of targets includes.
 set(KELVRA_PCH_STD <algorithm> <chrono> <cstdint> <functional> <map> <memory> <optional> <string>
     <string_view> <unordered_map> <utility> <vector>)
 set(KELVRA_PCH_JSON <nlohmann/json.hpp>)
 set(KELVRA_PCH_QT_CORE <QObject> <QString> <QByteArray> <QList> <QHash> <QVariant> <QPointer> <QTimer>)
 set(KELVRA_PCH_QT_GUI <QColor> <QImage> <QFont> <QPainter> <QKeyEvent>)
 set(KELVRA_PCH_QT_WIDGETS <QWidget> <QApplication> <QLayout>)
+set(KELVRA_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# kelvra_target_defaults(<target> <link deps...>): warnings and precompiled headers, chosen
-# from what the target links.
-function(kelvra_target_defaults target)
-    target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
-    if(NOT KELVRA_PRECOMPILED_HEADERS)
+# One precompiled header per family, each built once by a host target whose code model matches its
+# members' (Clang refuses a header built for another: Qt makes everything that links it -fPIC,
+# the rest is built as PIE). A target takes its family's header instead of precompiling one of
+# its own: a library is a single unity bundle, where a header of its own would save nothing.
+#   plain    other targets without Qt      std, JSON
+#   qt       other targets with Qt Core    + Qt Core and Gui
+#   widgets  other targets with Widgets    + Qt Widgets
+#   test     test programs without Qt      std, JSON, GoogleTest
+#   qt_test  test programs with Qt         std, JSON, Qt Core, Gui and Widgets, GoogleTest
+#   bench    benchmark programs with Qt    std, JSON, Qt Core, Gui and Widgets, Google Benchmark
+function(kelvra_pch_host family)
+    set(target kelvra_pch_${family})
+    if(TARGET ${target})
         return()
     endif()
-    set(headers ${KELVRA_PCH_STD})
-    set(deps ${ARGN})
-    # Qt's module links are visible through the libraries we link; look through ours too.
-    set(seen "")
-    set(queue ${deps})
-    while(queue)
-        list(POP_FRONT queue dep)
-        if(dep IN_LIST seen OR NOT TARGET ${dep})
-            continue()
-        endif()
-        list(APPEND seen ${dep})
-        get_target_property(more ${dep} INTERFACE_LINK_LIBRARIES)
-        if(more)
-            list(APPEND queue ${more})
-        endif()
-    endwhile()
-    if("nlohmann_json::nlohmann_json" IN_LIST seen)
-        list(APPEND headers ${KELVRA_PCH_JSON})
+    set(headers ${KELVRA_PCH_STD} ${KELVRA_PCH_JSON})
+    set(libs nlohmann_json::nlohmann_json)
+    if(family MATCHES "^(qt|widgets|qt_test|bench)$")
+        list(APPEND headers ${KELVRA_PCH_QT_CORE} ${KELVRA_PCH_QT_GUI})
+        list(APPEND libs Qt6::Core Qt6::Gui)
     endif()
-    if("Qt6::Core" IN_LIST seen)
-        list(APPEND headers ${KELVRA_PCH_QT_CORE})
-    endif()
-    if("Qt6::Gui" IN_LIST seen)
-        list(APPEND headers ${KELVRA_PCH_QT_GUI})
-    endif()
-    if("Qt6::Widgets" IN_LIST seen)
+    if(family MATCHES "^(widgets|qt_test|bench)$")
         list(APPEND headers ${KELVRA_PCH_QT_WIDGETS})
+        list(APPEND libs Qt6::Widgets)
     endif()
+    if(family MATCHES "test$")
+        list(APPEND headers ${KELVRA_PCH_TEST})
+        list(APPEND libs GTest::gtest GTest::gmock)
+    endif()
+    if(family STREQUAL "bench")
+        list(APPEND headers <benchmark/benchmark.h>)
+        list(APPEND libs benchmark::benchmark)
+    endif()
+    add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/cmake/PchHost.cpp)
+    target_link_libraries(${target} PRIVATE ${libs})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
+
+# kelvra_precompiled_headers(<targets...>): the precompiled header of each target's family, chosen
+# once every target exists (a library may link one whose folder is configured later).
+function(kelvra_precompiled_headers)
+    if(KELVRA_PRECOMPILED_HEADERS)
+        set_property(GLOBAL APPEND PROPERTY KELVRA_PCH_TARGETS ${ARGN})
+    endif()
+endfunction()
+
+# kelvra_target_defaults(<target>): our warnings and the family's precompiled header.
+function(kelvra_target_defaults target)
+    target_compile_options(${target} PRIVATE ${KELVRA_WARNING_OPTIONS})
+    kelvra_precompiled_headers(${target})
+endfunction()
+
+# Run at the end of the top folder's configuration.
+function(kelvra_assign_precompiled_headers)
+    get_property(targets GLOBAL PROPERTY KELVRA_PCH_TARGETS)
+    foreach(target IN LISTS targets)
+        # Qt's module links are visible through the libraries we link; look through ours too.
+        # Imported targets of other folders (GoogleTest) are not visible here, only their names.
+        get_target_property(queue ${target} LINK_LIBRARIES)
+        set(seen "")
+        while(queue)
+            list(POP_FRONT queue dep)
+            if(dep IN_LIST seen)
+                continue()
+            endif()
+            list(APPEND seen ${dep})
+            if(TARGET ${dep})
+                get_target_property(more ${dep} INTERFACE_LINK_LIBRARIES)
+                if(more)
+                    list(APPEND queue ${more})
+                endif()
+            endif()
+        endwhile()
+        if(("benchmark::benchmark" IN_LIST seen OR "benchmark::benchmark_main" IN_LIST seen) AND "Qt6::Core" IN_LIST seen)
+            set(family bench)
+        elseif("GTest::gtest" IN_LIST seen)
+            if("Qt6::Core" IN_LIST seen)
+                set(family qt_test)
+            else()
+                set(family test)
+            endif()
+        elseif("Qt6::Widgets" IN_LIST seen)
+            set(family widgets)
+        elseif("Qt6::Core" IN_LIST seen)
+            set(family qt)
+        else()
+            set(family plain)
+        endif()
+        kelvra_pch_host(${family})
+        target_precompile_headers(${target} REUSE_FROM kelvra_pch_${family})
+    endforeach()
+endfunction()
+if(KELVRA_PRECOMPILED_HEADERS)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvra_assign_precompiled_headers)
+endif()
 
 # The folder a library's headers are included from: app/ for the features ("Terminal/Block.h"),
 # the root for core and the kits ("core/DataPaths.h", "crew-kit/CrewWire.h").
@@ -95,7 +160,7 @@ function(kelvra_library target)
     # In a unity build a library is one bundle: its sources share the Qt and JSON instantiations
     # each bundle would otherwise make again, which is most of a clean build's time.
     set_target_properties(${target} PROPERTIES AUTOMOC ${ARG_QT} UNITY_BUILD_BATCH_SIZE 0)
-    kelvra_target_defaults(${target} ${ARG_DEPS})
+    kelvra_target_defaults(${target})
 endfunction()
 
 # kelvra_executable(<target> <sources...> [LIBS <targets...>]): a program of ours.
@@ -107,7 +172,7 @@ function(kelvra_executable target)
 endfunction()
 
 # kelvra_test(<target> [QT] [ONE_PROCESS] [LIBS <targets...>] [LABELS <labels...>] [LOCK <name>]
-#             [TIMEOUT <seconds>])
+#             [TIMEOUT <seconds>] [COST <seconds>])
 # One GoogleTest program from the *.cpp files of the calling tests/<Feature> folder, built as unity
 # bundles like the libraries when CMAKE_UNITY_BUILD is on (so two files of one program never
 # define the same name, even in anonymous namespaces). By default ctest runs the program once per
@@ -115,9 +180,11 @@ endfunction()
 # umask back (tests/support/TestEnvironment.cpp). ONE_PROCESS runs the whole program as one ctest
 # test. QT tests get a QApplication on the offscreen platform. LABELS are ctest labels of its tests;
 # of the tests that name one LOCK, ctest runs one at a time (beside any others). A test may run
-# for TIMEOUT seconds, 300 unless given.
+# for TIMEOUT seconds, 300 unless given. COST is about how long each of its ctest tests runs:
+# ctest starts the costliest first, so a long test does not start last and leave the other
+# processors idle while it finishes.
 function(kelvra_test target)
-    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "LOCK;TIMEOUT" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "QT;ONE_PROCESS" "LOCK;TIMEOUT;COST" "LIBS;LABELS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -134,13 +201,18 @@ function(kelvra_test target)
         target_link_libraries(${target} PRIVATE kelvra_test_main)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} kelvra_test_support GTest::gtest GTest::gmock)
-    kelvra_target_defaults(${target} ${ARG_LIBS} kelvra_test_support)
+    kelvra_target_defaults(${target})
     if(KELVRA_PRECOMPILED_HEADERS)
-        target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+        # GoogleTest's targets are visible only below tests/, where the test families' hosts are made.
+        kelvra_pch_host(test)
+        kelvra_pch_host(qt_test)
     endif()
     if(ARG_ONE_PROCESS)
         add_test(NAME ${target} COMMAND ${target})
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${ARG_TIMEOUT})
+        if(ARG_COST)
+            set_tests_properties(${target} PROPERTIES COST ${ARG_COST})
+        endif()
         if(ARG_LABELS)
             set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
         endif()
@@ -153,6 +225,7 @@ set(KELVRA_TEST_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KELVRA_TEST_LABELS [==[${ARG_LABELS}]==])
 set(KELVRA_TEST_LOCK [==[${ARG_LOCK}]==])
 set(KELVRA_TEST_TIMEOUT ${ARG_TIMEOUT})
+set(KELVRA_TEST_COST [==[${ARG_COST}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/KelvraTestSuites.cmake]==])
 ")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_script}")

@@ -2,7 +2,8 @@
 # of a test program, so a program starts once per suite rather than once per test. Each test
 # still gets a fresh home and its environment back (tests/support/TestEnvironment.cpp).
 # In: KELVRA_TEST_PROGRAM (the executable), KELVRA_TEST_TARGET, KELVRA_TEST_DIRECTORY, KELVRA_TEST_LABELS,
-# KELVRA_TEST_LOCK (a resource the suites hold one at a time; may be empty), KELVRA_TEST_TIMEOUT.
+# KELVRA_TEST_LOCK (a resource the suites hold one at a time; may be empty), KELVRA_TEST_TIMEOUT,
+# KELVRA_TEST_COST.
 set(listing "${KELVRA_TEST_PROGRAM}.suites")
 if(NOT EXISTS "${listing}" OR "${KELVRA_TEST_PROGRAM}" IS_NEWER_THAN "${listing}")
     execute_process(COMMAND "${KELVRA_TEST_PROGRAM}" --gtest_list_tests
@@ -36,5 +37,8 @@ foreach(suite IN LISTS suites)
     endif()
     if(KELVRA_TEST_LOCK)
         set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${KELVRA_TEST_LOCK}")
+    endif()
+    if(KELVRA_TEST_COST)
+        set_tests_properties("${name}" PROPERTIES COST "${KELVRA_TEST_COST}")
     endif()
 endforeach()

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <regex>
 #include <utility>
 #include <vector>
 
@@ -223,19 +222,30 @@ std::string CheckpointGit::refName(const std::string& repoKey, std::int64_t seq)
 fs::path CheckpointGit::tempIndexDirectory() { return CheckpointTempDirectory::processDirectory(); }
 
 CheckpointGit::ShortStat CheckpointGit::parseShortstat(std::string_view output) {
-    static const std::regex files(R"(\d+ files? changed)");
-    static const std::regex insertions(R"(\d+ insertions?\(\+\))");
-    static const std::regex deletions(R"(\d+ deletions?\(-\))");
-    const auto count = [output](const std::regex& pattern) -> std::int64_t {
-        std::match_results<std::string_view::const_iterator> match;
-        if (!std::regex_search(output.begin(), output.end(), match, pattern))
-            return 0;
-        std::int64_t value = 0;
-        const char* begin = &*match[0].first;
-        const auto parsed = std::from_chars(begin, begin + match.length(0), value);
-        return parsed.ec == std::errc() ? value : 0;
+    // The first run of digits followed by one of the words, as in " 3 files changed, 1 insertion(+)".
+    // A scan rather than std::regex, whose templates cost this library seconds of compiling.
+    const auto count = [output](std::string_view singular, std::string_view plural) -> std::int64_t {
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        for (std::size_t begin = 0; begin < output.size();) {
+            if (!isDigit(output[begin])) {
+                ++begin;
+                continue;
+            }
+            std::size_t end = begin;
+            while (end < output.size() && isDigit(output[end]))
+                ++end;
+            const auto rest = output.substr(end);
+            if (rest.starts_with(singular) || rest.starts_with(plural)) {
+                std::int64_t value = 0;
+                const auto parsed = std::from_chars(output.data() + begin, output.data() + end, value);
+                return parsed.ec == std::errc() ? value : 0;
+            }
+            begin = end;
+        }
+        return 0;
     };
-    return {count(files), count(insertions), count(deletions)};
+    return {count(" file changed", " files changed"), count(" insertion(+)", " insertions(+)"),
+            count(" deletion(-)", " deletions(-)")};
 }
 
 QCoro::Task<std::optional<std::string>> CheckpointGit::resolveToplevel(std::string directory) {

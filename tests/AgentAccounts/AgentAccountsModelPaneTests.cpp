@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include <unistd.h>
 
 #include "../Terminal/PtyTestSupport.h"
@@ -34,11 +32,20 @@ public:
         if (!waitForPrompts(before + 1))
             return std::nullopt;
         const std::string output = m_run.output.toStdString();
-        const std::regex printed(R"(\[\[([^%\]][^\]]*|)\]\])");
+        // The last "[[value]]" printed; the echoed command's "[[%s]]" is not one.
         std::optional<std::string> last;
-        for (auto match = std::sregex_iterator(output.begin(), output.end(), printed); match != std::sregex_iterator();
-             ++match)
-            last = (*match)[1].str();
+        for (auto open = output.find("[["); open != std::string::npos;) {
+            const auto close = output.find(']', open + 2);
+            if (close == std::string::npos)
+                break;
+            std::string value = output.substr(open + 2, close - open - 2);
+            if (output.compare(close, 2, "]]") == 0 && !value.starts_with('%')) {
+                last = std::move(value);
+                open = output.find("[[", close + 2);
+            } else {
+                open = output.find("[[", open + 1);
+            }
+        }
         return last;
     }
 

@@ -1,9 +1,9 @@
 #include "Agents/AgentPaneNames.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 
 namespace kelvra {
 namespace {
@@ -12,7 +12,7 @@ TEST(AgentPaneNames, PoolIsFiftyFourDistinctCallsigns) {
     const auto& names = AgentPaneNames::names();
     std::set<std::string> lowered;
     for (std::string_view name : names) {
-        EXPECT_TRUE(std::regex_match(std::string(name), std::regex("[A-Z][a-z]{2,6}"))) << name;
+        EXPECT_THAT(std::string(name), testing::MatchesRegex("[A-Z][a-z]{2,6}"));
         std::string lower(name);
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -37,13 +37,12 @@ TEST(AgentPaneNames, EmptySetNeverGivesANumberedName) {
 TEST(AgentPaneNames, FullSetAlwaysGivesANumberedName) {
     const std::set<std::string> everyone(AgentPaneNames::names().begin(), AgentPaneNames::names().end());
     std::mt19937_64 random(11);
-    const std::regex numbered("([A-Z][a-z]+) ([0-9]+)");
     for (int i = 0; i < 500; ++i) {
         const std::string name = AgentPaneNames::generate(everyone, random);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(name, match, numbered)) << name;
-        EXPECT_TRUE(everyone.contains(match[1].str()));
-        const int number = std::stoi(match[2].str());
+        ASSERT_THAT(name, testing::MatchesRegex("[A-Z][a-z]+ [0-9]+"));
+        const std::size_t space = name.find(' ');
+        EXPECT_TRUE(everyone.contains(name.substr(0, space)));
+        const int number = std::stoi(name.substr(space + 1));
         EXPECT_GE(number, 2);
         EXPECT_LE(number, 999);
     }

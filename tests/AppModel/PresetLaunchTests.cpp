@@ -5,7 +5,7 @@
 #include "Workspaces/RowName.h"
 #include "core/DataPaths.h"
 
-#include <regex>
+#include <gmock/gmock.h>
 
 namespace kelvra {
 namespace {
@@ -251,7 +251,7 @@ TEST_F(PresetLaunchTest, IsolatedPlanRunsInANewContainerOutsideTheCrew) {
     const auto workspace = launched();
     ASSERT_TRUE(workspace);
     ASSERT_TRUE(workspace->isolationContainer());
-    EXPECT_TRUE(std::regex_match(*workspace->isolationContainer(), std::regex("kelvra-iso-[0-9a-f]{12}")));
+    EXPECT_THAT(*workspace->isolationContainer(), testing::MatchesRegex("kelvra-iso-[0-9a-f]{12}"));
     EXPECT_EQ(workspace->isolationProfile(), "team");
     EXPECT_EQ(workspace->originDirectory(), folder.string());
     for (const Uuid& pane : workspace->paneTabs().front().paneTree.leafIds()) {

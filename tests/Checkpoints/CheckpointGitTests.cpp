@@ -1,10 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 #include <sys/stat.h>
@@ -104,8 +104,8 @@ TEST(CheckpointGitSnapshot, RecordsTheWorkingTreeWithoutTouchingIndexHeadOrBranc
     EXPECT_EQ(gitLine(repo, {"show", created.sha + ":a.txt"}), "one\ntwo\nthree");
     EXPECT_EQ(gitLine(repo, {"log", "-1", "--format=%P|%an|%ae|%cn|%ce", created.sha}),
               head + "|Kelvra|checkpoints@kelvra.invalid|Kelvra|checkpoints@kelvra.invalid");
-    EXPECT_TRUE(std::regex_match(gitLine(repo, {"log", "-1", "--format=%B", created.sha}),
-                                 std::regex(R"(kelvra checkpoint \(afterTurn\) \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
+    EXPECT_THAT(gitLine(repo, {"log", "-1", "--format=%B", created.sha}),
+                testing::MatchesRegex(R"(kelvra checkpoint \(afterTurn\) [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z)"));
     EXPECT_EQ(created, (CheckpointGit::Created{created.sha, created.treeSha, 3, 3, 1}));
     EXPECT_TRUE(gitTestProcessDirectoryEmpty());
 
@@ -320,7 +320,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortstatRow{"Singular", " 1 file changed, 1 insertion(+)\n", {1, 1, 0}},
                     ShortstatRow{"DeletionsOnly", " 2 files changed, 5 deletions(-)\n", {2, 0, 5}},
                     ShortstatRow{"Empty", "", {0, 0, 0}},
-                    ShortstatRow{"Overflow", " 99999999999999999999 files changed\n", {0, 0, 0}}),
+                    ShortstatRow{"Overflow", " 99999999999999999999 files changed\n", {0, 0, 0}},
+                    ShortstatRow{"NumbersInPaths", "a1 b22 files changed, x 7 insertions(+)", {22, 7, 0}},
+                    ShortstatRow{"WordWithoutCount", " files changed, 4 deletions(-)", {0, 0, 4}}),
     [](const auto& row) { return test::rowName(row); });
 
 // ---- top level

@@ -1,9 +1,9 @@
 #include "Crew/CrewNaming.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <regex>
 
 #include "Agents/AgentPaneNames.h"
 
@@ -98,14 +98,12 @@ TEST(CrewNaming, DrawsEveryFreePoolName) {
 }
 
 TEST(CrewNaming, EveryPoolNameTakenGivesAFreeNumberedName) {
-    const std::regex numbered("([A-Z][a-z]+) ([0-9]+)");
     std::set<std::string> taken = wholePool();
     std::mt19937_64 random(4);
     for (int i = 0; i < 100; ++i) {
         const std::string name = CrewNaming::pickName(taken, noFolder, random);
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(name, match, numbered)) << name;
-        EXPECT_TRUE(wholePool().contains(match[1].str()));
+        ASSERT_THAT(name, testing::MatchesRegex("[A-Z][a-z]+ [0-9]+"));
+        EXPECT_TRUE(wholePool().contains(name.substr(0, name.find(' '))));
         EXPECT_FALSE(taken.contains(name));
         taken.insert(name); // the next member must get another one
     }
