@@ -95,6 +95,11 @@ endfunction()
 function(kelvra_assign_precompiled_headers)
     get_property(targets GLOBAL PROPERTY KELVRA_PCH_TARGETS)
     foreach(target IN LISTS targets)
+        # A loadable module is built as plain PIC, which no family's header matches.
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "MODULE_LIBRARY")
+            continue()
+        endif()
         # Qt's module links are visible through the libraries we link; look through ours too.
         # Imported targets of other folders (GoogleTest) are not visible here, only their names.
         get_target_property(queue ${target} LINK_LIBRARIES)
