@@ -100,6 +100,21 @@ void dropBenchRefs() {
     updater.finish();
 }
 
+// Each run is one timed operation, repeated; medians and means reported.
+template <int repetitions> void oneShotRuns(benchmark::internal::Benchmark* benchmark) {
+    benchmark->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// The files a restore rewrites, with their committed contents.
+std::vector<std::pair<std::filesystem::path, std::string>> restoredFiles(const std::filesystem::path& repo) {
+    const auto files = restoredFiles(repo);
+    return files;
+}
+
 double seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
@@ -115,12 +130,7 @@ void BM_SnapshotCreated(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotCreated)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotCreated)->Apply(oneShotRuns<9>);
 
 void BM_SnapshotUnchanged(benchmark::State& state) {
     application();
@@ -134,12 +144,7 @@ void BM_SnapshotUnchanged(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotUnchanged)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotUnchanged)->Apply(oneShotRuns<9>);
 
 // The peer: git's own snapshot of the work tree as a commit, also without touching HEAD.
 void BM_Peer_GitStashCreate(benchmark::State& state) {
@@ -150,12 +155,7 @@ void BM_Peer_GitStashCreate(benchmark::State& state) {
         state.SetIterationTime(seconds(Clock::now() - start));
     }
 }
-BENCHMARK(BM_Peer_GitStashCreate)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Peer_GitStashCreate)->Apply(oneShotRuns<9>);
 
 // The two side by side: each repetition times a stash and a recording back to back, so both see
 // the same machine load; the median of their ratio is the figure the target speaks of.
@@ -176,12 +176,7 @@ void BM_SnapshotCreatedOverStash(benchmark::State& state) {
     }
     dropBenchRefs();
 }
-BENCHMARK(BM_SnapshotCreatedOverStash)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotCreatedOverStash)->Apply(oneShotRuns<15>);
 
 // Restores that rewrite 1,000 files, back and forth between two checkpoints; the work tree ends
 // as it began.
@@ -189,13 +184,9 @@ void BM_RestoreThousandFiles(benchmark::State& state) {
     application();
     const auto& repo = repository();
     const auto before = created();
-    std::vector<std::pair<std::filesystem::path, std::string>> originals;
-    for (std::size_t i = 0; i < kRestoredFiles; ++i) {
-        const auto file = repo / LargeGitRepository::filePath((i * 61 + 5) % kFiles);
-        std::ifstream in(file, std::ios::binary);
-        originals.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
-        writeFile(file, originals.back().second + "restored away\n");
-    }
+    const auto originals = restoredFiles(repo);
+    for (const auto& [file, content] : originals)
+        writeFile(file, content + "restored away\n");
     const auto after = created();
     bool atBefore = false;
     for (auto _ : state) {
@@ -213,22 +204,12 @@ void BM_RestoreThousandFiles(benchmark::State& state) {
     LargeGitRepository::git(repo, {"update-index", "-q", "--refresh"});
     dropBenchRefs();
 }
-BENCHMARK(BM_RestoreThousandFiles)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreThousandFiles)->Apply(oneShotRuns<9>);
 
 // The same 1,000 files replaced back and forth by unlink and create, nothing else.
 void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) {
     const auto& repo = repository();
-    std::vector<std::pair<std::filesystem::path, std::string>> files;
-    for (std::size_t i = 0; i < kRestoredFiles; ++i) {
-        const auto file = repo / LargeGitRepository::filePath((i * 61 + 5) % kFiles);
-        std::ifstream in(file, std::ios::binary);
-        files.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    const auto files = restoredFiles(repo);
     bool changed = false;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -243,11 +224,6 @@ void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) {
         writeFile(file, content);
     LargeGitRepository::git(repo, {"update-index", "-q", "--refresh"});
 }
-BENCHMARK(BM_Ceiling_ReplaceThousandFiles)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ceiling_ReplaceThousandFiles)->Apply(oneShotRuns<9>);
 
 } // namespace
