@@ -43,7 +43,10 @@ struct TreeSample final {
 };
 
 // How a process's footprint is measured; resident unless a caller (the benchmark) compares. A
-// proportional figure falls back to the resident size where smaps_rollup cannot be read.
+// proportional figure falls back to the resident size where smaps_rollup cannot be read. The
+// resident size is `stat`'s rss field, read with the process's times from the one file: the
+// kernel's quick sum of its per-CPU counters, within a few hundred kB of `statm`'s exact one,
+// where reading `statm` too would put a 300-process sample over its 3 ms.
 enum class Footprint { proportional, resident };
 
 // The figures of one process; none when it is gone or its accounting cannot be read.
