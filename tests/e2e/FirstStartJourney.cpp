@@ -111,8 +111,15 @@ TEST(FirstStartJourney, PlainTerminalOpensAShellThatTakesTheKeyboard) {
         return succeeded && failed && count >= 2;
     })) << "the blocks never showed; the screen read: " << joined(session->readText()).toStdString();
     session->checkpoint("blocks");
+    // The line shows as soon as it runs; its mark takes the failure colour once the shell reports
+    // the end, a moment later.
+    MarkColours bad = markLeftOf(picture, *failed);
+    E2eSession::waitUntil([&] {
+        picture = session->windowImage();
+        bad = markLeftOf(picture, *failed);
+        return bad.red > 5;
+    });
     const MarkColours good = markLeftOf(picture, *succeeded);
-    const MarkColours bad = markLeftOf(picture, *failed);
     EXPECT_GT(good.blue, 5) << "the succeeded block's mark is not the accent colour";
     EXPECT_EQ(good.red, 0);
     EXPECT_GT(bad.red, 5) << "the failed block carries no failure mark";
