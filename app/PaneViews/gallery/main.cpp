@@ -23,13 +23,11 @@ PaneLeaf titledLeaf(const char* title, PaneKind kind = PaneKind::terminal) {
 }
 
 // One theme: its own model (the theme is the model's), a workspace of three panes and the area
-// showing it, with the first pane dragged onto the lower side of the third.
+// showing it, with the first pane dragged onto the lower side of the third. The model outlives the
+// column: the views hold it until Qt deletes them, after the column's own members are gone.
 class ThemeColumn final : public QWidget {
 public:
-    explicit ThemeColumn(const std::string& themeName) {
-        AppSettings settings;
-        settings.themeName = themeName;
-        m_app = std::make_unique<AppModel>(settings, std::make_unique<SettingsStore>());
+    explicit ThemeColumn(AppModel& app) : m_app(&app) {
         const PaneLeaf agent = titledLeaf("claude · refactor the session store");
         const PaneLeaf tests = titledLeaf("codex · tests");
         const PaneLeaf browser = titledLeaf("localhost:5173", PaneKind::browser);
@@ -76,7 +74,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<AppModel> m_app;
+    AppModel* m_app;
     std::shared_ptr<WorkspaceTab> m_workspace;
     PaneLeaf m_agent;
     QWidget* m_backdrop = nullptr;
@@ -97,6 +95,7 @@ int main(int argc, char** argv) {
         index >= 0 && index + 1 < arguments.size())
         screenshot = arguments.at(index + 1);
 
+    std::vector<std::unique_ptr<AppModel>> models;
     QWidget window;
     window.setWindowTitle(QStringLiteral("Kelvra pane view gallery"));
     auto* row = new QHBoxLayout(&window);
@@ -104,7 +103,10 @@ int main(int argc, char** argv) {
     row->setSpacing(0);
     std::vector<ThemeColumn*> columns;
     for (const char* name : {"Dark", "Light"}) {
-        auto* column = new ThemeColumn(name);
+        AppSettings settings;
+        settings.themeName = name;
+        models.push_back(std::make_unique<AppModel>(settings, std::make_unique<SettingsStore>()));
+        auto* column = new ThemeColumn(*models.back());
         row->addWidget(column, 1);
         columns.push_back(column);
     }
