@@ -340,6 +340,8 @@ void typingLatency(benchmark::State& state) {
     }
     constexpr int kKeys = 500;
     std::vector<double> latencies;
+    std::vector<double> frames;
+    std::vector<double> contents;
     int lost = 0;
     for (auto _ : state) {
         Home home;
@@ -387,6 +389,10 @@ void typingLatency(benchmark::State& state) {
         }
         for (long long us : traceValues(trace, "key_echo_us"))
             latencies.push_back(double(us) / 1000.0);
+        for (long long us : traceValues(trace, "frame_us"))
+            frames.push_back(double(us) / 1000.0);
+        for (long long us : traceValues(trace, "key_content_us"))
+            contents.push_back(double(us) / 1000.0);
         endProgram(std::move(process));
         if (manager)
             manager->terminate();
@@ -400,6 +406,12 @@ void typingLatency(benchmark::State& state) {
     state.counters["median_ms"] = bench::percentile(latencies, 50);
     state.counters["p99_ms"] = bench::percentile(latencies, 99);
     state.counters["max_ms"] = bench::percentile(latencies, 100);
+    // The frames' own drawing, to tell a slow paint from a late one.
+    state.counters["frame_median_ms"] = bench::percentile(frames, 50);
+    state.counters["frame_p99_ms"] = bench::percentile(frames, 99);
+    // From the key to the echo reaching the view: the shell's and the threads' turns.
+    state.counters["content_median_ms"] = bench::percentile(contents, 50);
+    state.counters["content_p99_ms"] = bench::percentile(contents, 99);
     state.counters["load1"] = loadAverage();
 }
 

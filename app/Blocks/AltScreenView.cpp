@@ -262,7 +262,7 @@ void AltScreenView::refresh() {
     }
     const bool rowsChanged = !m_canvas->setRows(std::move(rows)).empty();
     if (LatencyTrace* trace = LatencyTrace::active(); trace && rowsChanged)
-        trace->contentChanged(this);
+        trace->contentChanged(this, LatencyTrace::Clock::now());
     m_canvas->setCursor(frame.cursor, m_paneFocused, m_theme->accent);
     std::vector<GridCanvas::LinkSegment> links;
     if (m_hoveredLink)

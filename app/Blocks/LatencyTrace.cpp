@@ -39,17 +39,19 @@ void LatencyTrace::keyPressed(const void* view, Clock::time_point at) {
         return;
     m_keyView = view;
     m_keyAt = at;
-    m_echoed = false;
+    m_echoedAt.reset();
 }
 
-void LatencyTrace::contentChanged(const void* view) {
-    if (m_keyAt && view == m_keyView)
-        m_echoed = true;
+void LatencyTrace::contentChanged(const void* view, Clock::time_point at) {
+    if (m_keyAt && view == m_keyView && !m_echoedAt) {
+        m_echoedAt = at;
+        write("key_content_us", *m_echoedAt - *m_keyAt);
+    }
 }
 
 void LatencyTrace::frameDrawn(Clock::time_point begin, Clock::time_point end) {
     write("frame_us", end - begin);
-    if (!m_keyAt || !m_echoed)
+    if (!m_keyAt || !m_echoedAt)
         return;
     write("key_echo_us", end - *m_keyAt);
     m_keyAt.reset();

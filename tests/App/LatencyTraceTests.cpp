@@ -32,16 +32,18 @@ std::vector<std::string> traceLines(const std::string& path) {
     return lines;
 }
 
-std::vector<std::string> echoes(const std::vector<std::string>& lines) {
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::string& kind) {
     std::vector<std::string> found;
     for (const std::string& line : lines)
-        if (line.starts_with("key_echo_us "))
+        if (line.starts_with(kind + ' '))
             found.push_back(line);
     return found;
 }
 
-// A step of a key's way to the screen: a key or a content change in view 1 or 2, or a frame
-// drawn over [at, at + 100 µs).
+std::vector<std::string> echoes(const std::vector<std::string>& lines) { return linesOf(lines, "key_echo_us"); }
+
+// A step of a key's way to the screen: a key or a content change in view 1 or 2 at `at`, or a
+// frame drawn over [at, at + 100 µs).
 struct Step {
     enum Kind { key, change, frame } kind;
     int view = 1;
@@ -53,19 +55,26 @@ TEST(LatencyTraceTest, OnlyAFrameAfterTheKeysViewChangedEndsItsTiming) {
         const char* name;
         std::vector<Step> steps;
         std::vector<std::string> expected;
+        std::vector<std::string> expectedContent;
     } cases[] = {
         {"a frame before the echo is not the echo's",
-         {{Step::key, 1, 0}, {Step::frame, 1, 500}, {Step::change, 1, 0}, {Step::frame, 1, 2000}},
-         {"key_echo_us 2100"}},
+         {{Step::key, 1, 0}, {Step::frame, 1, 500}, {Step::change, 1, 1800}, {Step::frame, 1, 2000}},
+         {"key_echo_us 2100"},
+         {"key_content_us 1800"}},
         {"a second key before the echo keeps the first one's start",
-         {{Step::key, 1, 0}, {Step::key, 1, 700}, {Step::change, 1, 0}, {Step::frame, 1, 1000}},
-         {"key_echo_us 1100"}},
-        {"another view's output is not the echo", {{Step::key, 1, 0}, {Step::change, 2, 0}, {Step::frame, 1, 900}}, {}},
-        {"output with no key waiting times nothing", {{Step::change, 1, 0}, {Step::frame, 1, 900}}, {}},
-        {"each key is timed once",
-         {{Step::key, 1, 0}, {Step::change, 1, 0}, {Step::frame, 1, 300}, {Step::frame, 1, 600},
-          {Step::key, 2, 1000}, {Step::change, 2, 0}, {Step::frame, 1, 1500}},
-         {"key_echo_us 400", "key_echo_us 600"}},
+         {{Step::key, 1, 0}, {Step::key, 1, 700}, {Step::change, 1, 900}, {Step::frame, 1, 1000}},
+         {"key_echo_us 1100"},
+         {"key_content_us 900"}},
+        {"another view's output is not the echo",
+         {{Step::key, 1, 0}, {Step::change, 2, 200}, {Step::frame, 1, 900}},
+         {},
+         {}},
+        {"output with no key waiting times nothing", {{Step::change, 1, 0}, {Step::frame, 1, 900}}, {}, {}},
+        {"each key is timed once, from its first change",
+         {{Step::key, 1, 0}, {Step::change, 1, 100}, {Step::change, 1, 250}, {Step::frame, 1, 300},
+          {Step::frame, 1, 600}, {Step::key, 2, 1000}, {Step::change, 2, 1200}, {Step::frame, 1, 1500}},
+         {"key_echo_us 400", "key_echo_us 600"},
+         {"key_content_us 100", "key_content_us 200"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -82,7 +91,7 @@ TEST(LatencyTraceTest, OnlyAFrameAfterTheKeysViewChangedEndsItsTiming) {
                 if (step.kind == Step::key)
                     trace.keyPressed(&views[step.view], at);
                 else if (step.kind == Step::change)
-                    trace.contentChanged(&views[step.view]);
+                    trace.contentChanged(&views[step.view], at);
                 else {
                     trace.frameDrawn(at, at + microseconds(100));
                     ++frames;
@@ -91,7 +100,8 @@ TEST(LatencyTraceTest, OnlyAFrameAfterTheKeysViewChangedEndsItsTiming) {
         }
         const std::vector<std::string> lines = traceLines(path);
         EXPECT_EQ(echoes(lines), c.expected) << c.name;
-        EXPECT_EQ(int(lines.size() - echoes(lines).size()), frames) << c.name << ": one frame line per frame";
+        EXPECT_EQ(linesOf(lines, "key_content_us"), c.expectedContent) << c.name;
+        EXPECT_EQ(int(linesOf(lines, "frame_us").size()), frames) << c.name << ": one frame line per frame";
     }
 }
 
