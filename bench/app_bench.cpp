@@ -349,9 +349,17 @@ void typingLatency(benchmark::State& state) {
         // Keys reach the active window, which takes a window manager.
         const bool managed = bench::hasProgram("openbox");
         std::unique_ptr<bench::BenchProcess> manager;
-        if (managed)
+        if (managed) {
             manager = std::make_unique<bench::BenchProcess>(std::vector<std::string>{"openbox", "--sm-disable"},
                                                             home.environment(), home.path());
+            // A window mapped while the manager is still starting can stay unmapped for good.
+            const auto deadline = Clock::now() + 30s;
+            std::string check;
+            while (Clock::now() < deadline &&
+                   (runQuietly({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, home.environment(), &check),
+                    check.find("window id") == std::string::npos))
+                std::this_thread::sleep_for(20ms);
+        }
         const fs::path trace = home.path() / "latency.trace";
         Clock::duration took{};
         auto process = startToPrompt(state, "KelvraIDE", home, &took, {"KELVRA_LATENCY_TRACE=" + trace.string()});
