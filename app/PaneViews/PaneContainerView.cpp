@@ -146,7 +146,8 @@ void PaneContainerView::refreshContent() {
     if (auto* notice = qobject_cast<QLabel*>(m_contentView.data())) {
         QPalette palette = notice->palette();
         palette.setColor(QPalette::WindowText, m_model.app().theme().foreground.withOpacity(0.55).toQColor());
-        notice->setPalette(palette);
+        if (palette != notice->palette())
+            notice->setPalette(palette);
     }
     if (m_setContentFocused && m_contentFocused != focused) {
         m_contentFocused = focused;

@@ -504,7 +504,9 @@ void PaneHeaderView::refresh() {
     QPalette palette = m_renameField->palette();
     palette.setColor(QPalette::Text, theme.foreground.toQColor());
     palette.setColor(QPalette::Base, Qt::transparent);
-    m_renameField->setPalette(palette);
+    // Setting a palette resolves it again, and the header is refreshed at every change of the tree.
+    if (palette != m_renameField->palette())
+        m_renameField->setPalette(palette);
 
     refreshMounts(terminal);
 
