@@ -57,6 +57,17 @@ PaneNode gridTree() {
     return PaneNode(std::move(root));
 }
 
+// How a step is painted: not at all, the whole view at once, or what the step marked dirty, as the
+// window paints it when the event loop comes round (the repaint a user waits for).
+enum Repaint : std::int64_t { none = 0, whole = 1, dirty = 2 };
+
+void paintStep(QWidget& window, std::int64_t repaint) {
+    if (repaint == whole)
+        window.repaint();
+    else if (repaint == dirty)
+        QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest);
+}
+
 void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
     QMouseEvent event(type, local, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
@@ -88,8 +99,7 @@ void paneTreeDividerDrag(benchmark::State& state) {
     for (auto _ : state) {
         sendMouse(divider, QEvent::MouseMove, grip + QPointF(dragOffset(++step), 0), Qt::NoButton,
                   Qt::LeftButton);
-        if (state.range(0))
-            view.repaint();
+        paintStep(view, state.range(0));
     }
     sendMouse(divider, QEvent::MouseButtonRelease, grip, Qt::LeftButton, Qt::NoButton);
     benchmark::DoNotOptimize(workspace->paneTree().layoutSignature());
@@ -136,21 +146,22 @@ void nestedSplitterResize(benchmark::State& state) {
     for (auto _ : state) {
         const int offset = dragOffset(++step);
         root.setSizes({share + offset, share - offset, share, share});
-        if (state.range(0))
-            root.repaint();
+        paintStep(root, state.range(0));
     }
 }
 
-// Argument 1 repaints after every pointer event; 0 leaves the repaint out, for the layout's share.
+// The argument names the repaint after every pointer event; none gives the layout's share.
 BENCHMARK(paneTreeDividerDrag)
-    ->Arg(1)
-    ->Arg(0)
+    ->Arg(dirty)
+    ->Arg(whole)
+    ->Arg(none)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(nestedSplitterResize)
-    ->Arg(1)
-    ->Arg(0)
+    ->Arg(dirty)
+    ->Arg(whole)
+    ->Arg(none)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -4,12 +4,12 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "AppModel/AppModel.h"
 #include "AppModel/WorkspaceTab.h"
 #include "DesignSystem/DS.h"
+#include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/ShadowCache.h"
 #include "PaneViews/PaneCardHost.h"
 #include "PaneViews/PaneHeaderView.h"
@@ -18,20 +18,6 @@
 namespace kelvra {
 
 namespace {
-
-QPainterPath cardShape(const QRectF& rect) {
-    QPainterPath path;
-    path.addRoundedRect(rect, PaneContainerView::cornerRadius, PaneContainerView::cornerRadius);
-    return path;
-}
-
-QBrush gradientBrush(const LinearGradientSpec& spec, const QRectF& rect) {
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    const std::size_t count = spec.stops.size();
-    for (std::size_t i = 0; i < count; ++i)
-        gradient.setColorAt(count == 1 ? 0 : double(i) / double(count - 1), spec.stops[i].toQColor());
-    return gradient;
-}
 
 // The ring's shadow, behind the card in the host's margin.
 class RingShadow final : public QWidget {
@@ -52,6 +38,11 @@ private:
 };
 
 constexpr double tapSlop = 4;
+
+// Springs overshoot: a layer moving past an end of its range takes the nearest opacity it can.
+QColor layerColor(const Color& color, double opacity) {
+    return color.withOpacity(std::clamp(opacity, 0.0, 1.0)).toQColor();
+}
 
 } // namespace
 
@@ -112,7 +103,13 @@ void PaneContainerView::refresh() {
     m_header->refresh();
     refreshContent();
     m_frame->refresh();
-    update();
+    // Most refreshes change nothing the face shows: a change of the tree's weights must not
+    // repaint every card of the pane tab.
+    const QColor face = m_model.app().theme().background.toQColor();
+    if (face != m_faceColor) {
+        m_faceColor = face;
+        update();
+    }
 }
 
 void PaneContainerView::refreshContent() {
@@ -149,7 +146,8 @@ void PaneContainerView::refreshContent() {
     if (auto* notice = qobject_cast<QLabel*>(m_contentView.data())) {
         QPalette palette = notice->palette();
         palette.setColor(QPalette::WindowText, m_model.app().theme().foreground.withOpacity(0.55).toQColor());
-        notice->setPalette(palette);
+        if (palette != notice->palette())
+            notice->setPalette(palette);
     }
     if (m_setContentFocused && m_contentFocused != focused) {
         m_contentFocused = focused;
@@ -172,7 +170,7 @@ void PaneContainerView::resizeEvent(QResizeEvent*) {
 void PaneContainerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // The frame draws the rim over the face.
-    m_face.paint(painter, rect(), cornerRadius, m_model.app().theme().background.toQColor(), Qt::transparent);
+    m_face.paint(painter, rect(), cornerRadius, m_faceColor, Qt::transparent);
 }
 
 void PaneContainerView::observeTap(QEvent* event) {
@@ -220,6 +218,14 @@ void PaneCardFrame::refresh() {
     m_inactive.setTarget(m_model.inactiveDimming());
     m_dragged.setTarget(m_model.dragDimming());
     m_ring.setTarget(m_model.showsFocusRing() ? 1 : 0);
+    const Theme& theme = m_model.app().theme();
+    const Color ringColor = m_model.ringColor();
+    LinearGradientSpec rim = theme.rimStroke(0.55);
+    const bool recoloured = ringColor != m_ringColor;
+    const bool restyled = recoloured || theme.background != m_background || rim != m_rim;
+    m_background = theme.background;
+    m_rim = std::move(rim);
+    m_ringColor = ringColor;
     if (!m_shadow && m_card->parentWidget()) {
         m_shadow = new RingShadow(
             [this](QPainter& painter) {
@@ -229,14 +235,15 @@ void PaneCardFrame::refresh() {
                 const QRectF shape = QRectF(m_card->geometry()).translated(-m_shadow->pos());
                 ShadowCache::instance().drawRoundedRect(
                     painter, shape, PaneContainerView::cornerRadius,
-                    {m_model.ringColor().withOpacity(0.4 * opacity).toQColor(), 10, {}});
+                    {m_ringColor.withOpacity(0.4 * opacity).toQColor(), 10, {}});
             },
             m_card->parentWidget());
         placeShadow();
         m_shadow->setVisible(m_card->isVisible());
     }
-    update();
-    if (m_shadow)
+    if (restyled)
+        update();
+    if (recoloured && m_shadow)
         m_shadow->update();
 }
 
@@ -282,41 +289,18 @@ bool PaneCardFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void PaneCardFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = m_model.app().theme();
-    const QRectF bounds(rect());
-    const QPainterPath shape = cardShape(bounds);
-
-    QPainterPath corners;
-    corners.addRect(bounds);
-    painter.fillPath(corners.subtracted(shape), theme.background.toQColor());
-
-    // The dimming layers fill the whole card at every repaint: sliced faces, not paths.
-    const double dim = m_inactive.value();
-    if (dim > 0)
-        m_inactiveFace.paint(painter, rect(), PaneContainerView::cornerRadius,
-                             theme.background.withOpacity(dim).toQColor(), Qt::transparent);
-    const double dragged = m_dragged.value();
-    if (dragged > 0)
-        m_draggedFace.paint(painter, rect(), PaneContainerView::cornerRadius,
-                            theme.background.withOpacity(dragged).toQColor(), Qt::transparent);
-
-    const QRectF rim = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(gradientBrush(theme.rimStroke(0.55), bounds), 1));
-    painter.drawRoundedRect(rim, PaneContainerView::cornerRadius - 0.5,
-                            PaneContainerView::cornerRadius - 0.5);
+    m_chrome.paint(painter, rect(), PaneContainerView::cornerRadius,
+                   {m_background.toQColor(), layerColor(m_background, m_inactive.value()),
+                    layerColor(m_background, m_dragged.value()), m_rim});
 
     const double ring = m_ring.value();
     if (ring > 0) {
-        const Color color = m_model.ringColor();
+        const QRectF bounds(rect());
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
-        gradient.setColorAt(0, color.withOpacity(0.95 * ring).toQColor());
-        gradient.setColorAt(1, color.withOpacity(0.6 * ring).toQColor());
-        const QRectF inner = bounds.adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(QBrush(gradient), 2));
-        painter.drawRoundedRect(inner, PaneContainerView::cornerRadius - 1,
-                                PaneContainerView::cornerRadius - 1);
+        gradient.setColorAt(0, layerColor(m_ringColor, 0.95 * ring));
+        gradient.setColorAt(1, layerColor(m_ringColor, 0.6 * ring));
+        painter.setRenderHint(QPainter::Antialiasing);
+        DesignPaint::strokeInside(painter, bounds, PaneContainerView::cornerRadius, 2, gradient);
     }
 }
 

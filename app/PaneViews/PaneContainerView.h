@@ -7,6 +7,7 @@
 
 #include "DesignSystem/CardSurface.h"
 #include "DesignSystem/SpringValue.h"
+#include "PaneViews/PaneCardChrome.h"
 #include "PaneViews/PaneCardModel.h"
 #include "PaneViews/PaneViewContext.h"
 
@@ -66,6 +67,7 @@ private:
     bool m_hasChoice = false;
     PaneCardFrame* m_frame = nullptr;
     std::optional<QPointF> m_tapStart;
+    QColor m_faceColor;
     CardSurface m_face;
 };
 
@@ -100,8 +102,12 @@ private:
     SpringValue m_inactive;
     SpringValue m_dragged;
     SpringValue m_ring;
-    CardSurface m_inactiveFace;
-    CardSurface m_draggedFace;
+    // The colours the layers are drawn in, as the last refresh read them: only a change of them
+    // (or a moving layer) repaints, not every refresh of the card.
+    Color m_background;
+    LinearGradientSpec m_rim;
+    Color m_ringColor;
+    PaneCardChrome m_chrome;
 };
 
 } // namespace kelvra

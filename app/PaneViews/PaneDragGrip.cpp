@@ -23,6 +23,8 @@ PaneDragGrip::~PaneDragGrip() {
 }
 
 void PaneDragGrip::setTheme(const Theme& theme) {
+    if (theme == m_theme)
+        return;
     m_theme = theme;
     update();
 }

@@ -259,6 +259,8 @@ PaneHeaderView::PaneHeaderView(PaneCardModel& model, PaneDragController& dragCon
                               static_cast<QWidget*>(m_newAgent), m_optionsSlot})
         new PaneHeaderFade(governed);
 
+    // Made last of the strip's widgets, so it lies over the row without being raised (raising
+    // repaints it, and the header is refreshed at every change of the pane tab).
     m_grip = new PaneDragGrip(theme, this);
     m_grip->hide();
     new SubtreeEventObserver(this,
@@ -481,7 +483,11 @@ void PaneHeaderView::refreshMounts(bool terminal) {
 void PaneHeaderView::refresh() {
     const Theme& theme = m_model.app().theme();
     m_focused = m_model.isFocused();
-    m_isDark = theme.isDark;
+    // The strip itself shows only the theme's tint; the controls repaint themselves as they change.
+    if (theme.isDark != m_isDark) {
+        m_isDark = theme.isDark;
+        update();
+    }
     PaneHeaderPlan plan = m_model.plan(width());
     // Only what the hover or the new plan brings in or takes out fades; the rest follows the
     // model at once.
@@ -498,7 +504,9 @@ void PaneHeaderView::refresh() {
     QPalette palette = m_renameField->palette();
     palette.setColor(QPalette::Text, theme.foreground.toQColor());
     palette.setColor(QPalette::Base, Qt::transparent);
-    m_renameField->setPalette(palette);
+    // Setting a palette resolves it again, and the header is refreshed at every change of the tree.
+    if (palette != m_renameField->palette())
+        m_renameField->setPalette(palette);
 
     refreshMounts(terminal);
 
@@ -524,13 +532,11 @@ void PaneHeaderView::refresh() {
     m_grip->setTheme(theme);
     m_grip->setVisible(m_model.canDrag());
     placeGrip();
-    update();
 }
 
 void PaneHeaderView::placeGrip() {
     const QSize size = m_grip->sizeHint();
     m_grip->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height - size.height()) / 2), size));
-    m_grip->raise();
 }
 
 void PaneHeaderView::resizeEvent(QResizeEvent*) {

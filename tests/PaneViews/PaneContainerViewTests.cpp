@@ -8,12 +8,15 @@
 #include "AgentAccounts/AgentAccountStore.h"
 #include "AppModel/WebEngineAsRoot.h"
 #include "PaneAreaFixture.h"
+#include "PaneViews/BranchView.h"
 #include "PaneViews/PaneAgentMenuAnchor.h"
 #include "PaneViews/PaneContainerView.h"
+#include "PaneViews/PaneDividerHandle.h"
 #include "PaneViews/PaneDragGrip.h"
 #include "PaneViews/PaneHeaderIconButton.h"
 #include "PaneViews/PaneHeaderView.h"
 #include "PaneViews/PaneNewAgentButton.h"
+#include "PaneViews/PaneNodeView.h"
 #include "Panes/PaneDragController.h"
 #include "Settings/SettingsStore.h"
 #include "TreeNotation.h"
@@ -246,6 +249,77 @@ TEST_F(PaneCardTest, DrawsTheRingOnASinglePane) {
     setSettings([](AppSettings& s) { s.showActivePaneBorder = false; });
     EXPECT_NE(ringPixel(A), withRing);
 }
+
+// --- Repaints ---
+
+// Notes which panes' cards paint anything (the card or a widget inside it) while it lives.
+class CardPaintRecorder final : public QObject {
+public:
+    CardPaintRecorder() { qApp->installEventFilter(this); }
+    ~CardPaintRecorder() override { qApp->removeEventFilter(this); }
+
+    std::set<Uuid> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        for (auto* widget = static_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
+            if (auto* card = qobject_cast<PaneContainerView*>(widget)) {
+                painted.insert(card->model().leaf().id);
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+struct DragRepaintRow {
+    const char* name;
+    std::vector<int> branch; // the path to the branch whose first divider is dragged
+    std::string repainted;   // the letters of the panes
+};
+
+void PrintTo(const DragRepaintRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DividerDragRepaintTest : public PaneCardTest, public testing::WithParamInterface<DragRepaintRow> {};
+
+// A step of a divider drag changes the weights of the tree, which every card hears of; only the
+// cards whose size changed are painted again.
+TEST_P(DividerDragRepaintTest, RepaintsOnlyTheCardsItResizes) {
+    const DragRepaintRow& row = GetParam();
+    show("h(v(A, B), v(C, D), E)");
+    BranchView* branch = view().rootView()->branchView();
+    for (int index : row.branch)
+        branch = branch->childViews()[std::size_t(index)]->branchView();
+    PaneDividerHandle* divider = branch->dividers().front();
+    const QPoint grip = windowPoint(divider, QPointF(divider->rect().center()));
+    const QPoint step = branch->branch().axis == SplitAxis::horizontal ? QPoint(1, 0) : QPoint(0, 1);
+    QTest::mouseEvent(QTest::MouseMove, window(), Qt::NoButton, Qt::ControlModifier, grip);
+    QTest::mousePress(window(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(window(), grip + 20 * step);
+    QApplication::processEvents();
+    std::string painted;
+    {
+        CardPaintRecorder recorder;
+        QTest::mouseMove(window(), grip + 40 * step);
+        QApplication::processEvents();
+        for (char letter = 'A'; letter <= 'E'; ++letter) {
+            if (recorder.painted.contains(letterId(letter)))
+                painted += letter;
+        }
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, grip + 40 * step);
+    QTest::mouseMove(window(), windowPoint({1, 1}));
+    EXPECT_EQ(painted, row.repainted);
+}
+
+INSTANTIATE_TEST_SUITE_P(PaneCard, DividerDragRepaintTest,
+                         testing::Values(DragRepaintRow{"WithinAColumn", {0}, "AB"},
+                                         DragRepaintRow{"BetweenColumns", {}, "ABCD"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- Click to focus ---
 

@@ -2,6 +2,7 @@
 // title row moves it, a press and drag on the free space of the row moves the window, and the
 // same drag on a tab reorders the tabs and leaves the window where it was.
 
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
