@@ -22,15 +22,6 @@ namespace {
 
 constexpr std::size_t kScrollback = 40;
 
-std::uint32_t packVtermColor(const VTermColor& color, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
-        return 0;
-    if (VTERM_COLOR_IS_INDEXED(&color))
-        return packColor(VtColorKind::palette, color.indexed.idx);
-    return packColor(VtColorKind::rgb,
-                     std::uint32_t(color.rgb.red) << 16 | std::uint32_t(color.rgb.green) << 8 | color.rgb.blue);
-}
-
 // A cell with its combining marks, as compared.
 struct Cell {
     std::uint32_t ch = 0;
@@ -123,6 +114,15 @@ private:
         return 1;
     }
 
+    // A packed colour back in libvterm's form; the default one leaves `color` as it is.
+    static void setColor(VTermColor& color, std::uint32_t packed) {
+        if (colorKind(packed) == VtColorKind::palette)
+            vterm_color_indexed(&color, std::uint8_t(colorValue(packed)));
+        else if (colorKind(packed) == VtColorKind::rgb)
+            vterm_color_rgb(&color, std::uint8_t(colorValue(packed) >> 16), std::uint8_t(colorValue(packed) >> 8),
+                            std::uint8_t(colorValue(packed)));
+    }
+
     static int popLine(int columns, VTermScreenCell* cells, void* user) {
         auto* self = static_cast<Reference*>(user);
         if (self->m_scrollback.empty())
@@ -145,20 +145,8 @@ private:
                 cell.chars[i + 1] = source.extras[i];
             // A wide character cut at the right edge: libvterm would mark a cell past the row.
             cell.width = char(c + 1 == columns ? 1 : source.width);
-            if (source.fg != 0) {
-                if (colorKind(source.fg) == VtColorKind::palette)
-                    vterm_color_indexed(&cell.fg, std::uint8_t(colorValue(source.fg)));
-                else
-                    vterm_color_rgb(&cell.fg, std::uint8_t(colorValue(source.fg) >> 16),
-                                    std::uint8_t(colorValue(source.fg) >> 8), std::uint8_t(colorValue(source.fg)));
-            }
-            if (source.bg != 0) {
-                if (colorKind(source.bg) == VtColorKind::palette)
-                    vterm_color_indexed(&cell.bg, std::uint8_t(colorValue(source.bg)));
-                else
-                    vterm_color_rgb(&cell.bg, std::uint8_t(colorValue(source.bg) >> 16),
-                                    std::uint8_t(colorValue(source.bg) >> 8), std::uint8_t(colorValue(source.bg)));
-            }
+            setColor(cell.fg, source.fg);
+            setColor(cell.bg, source.bg);
             cell.attrs.bold = (source.flags & VtCell::bold) != 0;
             cell.attrs.italic = (source.flags & VtCell::italic) != 0;
             cell.attrs.underline = (source.flags & VtCell::underline) != 0;

@@ -9,15 +9,6 @@ namespace kelvra::ghosttyvt {
 
 namespace {
 
-std::uint32_t packVtermColor(const VTermColor& color, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
-        return 0;
-    if (VTERM_COLOR_IS_INDEXED(&color))
-        return packColor(VtColorKind::palette, color.indexed.idx);
-    return packColor(VtColorKind::rgb,
-                     std::uint32_t(color.rgb.red) << 16 | std::uint32_t(color.rgb.green) << 8 | color.rgb.blue);
-}
-
 std::size_t extrasBefore(const VtRow& row, int column) {
     std::size_t count = 0;
     for (int c = 0; c < column; ++c)
@@ -36,11 +27,34 @@ void dropExtras(VtRow& row, int first, int last) {
         row.extras.erase(extrasBefore(row, first), count);
 }
 
+// One axis of a scroll of [start, end) (each pair below starts as that span) by an amount toward
+// its start: where the part that stays goes, where it comes from, and what is left to erase.
+void splitAxis(int amount, int& destStart, int& destEnd, int& srcStart, int& srcEnd, int& exposedStart, int& exposedEnd) {
+    if (amount > 0) {
+        destEnd -= amount;
+        srcStart += amount;
+        exposedStart = exposedEnd - amount;
+    } else if (amount < 0) {
+        destStart -= amount;
+        srcEnd += amount;
+        exposedEnd = exposedStart - amount;
+    }
+}
+
 bool isBlank(const VtRow& row) {
     return std::all_of(row.cells.begin(), row.cells.end(), [](const VtCell& cell) { return cell.ch == 0; });
 }
 
 } // namespace
+
+std::uint32_t packVtermColor(const VTermColor& color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return 0;
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return packColor(VtColorKind::palette, color.indexed.idx);
+    return packColor(VtColorKind::rgb,
+                     std::uint32_t(color.rgb.red) << 16 | std::uint32_t(color.rgb.green) << 8 | color.rgb.blue);
+}
 
 VtScreen::VtScreen(VTerm* vt, Hooks hooks) : m_state(vterm_obtain_state(vt)), m_hooks(std::move(hooks)) {
     vterm_get_size(vt, &m_rows, &m_columns);
@@ -128,26 +142,8 @@ void VtScreen::scroll(VTermRect rect, int downward, int rightward) {
         return;
     }
     VTermRect dest = rect, src = rect, exposed = rect;
-    if (rightward >= 0) {
-        dest.end_col -= rightward;
-        src.start_col += rightward;
-        if (rightward > 0)
-            exposed.start_col = rect.end_col - rightward;
-    } else {
-        dest.start_col -= rightward;
-        src.end_col += rightward;
-        exposed.end_col = rect.start_col - rightward;
-    }
-    if (downward >= 0) {
-        dest.end_row -= downward;
-        src.start_row += downward;
-        if (downward > 0)
-            exposed.start_row = rect.end_row - downward;
-    } else {
-        dest.start_row -= downward;
-        src.end_row += downward;
-        exposed.end_row = rect.start_row - downward;
-    }
+    splitAxis(rightward, dest.start_col, dest.end_col, src.start_col, src.end_col, exposed.start_col, exposed.end_col);
+    splitAxis(downward, dest.start_row, dest.end_row, src.start_row, src.end_row, exposed.start_row, exposed.end_row);
     // Rows moving off the top of the primary screen, whole, go to the scrollback.
     if (dest.start_row == 0 && dest.start_col == 0 && dest.end_col == m_columns && primaryActive())
         pushTopRows(src.start_row);

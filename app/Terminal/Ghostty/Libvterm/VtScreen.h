@@ -10,6 +10,9 @@
 
 namespace kelvra::ghosttyvt {
 
+// A libvterm colour as a cell keeps it: 0 for the default colour of its kind.
+std::uint32_t packVtermColor(const VTermColor& color, bool foreground);
+
 // The cells of a VtTerminal's primary and alternate screens, kept over libvterm's state layer
 // in place of its screen layer. That layer moves every cell of the screen up a row on each line
 // feed at the bottom and converts the row it pushes off the top cell by cell, so scrolling output
