@@ -259,7 +259,7 @@ const fs::path& corpus() {
                               [](std::size_t i) { return logLine(i, 0).substr(0, 100 + i % 80) + "\x1b[0m\r\n"; });
 }
 
-// A native pane sized to 250 × 70 cells, its program not started yet.
+// A native pane sized to 250 × 70 cells, its shell at its first prompt.
 struct NativePane {
     TerminalSession session{Uuid::random(), fs::temp_directory_path().string(), TerminalEnginePreference::ghostty, true,
                             std::nullopt};
@@ -281,8 +281,22 @@ struct NativePane {
         });
         view.repaint();
         QApplication::processEvents();
+        // The shell runs its startup files and shows its prompt before the clock starts too: the
+        // peers run `cat` with no shell, and a login shell's startup files are the machine's
+        // (here they take seconds), not the pane's work.
+        session.start(std::nullopt, {}, {});
+        bench::spinUntil([&] { return showsPrompt(); });
     }
-    void start() { session.start("exec cat " + shellSingleQuote(corpus().string()), {}, {}); }
+    bool showsPrompt() const {
+        for (const StyledLine& line : session.gridFrame().lines) {
+            // The trailing blank after the prompt sign is not part of the row's text.
+            const std::string text = line.plainText();
+            if (text.ends_with('#') || text.ends_with('$'))
+                return true;
+        }
+        return false;
+    }
+    void start() { session.submit("exec cat " + shellSingleQuote(corpus().string())); }
     bool running() const { return session.isShellRunning(); }
     void paint() { view.repaint(); }
 };

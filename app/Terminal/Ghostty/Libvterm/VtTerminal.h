@@ -9,14 +9,15 @@
 #include <vterm.h>
 
 #include "Terminal/Ghostty/Libvterm/VtCell.h"
+#include "Terminal/Ghostty/Libvterm/VtScreen.h"
 
 namespace kelvra::ghosttyvt {
 
 // The terminal behind a GhosttyTerminal handle in our own implementation of the libghostty-vt
-// calls: libvterm's screen layer (parser, primary and alternate screens, modes, wide characters,
-// line drawing, background-colour erase) plus what libvterm leaves to its host: the scrollback,
-// collected from the rows libvterm pushes off the top of the primary screen, and a viewport over
-// scrollback and screen. Replies to the program's queries are discarded: the session answers
+// calls: libvterm's state layer (parser, modes, cursor, wide characters, line drawing) with our
+// VtScreen keeping the primary and alternate screens, plus what libvterm leaves to its host: the
+// scrollback, collected from the rows pushed off the top of the primary screen, and a viewport
+// over scrollback and screen. Replies to the program's queries are discarded: the session answers
 // them. Created by ghostty_terminal_new, freed by ghostty_terminal_free.
 class VtTerminal final {
 public:
@@ -57,18 +58,16 @@ public:
     void readViewportRow(int viewportRow, VtRow& out) const;
 
 private:
-    static int pushLine(int cols, const VTermScreenCell* cells, void* user);
-    static int popLine(int cols, VTermScreenCell* cells, void* user);
-    static int setTermProp(VTermProp prop, VTermValue* value, void* user);
+    void pushLine(VtRow& row);
+    bool popLine(VtRow& row);
+    void setTermProp(VTermProp prop, const VTermValue& value);
 
     std::uint64_t viewportTop() const;
     void writeToLibrary(std::string_view bytes);
     void clearScrollback();
     void leaveAlternateScreen();
-    void readScreenRow(int row, VtRow& out) const;
 
     VTerm* m_vt = nullptr;
-    VTermScreen* m_screen = nullptr;
     int m_columns;
     int m_rows;
     std::size_t m_maxScrollback;
@@ -83,6 +82,8 @@ private:
     bool m_alternate = false;
     // The start of a sequence the host acts on (CSI 3 J, ESC c) that the last write ended with.
     std::string m_held;
+    // Last: its hooks reach the members above.
+    VtScreen m_screen;
 };
 
 } // namespace kelvra::ghosttyvt
