@@ -16,18 +16,13 @@ namespace kelvra {
 namespace {
 
 using namespace std::chrono_literals;
+using test::hookEvent;
 
 // A checkpoint is a chain of some ten git runs, each its own process. On a loaded machine one
 // run can take several seconds to be scheduled, so these waits allow far more than the usual
 // limit; a passing run still ends as soon as the condition holds.
 bool waitForGit(const std::function<bool()>& done) { return test::waitUntil(done, 3min); }
 
-std::string hookEvent(const std::string& event, const std::string& query) {
-    std::string body = "{\"v\":1,\"agent\":\"claude\",\"event\":\"" + event + "\"";
-    if (!query.empty())
-        body += ",\"query\":\"" + query + "\"";
-    return "\x1b]777;notify;warp://cli-agent;" + body + "}\x07";
-}
 
 std::string title(const std::string& text) { return "\x1b]0;" + text + "\x07"; }
 

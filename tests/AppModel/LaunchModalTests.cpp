@@ -35,8 +35,8 @@ TEST_P(LaunchModal, OpensTheRightWizardOnlyWhenNothingCoversTheWindow) {
     EXPECT_EQ(model->activeModal(), row.after);
 }
 
-const AppModal kSetup = AppModal::SetupWizard{};
-const AppModal kPreset = AppModal::PresetWizard{};
+using test::kPreset;
+using test::kSetup;
 const AppModal kThemes = AppModal::ThemeChooser{};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -32,6 +32,10 @@ private:
     const AppModel* m_model;
 };
 
+// The first-launch sheets the launch tests expect.
+inline const AppModal kSetup = AppModal::SetupWizard{};
+inline const AppModal kPreset = AppModal::PresetWizard{};
+
 // Where the app lock stands when the model gets it.
 enum class LockState { setup, setupDeferred, locked, unlocked };
 

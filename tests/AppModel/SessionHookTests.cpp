@@ -22,12 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Entry = PaneCommandLog::Entry;
-
-// An agent hook event as Claude Code's hook script writes it into the terminal.
-std::string hookEvent(const std::string& event, const std::string& query) {
-    return "\x1b]777;notify;warp://cli-agent;{\"v\":1,\"agent\":\"claude\",\"event\":\"" + event +
-           "\",\"query\":\"" + query + "\"}\x07";
-}
+using test::hookEvent;
 
 class SessionHooks : public test::TerminalPaneTest {
 protected:

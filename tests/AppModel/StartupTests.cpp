@@ -26,8 +26,8 @@ using test::readFile;
 using test::StartupTest;
 using Kind = AccountPhase::Kind;
 
-const AppModal kSetup = AppModal::SetupWizard{};
-const AppModal kPreset = AppModal::PresetWizard{};
+using test::kPreset;
+using test::kSetup;
 const Uuid kPane = *Uuid::parse("A1B2C3D4-0001-4000-8000-000000000001");
 
 std::filesystem::path scrollbackOf(const Uuid& pane) {

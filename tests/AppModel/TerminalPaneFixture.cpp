@@ -29,6 +29,13 @@ exec sleep 600
 
 } // namespace
 
+std::string hookEvent(const std::string& event, const std::string& query) {
+    std::string body = "{\"v\":1,\"agent\":\"claude\",\"event\":\"" + event + "\"";
+    if (!query.empty())
+        body += ",\"query\":\"" + query + "\"";
+    return "\x1b]777;notify;warp://cli-agent;" + body + "}\x07";
+}
+
 TerminalPaneTest::TerminalPaneTest() {
     for (const char* name : {"claude", "codex", "gemini"}) {
         const auto script = agents.write(name, kFakeAgent);

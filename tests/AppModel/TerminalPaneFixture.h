@@ -13,6 +13,10 @@ namespace kelvra::test {
 // Releases every terminal pane of the model and waits until their sessions are gone.
 void releaseAllTerminals(AppModel& model);
 
+// An agent hook event as Claude Code's hook script writes it into the terminal; an empty query
+// is left out.
+std::string hookEvent(const std::string& event, const std::string& query);
+
 // How a test pane is registered.
 struct PaneOptions {
     std::optional<Uuid> pane; // a new id when none

@@ -40,13 +40,13 @@ TEST_F(TerminalRegistration, ReturnsBeforeTheShellStartsWithBothEntriesFiled) {
     waitForShell(pane);
 }
 
-struct LaunchRow {
+struct LaunchCommandRow {
     std::string name;
     std::optional<std::string> launchCommand;
     std::string firstCommand; // of the pane's first block
 };
 
-class LaunchCommands : public TerminalRegistration, public testing::WithParamInterface<LaunchRow> {};
+class LaunchCommands : public TerminalRegistration, public testing::WithParamInterface<LaunchCommandRow> {};
 
 TEST_P(LaunchCommands, AreTypedIntoTheNewShellAndNothingElseIs) {
     test::PaneOptions options;
@@ -60,8 +60,8 @@ TEST_P(LaunchCommands, AreTypedIntoTheNewShellAndNothingElseIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, LaunchCommands,
-                         testing::Values(LaunchRow{"PlainShell", std::nullopt, "true"},
-                                         LaunchRow{"AgentCommand", "echo launched", "echo launched"}),
+                         testing::Values(LaunchCommandRow{"PlainShell", std::nullopt, "true"},
+                                         LaunchCommandRow{"AgentCommand", "echo launched", "echo launched"}),
                          [](const auto& row) { return test::rowName(row); });
 
 struct ScrollbackRow {

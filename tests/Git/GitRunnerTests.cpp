@@ -71,7 +71,8 @@ TEST(GitRunner, TimeoutEndsAHookThatIgnoresTerminate) {
                                             "echo $! > sleep.pid\n"
                                             "wait\n");
     ::chmod(hook.c_str(), 0755);
-    const auto output = GitRunner::gitBlocking({"commit", "-q", "-m", "blocked"}, repo.pathString(), 1s);
+    // Long enough for git to reach the hook on a loaded machine; the hook itself waits far longer.
+    const auto output = GitRunner::gitBlocking({"commit", "-q", "-m", "blocked"}, repo.pathString(), 5s);
     EXPECT_NE(output.status, 0);
     EXPECT_EQ(output.ending, ProcessRunner::Ending::timedOut);
 

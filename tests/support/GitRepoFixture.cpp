@@ -1,7 +1,11 @@
 #include "support/GitRepoFixture.h"
 
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,15 +57,45 @@ GitRepoFixture::Result runProgram(const std::vector<std::string>& argv,
     return result;
 }
 
+namespace {
+
+// A fresh repository costs five git runs; most test programs make hundreds of the same two kinds.
+// Each kind is made once per process and copied, which leaves the same files git would write.
+const std::filesystem::path& repositoryTemplate(const std::string& initialBranch, bool bare) {
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, bool>, std::unique_ptr<TempDir>> templates;
+    const std::lock_guard lock(mutex);
+    auto& made = templates[{initialBranch, bare}];
+    if (!made) {
+        auto dir = std::make_unique<TempDir>("kelvra-git-template");
+        const auto git = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), "/usr/bin/git");
+            const auto result = runProgram(arguments, dir->path());
+            if (result.status != 0)
+                throw std::runtime_error("cannot make a template repository: " + result.output);
+        };
+        std::vector<std::string> init{"init", "-q", "-b", initialBranch};
+        if (bare)
+            init.push_back("--bare");
+        git(init);
+        git({"config", "user.name", "Kelvra Test"});
+        git({"config", "user.email", "test@kelvra.invalid"});
+        git({"config", "commit.gpgsign", "false"});
+        git({"config", "tag.gpgsign", "false"});
+        // No housekeeping after commits, fetches and pushes: on repositories this small it does
+        // nothing but start more git processes.
+        git({"config", "maintenance.auto", "false"});
+        git({"config", "gc.auto", "0"});
+        git({"config", "receive.autogc", "false"});
+        made = std::move(dir);
+    }
+    return made->path();
+}
+
+} // namespace
+
 GitRepoFixture::GitRepoFixture(const std::string& initialBranch, bool bare) : m_dir("kelvra-git") {
-    std::vector<std::string> init{"init", "-q", "-b", initialBranch};
-    if (bare)
-        init.push_back("--bare");
-    git(init);
-    git({"config", "user.name", "Kelvra Test"});
-    git({"config", "user.email", "test@kelvra.invalid"});
-    git({"config", "commit.gpgsign", "false"});
-    git({"config", "tag.gpgsign", "false"});
+    std::filesystem::copy(repositoryTemplate(initialBranch, bare), path(), std::filesystem::copy_options::recursive);
 }
 
 GitRepoFixture::Result GitRepoFixture::tryGit(const std::vector<std::string>& arguments) const {

@@ -11,7 +11,7 @@ seconds="${2:-25}"
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 # -O1 with line tables is what libFuzzer recommends, and half the build time of -O2 -g; a unity
-# build compiles the sanitised sources in a few bundles.
+# build compiles the sanitised sources in one bundle.
 cmake -S "$here/target" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
     -DKELVRA_ROOT="$root" "${launcher[@]}" >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
