@@ -111,7 +111,12 @@ template <int repetitions> void oneShotRuns(benchmark::internal::Benchmark* benc
 
 // The files a restore rewrites, with their committed contents.
 std::vector<std::pair<std::filesystem::path, std::string>> restoredFiles(const std::filesystem::path& repo) {
-    const auto files = restoredFiles(repo);
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    for (std::size_t i = 0; i < kRestoredFiles; ++i) {
+        const auto file = repo / LargeGitRepository::filePath((i * 61 + 5) % kFiles);
+        std::ifstream in(file, std::ios::binary);
+        files.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     return files;
 }
 

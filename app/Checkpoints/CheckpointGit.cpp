@@ -3,6 +3,9 @@
 #include "Checkpoints/CheckpointGitDefaults.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
 #include <charconv>
 #include <chrono>
 #include <utility>
@@ -13,8 +16,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
+#include "Checkpoints/CheckpointInPlaceWriter.h"
 #include "Checkpoints/CheckpointPathRemover.h"
 #include "Checkpoints/CheckpointTempDirectory.h"
+#include "Git/GitBlobBatch.h"
 #include "Git/GitRepositoryFiles.h"
 #include "Git/GitRunner.h"
 #include "Git/GitText.h"
@@ -78,28 +83,45 @@ std::string nulTerminated(const std::vector<std::string>& paths) {
     return input;
 }
 
-enum class DiffSide { source, destination };
+enum class DiffSide { source = 0, destination = 1 };
 
-// One side of raw "-z" diff records (":<mode> <mode> <sha> <sha> <status>\0<path>\0") as
-// "update-index -z --index-info" input ("<mode> <sha>\t<path>\0"; an all-zero side is mode 0,
-// which removes the path). None when a record is not in that shape or is unmerged.
-std::optional<std::string> indexInfo(const std::string& rawDiff, DiffSide side) {
+// One record of raw "-z" diff output (":<mode> <mode> <id> <id> <status>\0<path>\0").
+struct RawChange {
+    std::array<std::string, 2> modes; // source, destination
+    std::array<std::string, 2> ids;
+    std::string status;
+    std::string path;
+};
+
+// The records of raw "-z" diff output; none when one is not in that shape or is unmerged.
+std::optional<std::vector<RawChange>> rawChanges(const std::string& rawDiff) {
     const auto pieces = splitAtNul(rawDiff);
     if (pieces.size() % 2 != 0)
         return std::nullopt;
-    const std::size_t mode = side == DiffSide::source ? 0 : 1;
-    std::string info;
+    std::vector<RawChange> changes;
+    changes.reserve(pieces.size() / 2);
     for (std::size_t i = 0; i < pieces.size(); i += 2) {
         const std::string& header = pieces[i];
         // ":" old mode, new mode, old id, new id, status, separated by single spaces.
-        std::vector<std::string_view> fields;
+        std::vector<std::string> fields;
         for (std::size_t start = 1, end; start <= header.size(); start = end + 1) {
             end = std::min(header.find(' ', start), header.size());
-            fields.emplace_back(header.data() + start, end - start);
+            fields.emplace_back(header, start, end - start);
         }
         if (header.empty() || header[0] != ':' || fields.size() != 5 || fields[4] == "U")
             return std::nullopt;
-        info.append(fields[mode]).append(" ").append(fields[mode + 2]).append("\t").append(pieces[i + 1]);
+        changes.push_back({{fields[0], fields[1]}, {fields[2], fields[3]}, fields[4], pieces[i + 1]});
+    }
+    return changes;
+}
+
+// One side of the changes as "update-index -z --index-info" input ("<mode> <id>\t<path>\0"; an
+// all-zero side is mode 0, which removes the path).
+std::string indexInfo(const std::vector<RawChange>& changes, DiffSide side) {
+    const auto at = std::size_t(side);
+    std::string info;
+    for (const auto& change : changes) {
+        info.append(change.modes[at]).append(" ").append(change.ids[at]).append("\t").append(change.path);
         info.push_back('\0');
     }
     return info;
@@ -174,14 +196,15 @@ QCoro::Task<GitRunner::Output> resetIndexTo(const std::string& toplevel, const s
     auto staged = co_await std::move(stagedRun);
     if (!staged.succeeded())
         co_return staged;
-    const auto treeEntries = indexInfo(staged.standardOutput, DiffSide::source);
-    if (!treeEntries) {
+    const auto stagedChanges = rawChanges(staged.standardOutput);
+    if (!stagedChanges) {
         auto readRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), environment);
         co_return co_await std::move(readRun);
     }
-    if (treeEntries->empty())
+    if (stagedChanges->empty())
         co_return staged;
-    auto fixRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), environment, *treeEntries);
+    auto fixRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), environment,
+                         indexInfo(*stagedChanges, DiffSide::source));
     co_return co_await std::move(fixRun);
 }
 
@@ -209,6 +232,72 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, fs::path userIn
     auto resetRun = resetIndexTo(toplevel, head.commit, index.environment());
     const auto reset = co_await std::move(resetRun);
     co_return reset.succeeded();
+}
+
+// What writeInPlace leaves to checkout-index, and whether it changed any file itself.
+struct InPlaceOutcome {
+    std::vector<RawChange> rest;
+    bool wroteAny = false;
+};
+
+bool isAttributesFile(const std::string& path) {
+    return path == ".gitattributes" || path.ends_with("/.gitattributes");
+}
+
+// Rewrites the files of `changes` that CheckpointInPlaceWriter accepts with their destination
+// contents, when git converts none of them on the way out. An attributes file among the
+// changes could alter how the others convert, in an order only checkout-index knows: then every
+// change is left to it.
+QCoro::Task<InPlaceOutcome> writeInPlace(std::string toplevel, std::vector<RawChange> changes,
+                                         Environment indexEnvironment) {
+    if (std::any_of(changes.begin(), changes.end(), [](const RawChange& change) { return isAttributesFile(change.path); }))
+        co_return InPlaceOutcome{std::move(changes), false};
+    const auto writer = std::make_shared<const CheckpointInPlaceWriter>(toplevel);
+    using Split = std::pair<std::vector<RawChange>, std::vector<RawChange>>;
+    QFuture<Split> sorting = QtConcurrent::run([writer, changes = std::move(changes)]() mutable {
+        Split split;
+        for (auto& change : changes)
+            (writer->accepts(change.path, change.modes[1]) ? split.first : split.second).push_back(std::move(change));
+        return split;
+    });
+    Split split = co_await sorting;
+    std::vector<RawChange>& accepted = split.first;
+    std::vector<RawChange>& rest = split.second;
+    if (accepted.empty())
+        co_return InPlaceOutcome{std::move(rest), false};
+
+    // The contents come from one cat-file run. Where a conversion applies (end-of-line, smudge,
+    // ident) the file is checkout-index's to write: a second run through the filters shows
+    // whether any does. Its sizes cannot tell: git prints the blob's own size before the
+    // converted bytes.
+    std::string objects, objectsAndPaths;
+    for (const auto& change : accepted) {
+        objects.append(change.ids[1]).push_back('\0');
+        objectsAndPaths.append(change.ids[1]).append(" ").append(change.path).push_back('\0');
+    }
+    auto rawRun = runGit(toplevel, {"cat-file", "--batch", "-z"}, indexEnvironment, std::move(objects));
+    auto filteredRun = runGit(toplevel, {"cat-file", "--batch", "--filters", "-z"}, std::move(indexEnvironment),
+                              std::move(objectsAndPaths));
+    const auto raw = co_await std::move(rawRun);
+    const auto filtered = co_await std::move(filteredRun);
+    const bool unconverted = raw.succeeded() && filtered.succeeded() && raw.standardOutput == filtered.standardOutput;
+    const auto blobs = unconverted ? GitBlobBatch::contents(raw.standardOutput, accepted.size()) : std::nullopt;
+    if (!blobs) {
+        std::move(accepted.begin(), accepted.end(), std::back_inserter(rest));
+        co_return InPlaceOutcome{std::move(rest), false};
+    }
+    QFuture<InPlaceOutcome> writing =
+        QtConcurrent::run([writer, &accepted, &blobs, rest = std::move(rest)]() mutable {
+            InPlaceOutcome outcome{std::move(rest), false};
+            for (std::size_t i = 0; i < accepted.size(); ++i) {
+                if (writer->write(accepted[i].path, accepted[i].modes[1], (*blobs)[i]))
+                    outcome.wroteAny = true;
+                else
+                    outcome.rest.push_back(std::move(accepted[i]));
+            }
+            return outcome;
+        });
+    co_return co_await writing;
 }
 
 } // namespace
@@ -351,19 +440,17 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
 QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string toplevel, std::string targetSha,
                                                                     std::string safetySha) {
     // What the restore reads before it writes runs at once: where the git folder and the user's
-    // index are, the two tree comparisons, and whether the work tree is sparse. The files to
-    // write go into a temporary index of their own: checking them out of a copy of the whole
-    // target tree would first read every entry of a large repository into it, and then read
-    // them back.
+    // index are, the tree comparison, and whether the work tree is sparse. One comparison gives
+    // both what to write (added, modified or changed in type since the safety checkpoint) and
+    // what the target lacks. The files checkout-index writes go into a temporary index of their
+    // own: checking them out of a copy of the whole target tree would first read every entry of
+    // a large repository into it, and then read them back.
     auto locationRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir", "--git-path", "index"});
-    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMT", "--end-of-options",
-                                        safetySha, targetSha});
-    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
-                                      "--end-of-options", targetSha, safetySha});
+    auto comparedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMTD", "--end-of-options",
+                                         safetySha, targetSha});
     auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
     const auto location = co_await std::move(locationRun);
-    const auto changed = co_await std::move(changedRun);
-    const auto added = co_await std::move(addedRun);
+    const auto compared = co_await std::move(comparedRun);
     const auto sparse = co_await std::move(sparseRun);
 
     const auto locationLines = GitText::split(location.standardOutput, "\n", false);
@@ -382,28 +469,39 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
     const auto prepared = CheckpointTempDirectory::prepare();
     if (!prepared.directory)
         co_return "temporary index: " + prepared.error;
-    for (const auto* comparison : {&changed, &added})
-        if (!comparison->succeeded())
-            co_return "diff-tree: " + CheckpointGitDefaults::trimmed(comparison->standardError);
-    const auto toWrite = indexInfo(changed.standardOutput, DiffSide::destination);
-    if (!toWrite)
+    if (!compared.succeeded())
+        co_return "diff-tree: " + CheckpointGitDefaults::trimmed(compared.standardError);
+    auto changes = rawChanges(compared.standardOutput);
+    if (!changes)
         co_return "diff-tree: unexpected output";
-
-    const std::string partial(kPartialPrefix);
-    if (!toWrite->empty()) {
-        const TemporaryIndex index(*prepared.directory);
-        auto fillRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), index.environment(),
-                              *toWrite);
-        const auto fill = co_await std::move(fillRun);
-        if (!fill.succeeded())
-            co_return "update-index: " + CheckpointGitDefaults::trimmed(fill.standardError);
-        auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-a"}), index.environment());
-        const auto checkout = co_await std::move(checkoutRun);
-        if (!checkout.succeeded())
-            co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
+    std::vector<RawChange> toWrite;
+    std::vector<std::string> candidates;
+    for (auto& change : *changes) {
+        if (change.status == "D")
+            candidates.push_back(std::move(change.path));
+        else
+            toWrite.push_back(std::move(change));
     }
 
-    auto candidates = splitAtNul(added.standardOutput);
+    const std::string partial(kPartialPrefix);
+    if (!toWrite.empty()) {
+        const TemporaryIndex index(*prepared.directory);
+        auto inPlaceRun = writeInPlace(toplevel, std::move(toWrite), index.environment());
+        const auto inPlace = co_await std::move(inPlaceRun);
+        const std::string failurePrefix = inPlace.wroteAny ? partial : std::string();
+        if (!inPlace.rest.empty()) {
+            auto fillRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), index.environment(),
+                                  indexInfo(inPlace.rest, DiffSide::destination));
+            const auto fill = co_await std::move(fillRun);
+            if (!fill.succeeded())
+                co_return failurePrefix + "update-index: " + CheckpointGitDefaults::trimmed(fill.standardError);
+            auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-a"}), index.environment());
+            const auto checkout = co_await std::move(checkoutRun);
+            if (!checkout.succeeded())
+                co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
+        }
+    }
+
     if (!candidates.empty()) {
         auto ignoredRun = runGit(toplevel, {"check-ignore", "-z", "--stdin"}, {}, nulTerminated(candidates));
         const auto ignored = co_await std::move(ignoredRun);
