@@ -651,7 +651,7 @@ protected:
         const auto& row = GetParam();
         test::GitRepoFixture repo;
         test::TempDir outside;
-        repo.write(".gitattributes", "*.crlf text eol=crlf\n");
+        repo.write(".gitattributes", "*.crlf text eol=crlf\n*.bin binary\n");
         repo.write("f.txt", "base\n");
         repo.commitAll("base");
         row.target(repo, outside.path());
@@ -700,6 +700,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }, false},
         InPlaceRow{"EndOfLineConversion", [](const auto& repo, const auto&) { repo.write("e.crlf", "one\ntwo\n"); },
                    [](const auto& repo, const auto&) { repo.write("e.crlf", "later\n"); }, false},
+        InPlaceRow{"BinaryAttributeConvertsNothing", [](const auto& repo, const auto&) { repo.write("b.bin", "one\ntwo\n"); },
+                   [](const auto& repo, const auto&) { repo.write("b.bin", "later\n"); }, true},
+        InPlaceRow{"AutoCrlfConfigured",
+                   [](const auto& repo, const auto&) {
+                       repo.git({"config", "core.autocrlf", "true"});
+                       repo.write("f.txt", "one\ntwo\n");
+                   },
+                   [](const auto& repo, const auto&) { repo.write("f.txt", "later\n"); }, false},
         InPlaceRow{"LinkToAFileOutside", [](const auto& repo, const auto&) { repo.write("f.txt", "target\n"); },
                    [](const auto& repo, const fs::path& outside) {
                        std::ofstream(outside / "victim.txt") << "outside\n";
