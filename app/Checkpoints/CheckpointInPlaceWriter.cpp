@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <fstream>
 #include <string>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/WriteFully.h"
 
 namespace kelvra {
 
@@ -44,65 +44,39 @@ bool matches(const struct stat& status, std::string_view mode, int umask) {
            (status.st_mode & 07777) == (created & ~mode_t(umask));
 }
 
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, reporting what close says: a delayed write error shows only here.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
-
 } // namespace
 
 CheckpointInPlaceWriter::CheckpointInPlaceWriter(const std::filesystem::path& toplevel)
     : m_toplevel(::open(toplevel.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), m_umask(currentUmask()) {}
 
-CheckpointInPlaceWriter::~CheckpointInPlaceWriter() {
-    if (m_toplevel >= 0)
-        ::close(m_toplevel);
-}
-
-int CheckpointInPlaceWriter::openParent(std::string_view path, std::string_view& name) const {
-    if (m_toplevel < 0 || m_umask < 0)
-        return -1;
-    int current = ::dup(m_toplevel);
-    for (std::size_t start = 0; current >= 0;) {
+FileDescriptor CheckpointInPlaceWriter::openParent(std::string_view path, std::string_view& name) const {
+    if (!m_toplevel.isOpen() || m_umask < 0)
+        return {};
+    FileDescriptor current(::dup(m_toplevel.get()));
+    for (std::size_t start = 0; current.isOpen();) {
         const std::size_t slash = path.find('/', start);
         const std::string_view component = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
         if (refusedComponent(component))
-            break;
+            return {};
         if (slash == std::string_view::npos) {
             name = component;
             return current;
         }
         // A link in place of a folder would lead the write elsewhere; checkout-index replaces it.
-        const int next =
-            ::openat(current, std::string(component).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(current);
-        current = next;
+        current = FileDescriptor(
+            ::openat(current.get(), std::string(component).c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         start = slash + 1;
     }
-    if (current >= 0)
-        ::close(current);
-    return -1;
+    return {};
 }
 
 bool CheckpointInPlaceWriter::accepts(std::string_view path, std::string_view mode) const {
     if (mode != "100644" && mode != "100755")
         return false;
     std::string_view name;
-    const Descriptor parent(openParent(path, name));
+    const FileDescriptor parent(openParent(path, name));
     struct stat status {};
-    return parent.get() >= 0 &&
+    return parent.isOpen() &&
            ::fstatat(parent.get(), std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
            matches(status, mode, m_umask);
 }
@@ -111,14 +85,14 @@ bool CheckpointInPlaceWriter::write(std::string_view path, std::string_view mode
     if (mode != "100644" && mode != "100755")
         return false;
     std::string_view name;
-    const Descriptor parent(openParent(path, name));
-    if (parent.get() < 0)
+    const FileDescriptor parent(openParent(path, name));
+    if (!parent.isOpen())
         return false;
     // Non-blocking so that a FIFO put there meanwhile is refused rather than waited on.
-    Descriptor file(::openat(parent.get(), std::string(name).c_str(),
-                             O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::openat(parent.get(), std::string(name).c_str(),
+                                 O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !matches(status, mode, m_umask))
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !matches(status, mode, m_umask))
         return false;
     // A write lease is granted only while no other descriptor or mapping has the file open, here
     // or in another process: a program still reading or running it keeps its old contents when
@@ -127,14 +101,8 @@ bool CheckpointInPlaceWriter::write(std::string_view path, std::string_view mode
     if (::fcntl(file.get(), F_SETLEASE, F_WRLCK) != 0)
         return false;
     // Writing over the old bytes before cutting the rest keeps the blocks that still hold data.
-    for (std::size_t written = 0; written < content.size();) {
-        const ssize_t count = ::pwrite(file.get(), content.data() + written, content.size() - written, off_t(written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        written += std::size_t(count);
-    }
+    if (writeFully(file.get(), content) != 0)
+        return false;
     return ::ftruncate(file.get(), off_t(content.size())) == 0 && file.close();
 }
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/FileDescriptor.h"
+
 namespace kelvra {
 
 // Rewrites working-tree files of a restore in place, where that leaves the same file that
@@ -15,9 +17,6 @@ namespace kelvra {
 class CheckpointInPlaceWriter final {
 public:
     explicit CheckpointInPlaceWriter(const std::filesystem::path& toplevel);
-    ~CheckpointInPlaceWriter();
-    CheckpointInPlaceWriter(const CheckpointInPlaceWriter&) = delete;
-    CheckpointInPlaceWriter& operator=(const CheckpointInPlaceWriter&) = delete;
 
     // Whether the file at `path` ('/'-separated, relative to the top level) looks rewritable
     // for a target of git mode `mode` ("100644" or "100755"). write checks again.
@@ -28,10 +27,10 @@ public:
 
 private:
     // The folder holding `path`'s last component, opened without following any link, and that
-    // component; -1 when a folder on the way is missing or not a real folder.
-    int openParent(std::string_view path, std::string_view& name) const;
+    // component; closed when a folder on the way is missing or not a real folder.
+    FileDescriptor openParent(std::string_view path, std::string_view& name) const;
 
-    int m_toplevel = -1;
+    FileDescriptor m_toplevel;
     int m_umask = -1; // -1 when unknown: nothing is accepted
 };
 
