@@ -3,9 +3,10 @@
 // tree unchanged, beside `git stash create` on the same repository in the same run; then a
 // restore that rewrites 1,000 files; and the recording and the stash paired, for the ratio.
 // Targets: `created` median at most 1.5 times the stash's and under the prompt barrier's 2 s; the
-// restore under 1 s. The machine's own ceiling for the restore is replacing the same files the
-// way git's checkout does (unlink, then create): on a file system that discards freed blocks at
-// once, that alone can take milliseconds per file.
+// restore under 1 s. The machine's own ceilings for the restore are replacing the same files the
+// way git's checkout does (unlink, then create: on a file system that discards freed blocks at
+// once, that alone can take milliseconds per file) and rewriting them in place, as the restore
+// does for the files it can.
 //
 // The repository comes from LargeGitRepository (the review benchmark's generator, with a short
 // history) and is kept under /tmp between runs.
@@ -111,7 +112,12 @@ template <int repetitions> void oneShotRuns(benchmark::internal::Benchmark* benc
 
 // The files a restore rewrites, with their committed contents.
 std::vector<std::pair<std::filesystem::path, std::string>> restoredFiles(const std::filesystem::path& repo) {
-    const auto files = restoredFiles(repo);
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    for (std::size_t i = 0; i < kRestoredFiles; ++i) {
+        const auto file = repo / LargeGitRepository::filePath((i * 61 + 5) % kFiles);
+        std::ifstream in(file, std::ios::binary);
+        files.emplace_back(file, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
     return files;
 }
 
@@ -206,16 +212,18 @@ void BM_RestoreThousandFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreThousandFiles)->Apply(oneShotRuns<9>);
 
-// The same 1,000 files replaced back and forth by unlink and create, nothing else.
-void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) {
+// The same 1,000 files written back and forth, nothing else: replaced by unlink and create as
+// checkout-index does, or rewritten in place as the restore does where it can.
+template <bool inPlace> void ceilingWrites(benchmark::State& state) {
     const auto& repo = repository();
     const auto files = restoredFiles(repo);
     bool changed = false;
     for (auto _ : state) {
         const auto start = Clock::now();
         for (const auto& [file, content] : files) {
-            std::filesystem::remove(file);
-            std::ofstream(file, std::ios::binary) << content << (changed ? "" : "restored away\n");
+            if (!inPlace)
+                std::filesystem::remove(file);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << content << (changed ? "" : "restored away\n");
         }
         state.SetIterationTime(seconds(Clock::now() - start));
         changed = !changed;
@@ -224,6 +232,11 @@ void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) {
         writeFile(file, content);
     LargeGitRepository::git(repo, {"update-index", "-q", "--refresh"});
 }
+
+void BM_Ceiling_ReplaceThousandFiles(benchmark::State& state) { ceilingWrites<false>(state); }
 BENCHMARK(BM_Ceiling_ReplaceThousandFiles)->Apply(oneShotRuns<9>);
+
+void BM_Ceiling_RewriteThousandFilesInPlace(benchmark::State& state) { ceilingWrites<true>(state); }
+BENCHMARK(BM_Ceiling_RewriteThousandFilesInPlace)->Apply(oneShotRuns<9>);
 
 } // namespace

@@ -435,7 +435,8 @@ void BM_CrewWorktreeOverheadPaired(benchmark::State& state) {
 BENCHMARK(BM_CrewWorktreeOverheadPaired)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // What one git start costs on this machine in this run: create plus dispose makes three git runs
-// the peer above does not (check-ignore beside the add, status, and update-ref for the branch);
+// the peer above does not (check-ignore beside the add, the pristine status, and update-ref for
+// the branch beside the removal), and one fewer inside git (the removal skips its own status);
 // the origin comes from the repository's files.
 void BM_PeerGitRevParse(benchmark::State& state) {
     BenchRepository repo;

@@ -8,27 +8,9 @@
 #include "crew-kit/CrewSocketError.h"
 #include "crew-kit/CrewSocketIO.h"
 #include "crew-kit/CrewWire.h"
+#include "core/FileDescriptor.h"
 
 namespace kelvra::crew::CrewSocketClient {
-
-namespace {
-
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 CrewResponse send(const CrewRequest& request, const std::string& socketPath, double timeoutSeconds) {
     using Kind = CrewSocketError::Kind;
@@ -44,7 +26,7 @@ CrewResponse send(const CrewRequest& request, const std::string& socketPath, dou
     if (file.st_uid != ::getuid())
         throw CrewSocketError(Kind::connectFailed, EPERM);
 
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0)
         throw CrewSocketError(Kind::socketFailed, errno);
     CrewSocketIO::setTimeouts(socket.get(), timeoutSeconds);

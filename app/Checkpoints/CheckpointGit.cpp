@@ -3,6 +3,11 @@
 #include "Checkpoints/CheckpointGitDefaults.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <utility>
@@ -13,8 +18,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
+#include "Checkpoints/CheckpointInPlaceWriter.h"
 #include "Checkpoints/CheckpointPathRemover.h"
 #include "Checkpoints/CheckpointTempDirectory.h"
+#include "Git/GitBlobBatch.h"
 #include "Git/GitRepositoryFiles.h"
 #include "Git/GitRunner.h"
 #include "Git/GitText.h"
@@ -78,28 +85,45 @@ std::string nulTerminated(const std::vector<std::string>& paths) {
     return input;
 }
 
-enum class DiffSide { source, destination };
+enum class DiffSide { source = 0, destination = 1 };
 
-// One side of raw "-z" diff records (":<mode> <mode> <sha> <sha> <status>\0<path>\0") as
-// "update-index -z --index-info" input ("<mode> <sha>\t<path>\0"; an all-zero side is mode 0,
-// which removes the path). None when a record is not in that shape or is unmerged.
-std::optional<std::string> indexInfo(const std::string& rawDiff, DiffSide side) {
+// One record of raw "-z" diff output (":<mode> <mode> <id> <id> <status>\0<path>\0").
+struct RawChange {
+    std::array<std::string, 2> modes; // source, destination
+    std::array<std::string, 2> ids;
+    std::string status;
+    std::string path;
+};
+
+// The records of raw "-z" diff output; none when one is not in that shape or is unmerged.
+std::optional<std::vector<RawChange>> rawChanges(const std::string& rawDiff) {
     const auto pieces = splitAtNul(rawDiff);
     if (pieces.size() % 2 != 0)
         return std::nullopt;
-    const std::size_t mode = side == DiffSide::source ? 0 : 1;
-    std::string info;
+    std::vector<RawChange> changes;
+    changes.reserve(pieces.size() / 2);
     for (std::size_t i = 0; i < pieces.size(); i += 2) {
         const std::string& header = pieces[i];
         // ":" old mode, new mode, old id, new id, status, separated by single spaces.
-        std::vector<std::string_view> fields;
+        std::vector<std::string> fields;
         for (std::size_t start = 1, end; start <= header.size(); start = end + 1) {
             end = std::min(header.find(' ', start), header.size());
-            fields.emplace_back(header.data() + start, end - start);
+            fields.emplace_back(header, start, end - start);
         }
         if (header.empty() || header[0] != ':' || fields.size() != 5 || fields[4] == "U")
             return std::nullopt;
-        info.append(fields[mode]).append(" ").append(fields[mode + 2]).append("\t").append(pieces[i + 1]);
+        changes.push_back({{fields[0], fields[1]}, {fields[2], fields[3]}, fields[4], pieces[i + 1]});
+    }
+    return changes;
+}
+
+// One side of the changes as "update-index -z --index-info" input ("<mode> <id>\t<path>\0"; an
+// all-zero side is mode 0, which removes the path).
+std::string indexInfo(const std::vector<RawChange>& changes, DiffSide side) {
+    const auto at = std::size_t(side);
+    std::string info;
+    for (const auto& change : changes) {
+        info.append(change.modes[at]).append(" ").append(change.ids[at]).append("\t").append(change.path);
         info.push_back('\0');
     }
     return info;
@@ -174,14 +198,15 @@ QCoro::Task<GitRunner::Output> resetIndexTo(const std::string& toplevel, const s
     auto staged = co_await std::move(stagedRun);
     if (!staged.succeeded())
         co_return staged;
-    const auto treeEntries = indexInfo(staged.standardOutput, DiffSide::source);
-    if (!treeEntries) {
+    const auto stagedChanges = rawChanges(staged.standardOutput);
+    if (!stagedChanges) {
         auto readRun = runGit(toplevel, indexTouching({"read-tree", "--reset", "--end-of-options", tree}), environment);
         co_return co_await std::move(readRun);
     }
-    if (treeEntries->empty())
+    if (stagedChanges->empty())
         co_return staged;
-    auto fixRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), environment, *treeEntries);
+    auto fixRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), environment,
+                         indexInfo(*stagedChanges, DiffSide::source));
     co_return co_await std::move(fixRun);
 }
 
@@ -209,6 +234,153 @@ QCoro::Task<bool> seedFromUserIndex(const std::string& toplevel, fs::path userIn
     auto resetRun = resetIndexTo(toplevel, head.commit, index.environment());
     const auto reset = co_await std::move(resetRun);
     co_return reset.succeeded();
+}
+
+// What writeInPlace leaves to checkout-index, and whether it changed any file itself.
+struct InPlaceOutcome {
+    std::vector<RawChange> rest;
+    bool wroteAny = false;
+};
+
+bool isAttributesFile(const std::string& path) {
+    return path == ".gitattributes" || path.ends_with("/.gitattributes");
+}
+
+// A configuration value read as git reads a boolean: a key without a value is true; numbers
+// (with an optional k, m or g) are true unless zero. None for anything else.
+std::optional<bool> gitBoolean(const std::optional<std::string>& value) {
+    if (!value)
+        return true;
+    std::string lower(*value);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (lower == "true" || lower == "yes" || lower == "on")
+        return true;
+    if (lower.empty() || lower == "false" || lower == "no" || lower == "off")
+        return false;
+    if (lower.ends_with('k') || lower.ends_with('m') || lower.ends_with('g'))
+        lower.pop_back();
+    long long number = 0;
+    const char* first = lower.data() + (lower.starts_with('+') ? 1 : 0);
+    const auto parsed = std::from_chars(first, lower.data() + lower.size(), number);
+    if (parsed.ec != std::errc() || parsed.ptr != lower.data() + lower.size())
+        return std::nullopt;
+    return number != 0;
+}
+
+// What the restore needs of the configuration, from one "config -z --get-regexp" run.
+struct CheckoutConfig {
+    bool sparse = false;   // core.sparseCheckout is true
+    bool autoCrlf = true;  // core.autocrlf may convert files on checkout
+};
+
+CheckoutConfig checkoutConfig(const GitRunner::Output& config) {
+    // Exit 1: neither is set.
+    if (config.ending != ProcessRunner::Ending::finished || (config.status != 0 && config.status != 1))
+        return {};
+    // "<key>\n<value>\0", or "<key>\0" for a key without a value; the last one counts.
+    std::optional<std::string> sparse = std::string("false"), autoCrlf = std::string("false");
+    for (const auto& entry : splitAtNul(config.standardOutput)) {
+        const std::size_t newline = entry.find('\n');
+        const std::string key = entry.substr(0, newline);
+        const std::optional<std::string> value =
+            newline == std::string::npos ? std::nullopt : std::optional(entry.substr(newline + 1));
+        (key == "core.sparsecheckout" ? sparse : autoCrlf) = value;
+    }
+    return {gitBoolean(sparse).value_or(false), autoCrlf != "input" && gitBoolean(autoCrlf) != false};
+}
+
+// The attributes under which git may convert a file on its way out.
+const Arguments kConversionAttributes{"text", "eol", "crlf", "filter", "ident", "working-tree-encoding"};
+
+// The paths among `paths` that some conversion attribute applies to; none when git cannot say.
+QCoro::Task<std::optional<std::set<std::string>>> convertedPaths(std::string toplevel, std::vector<std::string> paths,
+                                                                  Environment environment) {
+    Arguments arguments{"check-attr", "-z", "--stdin"};
+    arguments.insert(arguments.end(), kConversionAttributes.begin(), kConversionAttributes.end());
+    auto checkRun = runGit(toplevel, std::move(arguments), std::move(environment), nulTerminated(paths));
+    const auto check = co_await std::move(checkRun);
+    // "<path>\0<attribute>\0<value>\0" for every path and attribute; empty pieces are kept.
+    std::vector<std::string_view> pieces;
+    for (std::size_t start = 0, end; (end = check.standardOutput.find('\0', start)) != std::string::npos; start = end + 1)
+        pieces.emplace_back(check.standardOutput.data() + start, end - start);
+    if (!check.succeeded() || pieces.size() != paths.size() * kConversionAttributes.size() * 3)
+        co_return std::nullopt;
+    std::set<std::string> converted;
+    for (std::size_t i = 0; i < pieces.size(); i += 3)
+        if (pieces[i + 2] != "unspecified" && pieces[i + 2] != "unset")
+            converted.emplace(pieces[i]);
+    co_return converted;
+}
+
+// The blobs' contents, read by a few cat-file runs at once: reading loose objects costs git
+// more than writing the files does. None for a part whose run failed.
+QCoro::Task<std::vector<std::optional<std::string>>> readBlobs(std::string toplevel, std::vector<std::string> ids,
+                                                               Environment environment) {
+    constexpr std::size_t kReaders = 4, kLeastPerReader = 64;
+    const std::size_t perReader = std::max(kLeastPerReader, (ids.size() + kReaders - 1) / kReaders);
+    std::vector<std::pair<std::size_t, QCoro::Task<GitRunner::Output>>> runs;
+    for (std::size_t first = 0; first < ids.size(); first += perReader) {
+        const std::vector<std::string> part(ids.begin() + std::ptrdiff_t(first),
+                                            ids.begin() + std::ptrdiff_t(std::min(ids.size(), first + perReader)));
+        runs.emplace_back(part.size(), runGit(toplevel, {"cat-file", "--batch", "-z"}, environment, nulTerminated(part)));
+    }
+    std::vector<std::optional<std::string>> contents;
+    contents.reserve(ids.size());
+    for (auto& [count, run] : runs) {
+        const auto output = co_await std::move(run);
+        const auto blobs = output.succeeded() ? GitBlobBatch::contents(output.standardOutput, count) : std::nullopt;
+        for (std::size_t i = 0; i < count; ++i)
+            contents.push_back(blobs ? std::optional<std::string>((*blobs)[i]) : std::nullopt);
+    }
+    co_return contents;
+}
+
+// Rewrites the files of `changes` that CheckpointInPlaceWriter accepts, and that git converts
+// no way on checkout, with their destination contents; the rest is checkout-index's. An
+// attributes file among the changes could alter how the others convert, in an order only
+// checkout-index knows: then every change is left to it, as when core.autocrlf may convert.
+QCoro::Task<InPlaceOutcome> writeInPlace(std::string toplevel, std::vector<RawChange> changes,
+                                         Environment indexEnvironment, bool autoCrlf) {
+    if (autoCrlf ||
+        std::any_of(changes.begin(), changes.end(), [](const RawChange& change) { return isAttributesFile(change.path); }))
+        co_return InPlaceOutcome{std::move(changes), false};
+    const auto writer = std::make_shared<const CheckpointInPlaceWriter>(toplevel);
+    using Split = std::pair<std::vector<RawChange>, std::vector<RawChange>>;
+    QFuture<Split> sorting = QtConcurrent::run([writer, changes = std::move(changes)]() mutable {
+        Split split;
+        for (auto& change : changes)
+            (writer->accepts(change.path, change.modes[1]) ? split.first : split.second).push_back(std::move(change));
+        return split;
+    });
+    Split split = co_await sorting;
+    std::vector<RawChange>& accepted = split.first;
+    std::vector<RawChange>& rest = split.second;
+    if (accepted.empty())
+        co_return InPlaceOutcome{std::move(rest), false};
+
+    std::vector<std::string> paths, ids;
+    for (const auto& change : accepted) {
+        paths.push_back(change.path);
+        ids.push_back(change.ids[1]);
+    }
+    auto convertedRun = convertedPaths(toplevel, std::move(paths), indexEnvironment);
+    auto readRun = readBlobs(toplevel, std::move(ids), std::move(indexEnvironment));
+    const auto converted = co_await std::move(convertedRun);
+    const auto contents = co_await std::move(readRun);
+    QFuture<InPlaceOutcome> writing =
+        QtConcurrent::run([writer, &accepted, &contents, &converted, rest = std::move(rest)]() mutable {
+            InPlaceOutcome outcome{std::move(rest), false};
+            for (std::size_t i = 0; i < accepted.size(); ++i) {
+                RawChange& change = accepted[i];
+                if (converted && !converted->contains(change.path) && contents[i] &&
+                    writer->write(change.path, change.modes[1], *contents[i]))
+                    outcome.wroteAny = true;
+                else
+                    outcome.rest.push_back(std::move(change));
+            }
+            return outcome;
+        });
+    co_return co_await writing;
 }
 
 } // namespace
@@ -351,20 +523,26 @@ QCoro::Task<CheckpointGit::SnapshotOutcome> CheckpointGit::snapshot(std::string 
 QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string toplevel, std::string targetSha,
                                                                     std::string safetySha) {
     // What the restore reads before it writes runs at once: where the git folder and the user's
-    // index are, the two tree comparisons, and whether the work tree is sparse. The files to
-    // write go into a temporary index of their own: checking them out of a copy of the whole
-    // target tree would first read every entry of a large repository into it, and then read
-    // them back.
+    // index are, the tree comparison, whether the work tree is sparse and whether core.autocrlf
+    // converts files on checkout. One comparison gives
+    // both what to write (added, modified or changed in type since the safety checkpoint) and
+    // what the target lacks. The files checkout-index writes go into a temporary index of their
+    // own: checking them out of a copy of the whole target tree would first read every entry of
+    // a large repository into it, and then read them back.
     auto locationRun = runGit(toplevel, {"rev-parse", "--absolute-git-dir", "--git-path", "index"});
-    auto changedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMT", "--end-of-options",
-                                        safetySha, targetSha});
-    auto addedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--name-only", "--diff-filter=A",
-                                      "--end-of-options", targetSha, safetySha});
-    auto sparseRun = runGit(toplevel, {"config", "--bool", "--get", "core.sparseCheckout"});
+    // diff-tree reads the index although raw output needs none of it: a large repository's
+    // costs it more than the comparison. It reads the empty one not yet written instead.
+    const auto prepared = CheckpointTempDirectory::prepare();
+    std::optional<TemporaryIndex> index;
+    if (prepared.directory)
+        index.emplace(*prepared.directory);
+    auto comparedRun = runGit(toplevel, {"diff-tree", "-r", "-z", "--diff-filter=AMTD", "--end-of-options",
+                                         safetySha, targetSha}, index ? index->environment() : Environment{});
+    auto configRun = runGit(toplevel, {"config", "-z", "--get-regexp", "^core\\.(sparsecheckout|autocrlf)$"});
     const auto location = co_await std::move(locationRun);
-    const auto changed = co_await std::move(changedRun);
-    const auto added = co_await std::move(addedRun);
-    const auto sparse = co_await std::move(sparseRun);
+    const auto compared = co_await std::move(comparedRun);
+    const auto configOutput = co_await std::move(configRun);
+    const CheckoutConfig config = checkoutConfig(configOutput);
 
     const auto locationLines = GitText::split(location.standardOutput, "\n", false);
     if (!location.succeeded() || locationLines.size() < 2)
@@ -379,31 +557,40 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
             co_return "a merge, rebase, cherry-pick, revert, or bisect is in progress — finish or abort it first";
     }
 
-    const auto prepared = CheckpointTempDirectory::prepare();
-    if (!prepared.directory)
+    if (!index)
         co_return "temporary index: " + prepared.error;
-    for (const auto* comparison : {&changed, &added})
-        if (!comparison->succeeded())
-            co_return "diff-tree: " + CheckpointGitDefaults::trimmed(comparison->standardError);
-    const auto toWrite = indexInfo(changed.standardOutput, DiffSide::destination);
-    if (!toWrite)
+    if (!compared.succeeded())
+        co_return "diff-tree: " + CheckpointGitDefaults::trimmed(compared.standardError);
+    auto changes = rawChanges(compared.standardOutput);
+    if (!changes)
         co_return "diff-tree: unexpected output";
-
-    const std::string partial(kPartialPrefix);
-    if (!toWrite->empty()) {
-        const TemporaryIndex index(*prepared.directory);
-        auto fillRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), index.environment(),
-                              *toWrite);
-        const auto fill = co_await std::move(fillRun);
-        if (!fill.succeeded())
-            co_return "update-index: " + CheckpointGitDefaults::trimmed(fill.standardError);
-        auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-a"}), index.environment());
-        const auto checkout = co_await std::move(checkoutRun);
-        if (!checkout.succeeded())
-            co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
+    std::vector<RawChange> toWrite;
+    std::vector<std::string> candidates;
+    for (auto& change : *changes) {
+        if (change.status == "D")
+            candidates.push_back(std::move(change.path));
+        else
+            toWrite.push_back(std::move(change));
     }
 
-    auto candidates = splitAtNul(added.standardOutput);
+    const std::string partial(kPartialPrefix);
+    if (!toWrite.empty()) {
+        auto inPlaceRun = writeInPlace(toplevel, std::move(toWrite), index->environment(), config.autoCrlf);
+        const auto inPlace = co_await std::move(inPlaceRun);
+        const std::string failurePrefix = inPlace.wroteAny ? partial : std::string();
+        if (!inPlace.rest.empty()) {
+            auto fillRun = runGit(toplevel, indexTouching({"update-index", "-z", "--index-info"}), index->environment(),
+                                  indexInfo(inPlace.rest, DiffSide::destination));
+            const auto fill = co_await std::move(fillRun);
+            if (!fill.succeeded())
+                co_return failurePrefix + "update-index: " + CheckpointGitDefaults::trimmed(fill.standardError);
+            auto checkoutRun = runGit(toplevel, indexTouching({"checkout-index", "-f", "-a"}), index->environment());
+            const auto checkout = co_await std::move(checkoutRun);
+            if (!checkout.succeeded())
+                co_return partial + "checkout-index: " + CheckpointGitDefaults::trimmed(checkout.standardError);
+        }
+    }
+
     if (!candidates.empty()) {
         auto ignoredRun = runGit(toplevel, {"check-ignore", "-z", "--stdin"}, {}, nulTerminated(candidates));
         const auto ignored = co_await std::move(ignoredRun);
@@ -445,7 +632,7 @@ QCoro::Task<std::optional<std::string>> CheckpointGit::restoreFiles(std::string 
             co_return partial + "read-tree HEAD: " + CheckpointGitDefaults::trimmed(reset.standardError);
     }
 
-    if (sparse.succeeded() && CheckpointGitDefaults::trimmed(sparse.standardOutput) == "true") {
+    if (config.sparse) {
         auto reapplyRun = runGit(toplevel, {"sparse-checkout", "reapply"});
         const auto reapply = co_await std::move(reapplyRun);
         if (!reapply.succeeded())

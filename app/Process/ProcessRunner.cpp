@@ -24,6 +24,7 @@
 #include "Process/CStringArray.h"
 #include "Process/ChildExitWatcher.h"
 #include "Process/SigpipeBlocker.h"
+#include "core/FileDescriptor.h"
 #include "core/Utf8.h"
 
 namespace kelvra {
@@ -38,45 +39,17 @@ using Ending = ProcessRunner::Ending;
 // exit or the cancellation is only seen by looking again; look this often.
 constexpr std::chrono::milliseconds kLookAgain{20};
 
-class Fd final {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            close();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 bool makePipe(Pipe& pipe) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
-    pipe.read = Fd(fds[0]);
-    pipe.write = Fd(fds[1]);
+    pipe.read = FileDescriptor(fds[0]);
+    pipe.write = FileDescriptor(fds[1]);
     return true;
 }
 
@@ -126,9 +99,9 @@ public:
 
 // The parent's ends of a started child's standard streams.
 struct ChildStreams {
-    Fd output;
-    Fd error;
-    Fd input; // open only while input remains to be written
+    FileDescriptor output;
+    FileDescriptor error;
+    FileDescriptor input; // open only while input remains to be written
 };
 
 // Starts the child with the request's streams, directory and environment in a process group of

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include <sys/stat.h>
@@ -586,6 +588,179 @@ TEST(CheckpointGitRestore, SparseCheckoutIsReappliedAfterTheReset) {
 }
 
 // ---- deleting files added since the checkpoint
+
+// ---- files rewritten in place
+
+// What a restore leaves at each path under `root` (outside .git): type, permission bits, link
+// count and contents, or a link's target with `outside` written as "<outside>".
+std::map<std::string, std::string> describeFiles(const fs::path& root, const fs::path& outside) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = fs::relative(it->path(), root).string();
+        if (relative == ".git") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        struct stat info {};
+        ::lstat(it->path().c_str(), &info);
+        const std::string bits = std::to_string(info.st_mode & 07777);
+        if (S_ISLNK(info.st_mode)) {
+            std::string target = fs::read_symlink(it->path()).string();
+            if (target.starts_with(outside.string()))
+                target = "<outside>" + target.substr(outside.string().size());
+            files[relative] = "link " + target;
+        } else if (S_ISDIR(info.st_mode)) {
+            files[relative] = "dir " + bits;
+        } else {
+            files[relative] = "file " + bits + " links " + std::to_string(info.st_nlink) + " " + test::readFile(it->path());
+        }
+    }
+    return files;
+}
+
+// The plain way of writing the target's files: the changed paths checked out of the whole
+// target tree by checkout-index.
+void checkoutIndexRestore(const test::GitRepoFixture& repo, const std::string& target, const std::string& safety) {
+    test::TempDir dir;
+    test::ScopedEnv env("GIT_INDEX_FILE", (dir.path() / "plain.index").c_str());
+    repo.git({"read-tree", target});
+    const std::string paths = repo.git({"diff-tree", "-r", "-z", "--name-only", "--diff-filter=AMT", safety, target});
+    std::vector<std::string> arguments{"checkout-index", "-f", "--"};
+    for (std::size_t start = 0, end; (end = paths.find('\0', start)) != std::string::npos; start = end + 1)
+        arguments.push_back(paths.substr(start, end - start));
+    repo.git(arguments);
+}
+
+using SceneStep = std::function<void(const test::GitRepoFixture&, const fs::path& outside)>;
+
+struct InPlaceRow {
+    std::string name;
+    SceneStep target; // the tree the target checkpoint records
+    SceneStep later;  // what the work tree becomes before the restore
+    bool rewrittenInPlace; // rather than left to checkout-index
+};
+
+class CheckpointGitInPlaceRestore : public testing::TestWithParam<InPlaceRow> {
+protected:
+    struct Outcome {
+        std::map<std::string, std::string> repo, outside;
+        bool checkoutIndexRan = false;
+    };
+
+    static Outcome restore(bool plain) {
+        const auto& row = GetParam();
+        test::GitRepoFixture repo;
+        test::TempDir outside;
+        repo.write(".gitattributes", "*.crlf text eol=crlf\n*.bin binary\n");
+        repo.write("f.txt", "base\n");
+        repo.commitAll("base");
+        row.target(repo, outside.path());
+        const std::string target = gitTestCreated(repo, 0).sha;
+        row.later(repo, outside.path());
+        const std::string safety = gitTestCreated(repo, 1).sha;
+
+        GitCommandTrace trace;
+        if (plain)
+            checkoutIndexRestore(repo, target, safety);
+        else
+            EXPECT_EQ(gitTestRestore(repo, target, safety), std::nullopt);
+        return {describeFiles(repo.path(), outside.path()), describeFiles(outside.path(), outside.path()),
+                !trace.commands({"checkout-index"}).empty()};
+    }
+};
+
+TEST_P(CheckpointGitInPlaceRestore, LeavesWhatCheckoutIndexLeaves) {
+    const Outcome plain = restore(true);
+    const Outcome ours = restore(false);
+    EXPECT_EQ(ours.repo, plain.repo);
+    EXPECT_EQ(ours.outside, plain.outside);
+    EXPECT_NE(ours.checkoutIndexRan, GetParam().rewrittenInPlace);
+}
+
+void setExecutable(const fs::path& file, bool executable) {
+    fs::permissions(file, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                    executable ? fs::perm_options::add : fs::perm_options::remove);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CheckpointGitInPlaceRestore,
+    testing::Values(
+        InPlaceRow{"RegularFileShrinks", [](const auto& repo, const auto&) { repo.write("f.txt", "target\n"); },
+                   [](const auto& repo, const auto&) { repo.write("f.txt", "later, and longer than the target\n"); }, true},
+        InPlaceRow{"RegularFileGrows",
+                   [](const auto& repo, const auto&) { repo.write("d/f.txt", "the target, longer than what follows\n"); },
+                   [](const auto& repo, const auto&) { repo.write("d/f.txt", "later\n"); }, true},
+        InPlaceRow{"ExecutableKeepsItsBit",
+                   [](const auto& repo, const auto&) { setExecutable(repo.write("run.sh", "#!/bin/sh\ntarget\n"), true); },
+                   [](const auto& repo, const auto&) { repo.write("run.sh", "#!/bin/sh\nlater\n"); }, true},
+        InPlaceRow{"ExecutableBitChange",
+                   [](const auto& repo, const auto&) { setExecutable(repo.write("run.sh", "#!/bin/sh\ntarget\n"), true); },
+                   [](const auto& repo, const auto&) {
+                       setExecutable(repo.write("run.sh", "#!/bin/sh\nlater\n"), false);
+                   }, false},
+        InPlaceRow{"EndOfLineConversion", [](const auto& repo, const auto&) { repo.write("e.crlf", "one\ntwo\n"); },
+                   [](const auto& repo, const auto&) { repo.write("e.crlf", "later\n"); }, false},
+        InPlaceRow{"BinaryAttributeConvertsNothing", [](const auto& repo, const auto&) { repo.write("b.bin", "one\ntwo\n"); },
+                   [](const auto& repo, const auto&) { repo.write("b.bin", "later\n"); }, true},
+        InPlaceRow{"AutoCrlfConfigured",
+                   [](const auto& repo, const auto&) {
+                       repo.git({"config", "core.autocrlf", "true"});
+                       repo.write("f.txt", "one\ntwo\n");
+                   },
+                   [](const auto& repo, const auto&) { repo.write("f.txt", "later\n"); }, false},
+        InPlaceRow{"LinkToAFileOutside", [](const auto& repo, const auto&) { repo.write("f.txt", "target\n"); },
+                   [](const auto& repo, const fs::path& outside) {
+                       std::ofstream(outside / "victim.txt") << "outside\n";
+                       fs::remove(repo.path() / "f.txt");
+                       fs::create_symlink(outside / "victim.txt", repo.path() / "f.txt");
+                   }, false},
+        InPlaceRow{"FolderLinkedOutside", [](const auto& repo, const auto&) { repo.write("d/f.txt", "target\n"); },
+                   [](const auto& repo, const fs::path& outside) {
+                       std::ofstream(outside / "f.txt") << "outside\n";
+                       fs::remove_all(repo.path() / "d");
+                       fs::create_symlink(outside, repo.path() / "d");
+                   }, false},
+        InPlaceRow{"FileInPlaceOfAFolder", [](const auto& repo, const auto&) { repo.write("a/b.txt", "target\n"); },
+                   [](const auto& repo, const auto&) {
+                       fs::remove_all(repo.path() / "a");
+                       repo.write("a", "a file now\n");
+                   }, false},
+        InPlaceRow{"FolderInPlaceOfAFile", [](const auto& repo, const auto&) { repo.write("a", "target\n"); },
+                   [](const auto& repo, const auto&) {
+                       fs::remove(repo.path() / "a");
+                       repo.write("a/b.txt", "a folder now\n");
+                   }, false},
+        InPlaceRow{"HardLinkedFile", [](const auto& repo, const auto&) { repo.write("f.txt", "target\n"); },
+                   [](const auto& repo, const fs::path& outside) {
+                       repo.write("f.txt", "later\n");
+                       fs::create_hard_link(repo.path() / "f.txt", outside / "link.txt");
+                   }, false},
+        InPlaceRow{"ReadOnlyFile", [](const auto& repo, const auto&) { repo.write("f.txt", "target\n"); },
+                   [](const auto& repo, const auto&) {
+                       ::chmod(repo.write("f.txt", "later\n").c_str(), 0444);
+                   }, false}),
+    [](const auto& row) { return test::rowName(row); });
+
+// A program still reading the file keeps what it opened, as with checkout-index, which puts a
+// new file in its place.
+TEST(CheckpointGitInPlaceRestore, FileOpenElsewhereKeepsItsContents) {
+    test::GitRepoFixture repo;
+    repo.write("f.txt", "target\n");
+    repo.write("g.txt", "target\n");
+    repo.commitAll("base");
+    const std::string target = gitTestCreated(repo, 0).sha;
+    repo.write("f.txt", "later\n");
+    repo.write("g.txt", "later\n");
+    const std::string safety = gitTestCreated(repo, 1).sha;
+    std::ifstream reader(repo.path() / "f.txt", std::ios::binary);
+
+    EXPECT_EQ(gitTestRestore(repo, target, safety), std::nullopt);
+
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), {}), "later\n");
+    EXPECT_EQ(gitTestFile(repo, "f.txt"), "target\n");
+    EXPECT_EQ(gitTestFile(repo, "g.txt"), "target\n");
+    EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+}
 
 struct RemovalRow {
     std::string name;

@@ -273,6 +273,15 @@ INSTANTIATE_TEST_SUITE_P(
                          repo.git({"branch", "-f", w.branch, "HEAD"});
                      },
                      Disposal::removed, false, true},
+        // The removal and the branch deletion run at once: a refused removal gets its branch back.
+        PristineCase{"LockedWorktree",
+                     [](const test::GitRepoFixture& repo, const CrewWorktree& w) { repo.git({"worktree", "lock", w.path}); },
+                     Disposal::kept, true, true},
+        PristineCase{"SubmoduleCheckedOut",
+                     [](const test::GitRepoFixture& repo, const auto&) {
+                         fs::create_directories(repo.path() / ".git" / "worktrees" / "luca" / "modules" / "lib");
+                     },
+                     Disposal::kept, true, true},
         PristineCase{"FolderDeletedByUser",
                      [](const auto&, const CrewWorktree& w) { fs::remove_all(w.path); },
                      Disposal::kept, false, true}),
