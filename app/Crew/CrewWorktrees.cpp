@@ -154,45 +154,17 @@ QCoro::Task<CrewWorktrees::Disposal> CrewWorktrees::disposeIfPristine(CrewWorktr
         auto pristine = isPristine(worktree);
         if (!co_await pristine)
             co_return Disposal::kept;
-        // The branch is deleted only while it still points at the base commit: one that moved
-        // carries work of its own and stays. One git run checks and deletes.
-        const std::vector<std::string> deletionArguments{"update-ref", "-d", "refs/heads/" + worktree.branch,
-                                                         worktree.baseCommit};
-        if (mayHoldSubmodules(worktree)) {
-            // git's own removal refuses submodules, after a status of its own.
-            auto removal = GitRunner::git({"worktree", "remove", worktree.path}, worktree.repoRoot);
-            if (!(co_await removal).succeeded())
-                co_return Disposal::kept;
-            auto deletion = GitRunner::git(deletionArguments, worktree.repoRoot);
-            co_await deletion;
-            co_return Disposal::removed;
-        }
-        // The pristine test has just seen more than git's own check before a removal would (no
-        // change, no untracked file, no ignored one but unchanged copies), so the removal skips
-        // that check, and with it nothing needs the branch: it goes at the same time.
-        auto removal = GitRunner::git({"worktree", "remove", "--force", worktree.path}, worktree.repoRoot);
-        auto deletion = GitRunner::git(deletionArguments, worktree.repoRoot);
-        const GitRunner::Output removed = co_await removal;
-        const GitRunner::Output deleted = co_await deletion;
-        if (removed.succeeded())
-            co_return Disposal::removed;
-        // A kept worktree keeps its branch (a locked one, say): put it back where it was.
-        if (deleted.succeeded()) {
-            auto restoring = GitRunner::git({"update-ref", "refs/heads/" + worktree.branch, worktree.baseCommit, ""},
-                                            worktree.repoRoot);
-            co_await restoring;
-        }
-        co_return Disposal::kept;
+        auto removal = GitRunner::git({"worktree", "remove", worktree.path}, worktree.repoRoot);
+        if (!(co_await removal).succeeded())
+            co_return Disposal::kept;
+        // Deleted only while it still points at the base commit: a branch that moved carries work
+        // of its own and stays. One git run checks and deletes.
+        auto deletion =
+            GitRunner::git({"update-ref", "-d", "refs/heads/" + worktree.branch, worktree.baseCommit}, worktree.repoRoot);
+        co_await deletion;
+        co_return Disposal::removed;
     });
     co_return co_await job;
-}
-
-bool CrewWorktrees::mayHoldSubmodules(const CrewWorktree& worktree) {
-    // Submodules are populated from ".gitmodules" and cloned into the worktree's git folder.
-    if (existsAt(fs::path(worktree.path) / ".gitmodules"))
-        return true;
-    const auto found = GitRepositoryFiles::find(worktree.path);
-    return !found || existsAt(found->gitDirectory / "modules");
 }
 
 QCoro::Task<bool> CrewWorktrees::isPristine(CrewWorktree worktree) {

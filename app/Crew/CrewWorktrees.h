@@ -76,9 +76,6 @@ private:
     };
 
     static SerialGate& gate();
-    // Whether the worktree has or may have submodules checked out, which only git's own
-    // removal check looks for.
-    static bool mayHoldSubmodules(const CrewWorktree& worktree);
     static QCoro::Task<CreateResult> createLocked(std::string baseDirectory, std::string name);
     // The main checkout's root (through the common git folder, so a linked worktree leads to it)
     // and the commit checked out in `directory` itself.

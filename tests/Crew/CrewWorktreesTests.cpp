@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                          repo.git({"branch", "-f", w.branch, "HEAD"});
                      },
                      Disposal::removed, false, true},
-        // The removal and the branch deletion run at once: a refused removal gets its branch back.
+        // git refuses to remove a locked worktree or one with submodules: both stay, branch and all.
         PristineCase{"LockedWorktree",
                      [](const test::GitRepoFixture& repo, const CrewWorktree& w) { repo.git({"worktree", "lock", w.path}); },
                      Disposal::kept, true, true},
