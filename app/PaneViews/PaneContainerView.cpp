@@ -280,16 +280,21 @@ bool PaneCardFrame::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PaneCardFrame::paintEvent(QPaintEvent*) {
+void PaneCardFrame::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = m_model.app().theme();
     const QRectF bounds(rect());
-    const QPainterPath shape = cardShape(bounds);
+    // Output streaming inside the card repaints it under the changed text only, away from its
+    // corners and rims: their paths (a path subtraction each) would be clipped away entirely.
+    const double edge = PaneContainerView::cornerRadius + 1;
+    const bool touchesEdges = !bounds.adjusted(edge, edge, -edge, -edge).contains(QRectF(event->rect()));
 
-    QPainterPath corners;
-    corners.addRect(bounds);
-    painter.fillPath(corners.subtracted(shape), theme.background.toQColor());
+    if (touchesEdges) {
+        QPainterPath corners;
+        corners.addRect(bounds);
+        painter.fillPath(corners.subtracted(cardShape(bounds)), theme.background.toQColor());
+    }
 
     // The dimming layers fill the whole card at every repaint: sliced faces, not paths.
     const double dim = m_inactive.value();
@@ -301,6 +306,8 @@ void PaneCardFrame::paintEvent(QPaintEvent*) {
         m_draggedFace.paint(painter, rect(), PaneContainerView::cornerRadius,
                             theme.background.withOpacity(dragged).toQColor(), Qt::transparent);
 
+    if (!touchesEdges)
+        return;
     const QRectF rim = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(gradientBrush(theme.rimStroke(0.55), bounds), 1));
