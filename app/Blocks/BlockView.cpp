@@ -298,6 +298,7 @@ void BlockView::applyOutput(const Block& block) {
     text.theme = m_inputs.theme;
     text.fontSize = m_inputs.fontSize;
     text.contentGeneration = m_inputs.contentGeneration;
+    text.firstLineNumber = block.truncatedLineCount + std::int64_t(dropped);
     text.opacity = m_inputs.opacity;
     if (const std::optional<BlockFindHighlights>& find = m_inputs.findHighlights) {
         const auto shift = std::int64_t(dropped);

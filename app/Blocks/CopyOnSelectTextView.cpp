@@ -126,6 +126,14 @@ double CopyOnSelectTextView::heightAtWidth(int width) const {
     return m_lines.height();
 }
 
+void CopyOnSelectTextView::prepareVisibleLines() const {
+    const QRectF visible = visibleRect();
+    if (visible.isEmpty() || !isVisible())
+        return;
+    layOutAtWidth();
+    m_lines.prepare(visible);
+}
+
 void CopyOnSelectTextView::setSelectedRange(Range range) {
     const qsizetype length = textLength();
     range.location = std::clamp<qsizetype>(range.location, 0, length);

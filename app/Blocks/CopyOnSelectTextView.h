@@ -81,6 +81,8 @@ public:
     // The height of the whole text laid out at a width; the text stays at that width until the
     // next paint, hit test or measurement.
     double heightAtWidth(int width) const;
+    // Lays out the lines the enclosing scroll area shows, so that the next paint only draws them.
+    void prepareVisibleLines() const;
 
     Range selectedRange() const { return m_selection; }
     // Clamped to the text.

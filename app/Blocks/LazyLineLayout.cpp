@@ -19,7 +19,8 @@ void LazyLineLayout::setFont(const QFont& font) {
     m_font = font;
     m_rowHeight = std::max(1.0, QFontMetricsF(font).lineSpacing());
     m_columnWidth = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    m_rowCounter.emplace(font);
+    // Measured when rows are first counted: a view sets fonts it never lays out in.
+    m_rowCounter.reset();
     restart();
 }
 
@@ -149,6 +150,8 @@ int LazyLineLayout::rowsOf(const Entry& entry) const {
         return found->rows;
     // A line not made yet is made only when its length does not tell its rows.
     std::optional<int> counted;
+    if (!m_rowCounter)
+        m_rowCounter = MonospacedRowCounter::shared(m_font);
     if (!entry.made && entry.printableAscii && m_rowCounter->fitsOneRow(entry.length, entry.last, m_width)) {
         counted = 1;
     } else {
@@ -200,6 +203,12 @@ qsizetype LazyLineLayout::positionAt(const QPointF& point) const {
     const int row =
         std::clamp(int(std::floor((point.y() - laid.position().y()) / m_rowHeight)), 0, laid.lineCount() - 1);
     return lineStart(line) + laid.lineAt(row).xToCursor(point.x());
+}
+
+void LazyLineLayout::prepare(const QRectF& clip) const {
+    const int first = lineAt(clip.top());
+    for (int i = std::max(first, 0); first >= 0 && i < lineCount() && top(i) <= clip.bottom(); ++i)
+        laidOut(m_entries[std::size_t(i)]);
 }
 
 void LazyLineLayout::draw(QPainter& painter, const QRectF& clip, const std::vector<Overlay>& overlays) const {

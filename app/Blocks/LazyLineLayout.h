@@ -91,6 +91,8 @@ public:
     const QTextLayout& layout(int line) const;
     // The nearest insertion position of the joined text.
     qsizetype positionAt(const QPointF& point) const;
+    // Lays out the lines crossing `clip` ahead of drawing them.
+    void prepare(const QRectF& clip) const;
     // Draws the lines crossing `clip`, with the overlays over them.
     void draw(QPainter& painter, const QRectF& clip, const std::vector<Overlay>& overlays) const;
 
@@ -138,7 +140,7 @@ private:
     double m_rowHeight = 1;
     double m_columnWidth = 1;
     qsizetype m_longestLength = 0;
-    std::optional<MonospacedRowCounter> m_rowCounter;
+    mutable std::shared_ptr<const MonospacedRowCounter> m_rowCounter;
     int m_width = 0;
     std::vector<Entry> m_entries;
     MakeLine m_make;

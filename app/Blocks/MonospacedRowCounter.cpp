@@ -1,5 +1,6 @@
 #include "Blocks/MonospacedRowCounter.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QFontMetricsF>
 
@@ -13,6 +14,9 @@ namespace {
 constexpr char16_t firstPrintable = 0x20;
 constexpr char16_t lastPrintable = 0x7e;
 constexpr std::int64_t unitsPerPixel = 64;
+// Fonts differ only by the pane's font size and the few texts that are not terminal output; a
+// cache that outgrows this starts afresh.
+constexpr qsizetype maxSharedCounters = 32;
 
 std::int64_t units(double pixels) {
     return std::llround(pixels * unitsPerPixel);
@@ -44,6 +48,17 @@ MonospacedRowCounter::MonospacedRowCounter(const QFont& font) {
     }
     if (uniform)
         m_advance = advance;
+}
+
+std::shared_ptr<const MonospacedRowCounter> MonospacedRowCounter::shared(const QFont& font) {
+    static QHash<QFont, std::shared_ptr<const MonospacedRowCounter>> counters;
+    if (const auto found = counters.constFind(font); found != counters.cend())
+        return *found;
+    if (counters.size() >= maxSharedCounters)
+        counters.clear();
+    auto counter = std::make_shared<const MonospacedRowCounter>(font);
+    counters.insert(font, counter);
+    return counter;
 }
 
 std::int64_t MonospacedRowCounter::overhang(QChar c) const {

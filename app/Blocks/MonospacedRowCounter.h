@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace kelvra {
 class MonospacedRowCounter final {
 public:
     explicit MonospacedRowCounter(const QFont& font);
+
+    // The counter of a font, measured once per font for the process: measuring takes hundreds of
+    // glyph metrics, and every block view's text asks for the same few fonts. Main thread only.
+    static std::shared_ptr<const MonospacedRowCounter> shared(const QFont& font);
 
     // None when it cannot tell without shaping: other characters, a font whose characters
     // differ in advance, or a row ending within a glyph's overhang of the edge. `breakBefore`

@@ -138,7 +138,8 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
 
     m_theme = inputs.theme;
     m_fontSize = inputs.fontSize;
-    const Continuation kept = continuation(inputs.lines);
+    const Continuation kept = continuation(inputs.lines, inputs.firstLineNumber);
+    m_firstLineNumber = inputs.firstLineNumber;
     if (kept.keep == 0) {
         showDeferred(inputs);
     } else {
@@ -165,14 +166,24 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     m_findSignature.reset();
 }
 
-SelectableOutputText::Continuation SelectableOutputText::continuation(const LineRange& lines) const {
-    for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift); ++shift) {
-        std::size_t keep = 0;
-        while (shift + keep < m_shown.size() && keep < lines.size() && *m_shown[shift + keep] == lines[keep].runs)
-            ++keep;
-        if (keep > 0)
+std::size_t SelectableOutputText::keptFrom(std::size_t shift, const LineRange& lines) const {
+    std::size_t keep = 0;
+    while (shift + keep < m_shown.size() && keep < lines.size() && *m_shown[shift + keep] == lines[keep].runs)
+        ++keep;
+    return keep;
+}
+
+SelectableOutputText::Continuation SelectableOutputText::continuation(const LineRange& lines,
+                                                                      std::int64_t firstLineNumber) const {
+    // A live window that moved on by more lines than a scan would try (a busy pane publishing
+    // seldom) keeps its lines all the same.
+    const std::int64_t moved = firstLineNumber - m_firstLineNumber;
+    if (moved >= 0 && std::uint64_t(moved) < m_shown.size())
+        if (const std::size_t keep = keptFrom(std::size_t(moved), lines); keep > 0)
+            return {std::size_t(moved), keep};
+    for (std::size_t shift = 0; shift <= std::min(m_shown.size(), maxShift); ++shift)
+        if (const std::size_t keep = keptFrom(shift, lines); keep > 0)
             return {shift, keep};
-    }
     return {};
 }
 

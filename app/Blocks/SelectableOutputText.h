@@ -42,6 +42,9 @@ public:
         double fontSize = 13;
         // Changes whenever the lines change without their count changing (the live block).
         std::uint64_t contentGeneration = 0;
+        // How many of the block's lines come before lines[0] (dropped by its cap or a live
+        // window): how far the shown lines moved on since the last update.
+        std::int64_t firstLineNumber = 0;
         // Below 1: drawn faded.
         double opacity = 1;
         // Index into `lines` → ranges in UTF-16 code units of that line.
@@ -106,7 +109,9 @@ private:
     void rebuildStorage(const Inputs& inputs, const Signature& signature);
     // The fewest shown lines to drop at the front after which the shown lines continue into the
     // new ones (a live block's window moved on or its last lines changed), and how many continue.
-    Continuation continuation(const LineRange& lines) const;
+    // Tried first where the line numbers say the window moved to.
+    Continuation continuation(const LineRange& lines, std::int64_t firstLineNumber) const;
+    std::size_t keptFrom(std::size_t shift, const LineRange& lines) const;
     const CachedLine& cachedLine(const StyledLine& line);
     // The lines as they came, each converted when the text first needs it.
     void showDeferred(const Inputs& inputs);
@@ -126,6 +131,7 @@ private:
     // The runs of each shown line, which a live update continues from: the key of its
     // m_lineCache entry or its copy in m_deferred. None for lines read from their owner.
     std::vector<const std::vector<StyledRun>*> m_shown;
+    std::int64_t m_firstLineNumber = 0;
     QColor m_findColor;
     QColor m_currentFindColor;
     mutable std::map<int, int> m_heightByWidth;

@@ -287,14 +287,18 @@ bool PaneCardFrame::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void PaneCardFrame::paintEvent(QPaintEvent*) {
+void PaneCardFrame::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     m_chrome.paint(painter, rect(), PaneContainerView::cornerRadius,
                    {m_background.toQColor(), layerColor(m_background, m_inactive.value()),
                     layerColor(m_background, m_dragged.value()), m_rim});
 
+    // Output streaming inside the card repaints it under the changed text only, clear of the
+    // ring: its gradient stroke would be clipped away entirely.
     const double ring = m_ring.value();
-    if (ring > 0) {
+    const double edge = PaneContainerView::cornerRadius + 2;
+    const bool touchesRing = !QRectF(rect()).adjusted(edge, edge, -edge, -edge).contains(QRectF(event->rect()));
+    if (ring > 0 && touchesRing) {
         const QRectF bounds(rect());
         QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
         gradient.setColorAt(0, layerColor(m_ringColor, 0.95 * ring));

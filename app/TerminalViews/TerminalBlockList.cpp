@@ -18,6 +18,7 @@
 #include "AppModel/AppModel.h"
 #include "Agents/CLIAgentSessionTracker.h"
 #include "Blocks/FileDropCatcher.h"
+#include "Blocks/SelectableOutputText.h"
 #include "DesignSystem/DesignPaint.h"
 #include "DesignSystem/DropSignal.h"
 #include "DesignSystem/SymbolIcon.h"
@@ -344,8 +345,10 @@ void TerminalBlockList::rebuild() {
         applyBlock(m_current, *current, true);
         items->addWidget(m_current);
         m_current->show();
-    } else {
-        delete m_current;
+    } else if (m_current) {
+        // Its layouts go on a later turn: the finished block's own view is made in this one.
+        m_current->hide();
+        m_current->deleteLater();
         m_current = nullptr;
     }
     items->addStretch(1);
@@ -422,6 +425,13 @@ void TerminalBlockList::scheduleCurrentRefresh() {
         refreshCurrent();
         if (!m_host.isFindOpen() && !m_selecting)
             scrollToBottom(false);
+    });
+    // Shaping the lines that come into view costs about as much as drawing them: done on a turn
+    // of its own between the refresh and the repaint, which then only draws. Asked for with the
+    // refresh, before anything the publication changes asks for the repaint.
+    QTimer::singleShot(0, this, [this] {
+        if (m_current)
+            m_current->outputText()->prepareVisibleLines();
     });
 }
 
@@ -597,9 +607,15 @@ bool TerminalBlockList::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     if (watched == m_scroll && event->type() == QEvent::Resize) {
-        const QSizeF size = static_cast<QResizeEvent*>(event)->size();
-        m_viewport = size;
-        resizePTY(size);
+        m_viewport = static_cast<QResizeEvent*>(event)->size();
+        // The terminal follows on a turn of its own: resizing the grid costs about as much as
+        // the layout that moved the viewport (the input bars swap at every command's start and
+        // end), and several moves in one turn resize it once.
+        if (!std::exchange(m_ptyResizePending, true))
+            QTimer::singleShot(0, this, [this] {
+                m_ptyResizePending = false;
+                resizePTY(m_viewport);
+            });
         QTimer::singleShot(0, this, [this] { layoutContent(); });
     }
     return QWidget::eventFilter(watched, event);

@@ -129,6 +129,7 @@ private:
     bool m_followingEnd = false;
     bool m_movingList = false;
     bool m_layoutPending = false;
+    bool m_ptyResizePending = false;
 };
 
 } // namespace kelvra

@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QTextOption>
 #include <gtest/gtest.h>
 
@@ -173,6 +175,28 @@ TEST(LazyLineLayout, HeightsAtWidthsTakingTurnsShapeEachLineOncePerWidth) {
     lines.setFont(font);
     EXPECT_EQ(lines.height(), heights[2] + lines.rowHeight());
     EXPECT_EQ(lines.layoutCount(), 3 * 20 + 1 + 21);
+}
+
+TEST(LazyLineLayout, LinesPreparedForAnAreaAreDrawnThereWithoutShapingAgain) {
+    LazyLineLayout lines;
+    lines.setFont(monospacedFont());
+    std::vector<LazyLineLayout::Line> texts;
+    for (int i = 0; i < 100; ++i)
+        texts.push_back({QStringLiteral("line %1 ").arg(i).repeated(4), {}});
+    lines.setLines(std::move(texts));
+    lines.setWidth(300);
+    // Lines 40 to 44, each wrapped over more than one row.
+    const QRectF area(0, lines.top(40), 300, lines.top(45) - lines.top(40) - 1);
+    lines.prepare(area);
+    const std::int64_t prepared = lines.layoutCount();
+    EXPECT_EQ(prepared, 5) << "only the lines crossing the area";
+
+    QImage picture(300, int(std::ceil(lines.height())), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&picture);
+    lines.draw(painter, area, {});
+    EXPECT_EQ(lines.layoutCount(), prepared);
+    lines.draw(painter, area.translated(0, area.height() + 1), {});
+    EXPECT_GT(lines.layoutCount(), prepared);
 }
 
 TEST(LazyLineLayout, LaysOutOnlyThePaintedLinesAndHitsLinesFarDown) {

@@ -62,6 +62,7 @@ public:
         in.theme = theme;
         in.fontSize = fontSize;
         in.contentGeneration = generation;
+        in.firstLineNumber = firstLineNumber;
         in.findLineRanges = findLineRanges;
         in.currentFind = currentFind;
         in.onInteractionEnded = [this] { ++interactionsEnded; };
@@ -125,6 +126,7 @@ public:
     Theme theme = Theme::named("Dark");
     double fontSize = 13;
     std::uint64_t generation = 0;
+    std::int64_t firstLineNumber = 0;
     // The view reads lines it has not converted from `lines` rather than keeping copies.
     bool readsLines = false;
     std::map<std::int64_t, std::vector<TerminalFindRange>> findLineRanges;

@@ -154,6 +154,31 @@ TEST(SelectableOutputText, ASlidingLiveWindowEditsTheTextInPlace) {
     EXPECT_GT(h.view->sizeThatFits(400)->height(), 5 * h.view->lineHeight());
 }
 
+// A busy pane publishes seldom: its live window may move on by many lines at once. The line
+// numbers say where the shown lines went, however far; without them the window is searched near
+// its old place only.
+TEST(SelectableOutputText, ALiveWindowThatMovedFarKeepsTheLinesItStillShows) {
+    for (const bool numbered : {true, false}) {
+        SCOPED_TRACE(numbered ? "numbered" : "unnumbered");
+        OutputTextHarness h;
+        std::deque<StyledLine> all;
+        for (int i = 0; i < 400; ++i)
+            all.push_back(i % 3 ? test::plainLine("line " + std::to_string(i)) : red("red " + std::to_string(i)));
+        h.show({all.begin(), all.begin() + 200});
+        const LazyLineLayout& shown = h.view->lines();
+        const QTextLayout* keptLayout = &shown.layout(150);
+
+        h.lines = {all.begin() + 150, all.begin() + 350};
+        h.firstLineNumber = numbered ? 150 : 0;
+        ++h.generation;
+        h.applyInputs();
+        ASSERT_EQ(shown.lineCount(), 200);
+        EXPECT_EQ(shown.lineText(0), QStringLiteral("red 150"));
+        EXPECT_EQ(shown.lineText(199), QStringLiteral("line 349"));
+        EXPECT_EQ(&shown.layout(0) == keptLayout, numbered);
+    }
+}
+
 TEST(SelectableOutputText, ASelectionSurvivesARebuildAndIsClippedToAShorterText) {
     OutputTextHarness h;
     h.show(test::plainLines({"0123456789abcdefghijklmnopqrst"}));
