@@ -153,8 +153,12 @@ bool AppModel::focusPane(const Uuid& pane) {
         return false;
     activateTab(location->first);
     WorkspaceTab& workspace = *m_tabs[std::size_t(location->first)];
-    workspace.setActivePaneTabIndex(location->second);
-    workspace.setFocusedPaneID(pane);
+    // Focusing the focused pane again (every prompt handed to it does) changes nothing, so it
+    // must not announce a change that saves the layout and rebuilds views.
+    if (workspace.activePaneTabIndex() != location->second)
+        workspace.setActivePaneTabIndex(location->second);
+    if (workspace.focusedPaneID() != pane)
+        workspace.setFocusedPaneID(pane);
     return true;
 }
 

@@ -30,14 +30,11 @@ namespace {
 // writes without end cannot hold up the exit report.
 constexpr int maxDrainReads = 256;
 
-// At most this much input is written per turn of the event loop. A terminal whose reader falls
-// behind drops echoed characters, so a large paste into a program with echo on goes in slices
-// that give the reader thread time to take the echo.
-constexpr qsizetype writeSliceSize = 1024;
-// A program that turned echo off (every agent and full-screen program does) sends nothing back
-// for its input, so each turn writes as much as the terminal takes: a megabyte goes in a few
-// hundred writes instead of a thousand turns of the loop.
-constexpr qsizetype quietWriteSliceSize = 64 * 1024;
+// While the program echoes, input goes in slices of this much with a look for output between
+// them: a terminal whose reader falls behind drops echoed characters. A program that turned echo
+// off (every agent and full-screen program does) sends nothing back for its input and gets as
+// much as the terminal takes.
+constexpr std::size_t writeSliceSize = 1024;
 
 // Whether the program's side of the terminal echoes input; the master reports its settings.
 bool echoes(int masterFD) {
@@ -200,9 +197,6 @@ void PseudoTerminal::start(const std::string& executable, const std::vector<std:
     m_running = true;
 
     startReader();
-    m_writeNotifier = std::make_unique<QSocketNotifier>(m_masterFD, QSocketNotifier::Write);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, &PseudoTerminal::flushPending);
     watchChildExit();
 }
 
@@ -266,43 +260,93 @@ void PseudoTerminal::wakeReader() const {
 
 void PseudoTerminal::readLoop() {
     QByteArray chunk;
+    PendingWrite current; // taken out of the outbox; only this thread touches it
     for (;;) {
-        bool wantsOutput;
+        bool wantsOutput, wantsInput;
         {
             std::lock_guard lock(m_inboxMutex);
             if (m_readerStopping)
                 return;
             wantsOutput = !m_readingPaused && m_inboxSize < inboxLimit;
         }
-        pollfd entries[2] = {{m_wakeFD, POLLIN, 0}, {m_masterFD, short(wantsOutput ? POLLIN : 0), 0}};
-        if (::poll(entries, wantsOutput ? 2 : 1, -1) < 0)
+        {
+            std::lock_guard lock(m_outboxMutex);
+            wantsInput = current.offset < current.bytes.size() || !m_outbox.empty();
+        }
+        const short events = short((wantsOutput ? POLLIN : 0) | (wantsInput ? POLLOUT : 0));
+        pollfd entries[2] = {{m_wakeFD, POLLIN, 0}, {m_masterFD, events, 0}};
+        if (::poll(entries, events != 0 ? 2 : 1, -1) < 0)
             continue; // EINTR
         if (entries[0].revents != 0) {
             eventfd_t ignored;
             ::eventfd_read(m_wakeFD, &ignored);
             continue; // look at the flags again
         }
-        if (entries[1].revents == 0)
-            continue;
-        const ReadResult result = readChunk(chunk);
-        if (result == ReadResult::again)
-            continue;
-        bool post;
-        {
-            std::lock_guard lock(m_inboxMutex);
-            if (result == ReadResult::data) {
-                m_inbox.emplace_back(chunk.constData(), chunk.size()); // exactly as long as the data
-                m_inboxSize += chunk.size();
-            } else
-                m_readerEnded = true;
-            post = !std::exchange(m_deliveryPosted, true);
-        }
-        // A posted call dies with this object, so it never reaches a destroyed terminal.
-        if (post)
-            QMetaObject::invokeMethod(this, &PseudoTerminal::deliverInbox, Qt::QueuedConnection);
-        if (result == ReadResult::ended)
+        const short ready = entries[1].revents;
+        // Output first: while the program echoes, the echo of the last slice is taken before the
+        // next one goes in.
+        if (wantsOutput && (ready & (POLLIN | POLLHUP | POLLERR)) != 0 && !takeOutput(chunk))
             return;
+        if (wantsInput && (ready & (POLLOUT | POLLHUP | POLLERR)) != 0 && !writePending(current)) {
+            current = {};
+            dropPending();
+        }
     }
+}
+
+bool PseudoTerminal::takeOutput(QByteArray& chunk) {
+    const ReadResult result = readChunk(chunk);
+    if (result == ReadResult::again)
+        return true;
+    bool post;
+    {
+        std::lock_guard lock(m_inboxMutex);
+        if (result == ReadResult::data) {
+            m_inbox.emplace_back(chunk.constData(), chunk.size()); // exactly as long as the data
+            m_inboxSize += chunk.size();
+        } else
+            m_readerEnded = true;
+        post = !std::exchange(m_deliveryPosted, true);
+    }
+    // A posted call dies with this object, so it never reaches a destroyed terminal.
+    if (post)
+        QMetaObject::invokeMethod(this, &PseudoTerminal::deliverInbox, Qt::QueuedConnection);
+    return result == ReadResult::data;
+}
+
+bool PseudoTerminal::writePending(PendingWrite& current) {
+    std::size_t budget = echoes(m_masterFD) ? writeSliceSize : SIZE_MAX;
+    for (;;) {
+        if (current.offset == current.bytes.size()) {
+            std::lock_guard lock(m_outboxMutex);
+            if (m_outbox.empty())
+                return true;
+            current = std::move(m_outbox.front());
+            m_outbox.pop_front();
+        }
+        if (budget == 0)
+            return true;
+        const std::size_t asked = std::min(budget, current.bytes.size() - current.offset);
+        const ssize_t count = ::write(m_masterFD, current.bytes.data() + current.offset, asked);
+        if (count > 0) {
+            current.offset += std::size_t(count);
+            budget -= std::size_t(count);
+            noteWritten(std::size_t(count));
+            // A short write filled the terminal: asking again would only fail.
+            if (std::size_t(count) < asked)
+                return true;
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
+        return count == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+void PseudoTerminal::noteWritten(std::size_t count) {
+    std::lock_guard lock(m_outboxMutex);
+    m_pendingSize.fetch_sub(qsizetype(count), std::memory_order_release);
 }
 
 void PseudoTerminal::stopReader() {
@@ -316,6 +360,8 @@ void PseudoTerminal::stopReader() {
     m_reader.join();
     ::close(m_wakeFD);
     m_wakeFD = -1;
+    // Nothing writes to the terminal any more.
+    dropPending();
 }
 
 void PseudoTerminal::deliverInbox() {
@@ -357,12 +403,18 @@ void PseudoTerminal::write(const QByteArray& bytes) {
 void PseudoTerminal::write(std::string_view bytes) {
     if (m_masterFD < 0 || bytes.empty())
         return;
-    // Keystrokes typed while the terminal is full join the last small piece instead of queueing
-    // one piece, and later one write, each.
-    if (!m_pending.empty() && m_pending.back().size() + bytes.size() <= std::size_t(writeSliceSize)) {
-        m_pending.back() += bytes;
-        m_pendingSize += qsizetype(bytes.size());
-        return;
+    {
+        // Keystrokes typed while input waits join the last small piece instead of queueing one
+        // piece, and later one write, each.
+        std::lock_guard lock(m_outboxMutex);
+        if (m_pendingSize.load(std::memory_order_relaxed) > 0 && !m_outbox.empty()) {
+            PendingWrite& last = m_outbox.back();
+            if (last.bytes.size() - last.offset + bytes.size() <= writeSliceSize) {
+                last.bytes += bytes;
+                m_pendingSize.fetch_add(qsizetype(bytes.size()), std::memory_order_relaxed);
+                return;
+            }
+        }
     }
     write(std::string(bytes));
 }
@@ -370,59 +422,37 @@ void PseudoTerminal::write(std::string_view bytes) {
 void PseudoTerminal::write(std::string&& bytes) {
     if (m_masterFD < 0 || bytes.empty())
         return;
-    m_pendingSize += qsizetype(bytes.size());
-    m_pending.push_back(std::move(bytes));
-    // While the terminal is full, later bytes queue behind the waiting ones to keep call order.
-    if (!m_writeNotifier || !m_writeNotifier->isEnabled())
-        flushPending();
-}
-
-void PseudoTerminal::flushPending() {
-    qsizetype budget = echoes(m_masterFD) ? writeSliceSize : quietWriteSliceSize;
-    while (m_masterFD >= 0 && !m_pending.empty()) {
-        if (budget <= 0) {
-            m_writeNotifier->setEnabled(true);
+    {
+        std::lock_guard lock(m_outboxMutex);
+        // While earlier input waits for the terminal, later bytes queue behind it to keep call
+        // order; the terminal's thread takes them from here.
+        if (m_pendingSize.fetch_add(qsizetype(bytes.size()), std::memory_order_relaxed) > 0) {
+            m_outbox.push_back({std::move(bytes)});
             return;
         }
-        const std::string& front = m_pending.front();
-        const std::size_t left = front.size() - m_pendingOffset;
-        const std::size_t asked = std::min(std::size_t(budget), left);
-        const ssize_t count = ::write(m_masterFD, front.data() + m_pendingOffset, asked);
-        if (count > 0) {
-            m_pendingSize -= count;
-            budget -= count;
-            if (std::size_t(count) == left) {
-                m_pending.pop_front();
-                m_pendingOffset = 0;
-            } else {
-                m_pendingOffset += std::size_t(count);
-            }
-            // A short write filled the terminal: asking again would only fail.
-            if (std::size_t(count) < asked) {
-                m_writeNotifier->setEnabled(true);
-                return;
-            }
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (m_writeNotifier)
-                m_writeNotifier->setEnabled(true);
-            return;
-        }
-        // EIO or EBADF: the terminal is gone and nothing will ever read these bytes.
-        break;
     }
-    dropPending();
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(false);
+    // Nothing waits, so the outbox is empty and the thread writes nothing: what the terminal
+    // takes now goes straight in, and a keystroke makes no detour through the thread.
+    PendingWrite piece{std::move(bytes)};
+    const bool open = writePending(piece);
+    const std::size_t left = piece.bytes.size() - piece.offset;
+    if (left == 0)
+        return;
+    if (!open || !m_reader.joinable()) {
+        noteWritten(left); // nobody will ever read them
+        return;
+    }
+    {
+        std::lock_guard lock(m_outboxMutex);
+        m_outbox.push_back(std::move(piece));
+    }
+    wakeReader();
 }
 
 void PseudoTerminal::dropPending() {
-    m_pending.clear();
-    m_pendingOffset = 0;
-    m_pendingSize = 0;
+    std::lock_guard lock(m_outboxMutex);
+    m_outbox.clear();
+    m_pendingSize.store(0, std::memory_order_release);
 }
 
 void PseudoTerminal::handleChildExit() {
@@ -475,7 +505,6 @@ void PseudoTerminal::killChildGroup(int signal) const {
 
 void PseudoTerminal::stopReading() {
     stopReader();
-    m_writeNotifier.reset();
     dropPending();
     if (m_masterFD >= 0) {
         ::close(m_masterFD);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -39,8 +40,10 @@ private:
 // output handed out as raw chunks, typed bytes written to it in call order, its exit status
 // reported, and its process group hung up (then killed) when the pane closes. Knows nothing of
 // escape sequences. Owned by the pane's TerminalSession; lives on the main thread, where every
-// callback is delivered. The output is read on a thread of its own: a read can wait for the
-// kernel's terminal worker, and a program flooding its pane must not stall the interface.
+// callback is delivered. The terminal is served by a thread of its own: a read can wait for the
+// kernel's terminal worker, a program flooding its pane must not stall the interface, and input
+// the program is slow to take (a large paste) is written there instead of waking the interface
+// each time the terminal frees a few bytes.
 class PseudoTerminal final : public QObject {
     Q_OBJECT
 
@@ -67,9 +70,10 @@ public:
                std::uint16_t initialRows);
 
     // Queues bytes for the child and returns at once. Nothing is lost while the terminal is
-    // open: what the terminal cannot take yet waits and is written when it becomes writable.
-    // A string handed over is kept as it is and written from by offset, so a large paste is not
-    // copied again; the other forms copy.
+    // open: what the terminal cannot take at once is handed to the terminal's thread, which
+    // writes it, and everything written after it, in call order as the program reads. A string
+    // handed over is kept as it is and written from by offset, so a large paste is not copied
+    // again; the other forms copy.
     void write(std::string&& bytes);
     void write(std::string_view bytes);
     void write(const QByteArray& bytes);
@@ -91,20 +95,34 @@ public:
 
     void setHangUpGracePeriod(std::chrono::milliseconds grace) { m_grace = grace; }
     // Bytes accepted by write() that the terminal has not taken yet.
-    qsizetype pendingWriteSize() const { return m_pendingSize; }
+    qsizetype pendingWriteSize() const { return m_pendingSize.load(std::memory_order_acquire); }
 
 private:
     enum class ReadResult { data, again, ended };
 
+    // Input waiting for the terminal, written from `offset` on.
+    struct PendingWrite {
+        std::string bytes;
+        std::size_t offset = 0;
+    };
+
     ReadResult readChunk(QByteArray& chunk);
     void startReader();
     void readLoop();
-    // Stops the reader thread and waits for it; what it read stays in the inbox.
+    // On the terminal's thread: reads what waits and hands it to the main thread. False once the
+    // terminal reported its end.
+    bool takeOutput(QByteArray& chunk);
+    // On the terminal's thread: writes what waits until the terminal is full or, while the
+    // program echoes, one slice. False once the terminal refused input for good.
+    bool writePending(PendingWrite& current);
+    // Takes `count` written bytes off the waiting total.
+    void noteWritten(std::size_t count);
+    // Stops the terminal's thread and waits for it; what it read stays in the inbox, what it had
+    // still to write is dropped.
     void stopReader();
     void wakeReader() const;
     // On the main thread: hands out what the reader gathered, then handles its end of reading.
     void deliverInbox();
-    void flushPending();
     void dropPending();
     void handleChildExit();
     void stopReading();
@@ -116,14 +134,16 @@ private:
     ChildExitWatcher m_child;
     bool m_running = false;
     bool m_hungUp = false;
-    // What waits for the terminal, oldest first; the front is written from m_pendingOffset on.
-    std::deque<std::string> m_pending;
-    std::size_t m_pendingOffset = 0;
-    qsizetype m_pendingSize = 0;
     std::chrono::milliseconds m_grace = defaultHangUpGracePeriod;
-    // The reader thread and what it shares with the main thread (under m_inboxMutex).
+    // Input the terminal's thread is to write, oldest first (under m_outboxMutex). Bytes it took
+    // out to write stay counted in m_pendingSize until written: while that is above zero, new
+    // input queues behind them.
+    std::mutex m_outboxMutex;
+    std::deque<PendingWrite> m_outbox;
+    std::atomic<qsizetype> m_pendingSize = 0;
+    // The terminal's thread and what it shares with the main thread (under m_inboxMutex).
     std::thread m_reader;
-    int m_wakeFD = -1; // an eventfd the reader polls beside the master
+    int m_wakeFD = -1; // an eventfd the thread polls beside the master
     std::mutex m_inboxMutex;
     std::deque<QByteArray> m_inbox; // chunks of at most readChunkSize
     qsizetype m_inboxSize = 0;
@@ -131,7 +151,6 @@ private:
     bool m_readerEnded = false; // the master reported its end or an error
     bool m_readerStopping = false;
     bool m_readingPaused = false;
-    std::unique_ptr<QSocketNotifier> m_writeNotifier;
     std::unique_ptr<QSocketNotifier> m_exitNotifier;
     std::unique_ptr<QTimer> m_exitPoll;
     std::unique_ptr<QTimer> m_killTimer;

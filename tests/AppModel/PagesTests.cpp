@@ -131,6 +131,12 @@ TEST_F(AppModelTest, FocusPaneShowsItsWorkspaceAndPaneTab) {
     EXPECT_EQ(second->focusedPaneID(), target);
     EXPECT_EQ(second->paneTabs()[1].maximizedPaneID, maximized);
 
+    // Focusing it again (each prompt handed to it does) announces no change to save.
+    int changes = 0;
+    QObject::connect(second.get(), &WorkspaceTab::willChange, [&] { ++changes; });
+    ASSERT_TRUE(model->focusPane(target));
+    EXPECT_EQ(changes, 0);
+
     const Uuid stranger = Uuid::random();
     EXPECT_FALSE(model->locatePane(stranger));
     EXPECT_EQ(model->workspaceTab(stranger), nullptr);

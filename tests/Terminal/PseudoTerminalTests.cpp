@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <array>
 
 #include <csignal>
@@ -214,8 +216,9 @@ TEST(PseudoTerminal, LargeInputIntoCatWithEchoComesBackWhole) {
     EXPECT_EQ(received, expected);
 }
 
-// A paste handed over whole is written from by offset while the terminal takes a slice at a time;
-// writes behind it, in each form, come after it and in their order.
+// A megabyte handed over whole is written from by offset on the terminal's thread while the program
+// reads; writes behind it, in each form and after turns of the event loop, come after it and in
+// their order.
 TEST(PseudoTerminal, AHandedOverPasteAndTheWritesBehindItArriveWholeAndInOrder) {
     test::TempDir dir;
     const std::string record = (dir.path() / "typed").string();
@@ -224,12 +227,14 @@ TEST(PseudoTerminal, AHandedOverPasteAndTheWritesBehindItArriveWholeAndInOrder) 
     ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(record + ".ready"); }));
 
     std::string paste;
-    for (int line = 0; paste.size() < 256 * 1024; ++line)
+    for (int line = 0; paste.size() < 1024 * 1024; ++line)
         paste += "line " + std::to_string(line) + " of the paste\n";
     const std::string expected = paste + "view" + "string" + "array";
     run.pty->write(std::move(paste));
     EXPECT_GT(run.pty->pendingWriteSize(), 0) << "a paste this large waits for the terminal";
+    QCoreApplication::processEvents();
     run.pty->write(std::string_view("view"));
+    QCoreApplication::processEvents();
     run.pty->write(std::string("string"));
     run.pty->write(QByteArray("array"));
     EXPECT_GT(run.pty->pendingWriteSize(), 0);
@@ -243,39 +248,72 @@ TEST(PseudoTerminal, AHandedOverPasteAndTheWritesBehindItArriveWholeAndInOrder) 
     EXPECT_TRUE(received == expected) << "the bytes arrived changed or out of order";
 }
 
-// A program that echoes gets a large write a slice per turn of the event loop, which leaves the
-// reader time to take the echo back; one that turned echo off gets as much as the terminal takes.
-struct WriteSliceCase {
-    const char* name;
-    bool echoOff;
-};
-
-class PseudoTerminalWriteSlices : public ::testing::TestWithParam<WriteSliceCase> {};
-
-TEST_P(PseudoTerminalWriteSlices, TheFirstTurnTakesOneSliceOnlyWhileTheProgramEchoes) {
-    test::TempDir dir;
-    const std::string record = (dir.path() / "typed").string();
-    PtyRun run;
-    if (GetParam().echoOff) {
-        run.start(helperPath(), {"record", record, "raw"}, plainEnvironment());
-        ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(record + ".ready"); }));
-    } else {
-        run.start("/bin/cat", {}, plainEnvironment());
+// The threads serving terminals in this process.
+int terminalThreads() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "kelvra.pty";
     }
-    std::string input;
-    while (input.size() < 64 * 1024)
-        input += "a line of input\n";
-    const qsizetype size = qsizetype(input.size());
-    run.pty->write(std::move(input));
-    const qsizetype taken = size - run.pty->pendingWriteSize();
-    if (GetParam().echoOff)
-        EXPECT_GT(taken, 1024);
-    else
-        EXPECT_EQ(taken, 1024);
+    return count;
 }
 
-INSTANTIATE_TEST_SUITE_P(PseudoTerminal, PseudoTerminalWriteSlices,
-                         ::testing::Values(WriteSliceCase{"EchoOn", false}, WriteSliceCase{"EchoOff", true}),
+// However a terminal ends while a large paste waits for a program that reads nothing, the paste
+// is dropped, the terminal's thread is joined before the master closes, and a descriptor that
+// takes the master's number afterwards receives nothing.
+enum class PendingEnd { terminated, destroyed, childKilled };
+
+struct PendingEndCase {
+    const char* name;
+    PendingEnd end;
+};
+
+class PseudoTerminalPendingEnd : public ::testing::TestWithParam<PendingEndCase> {};
+
+TEST_P(PseudoTerminalPendingEnd, DropsThePasteAndJoinsTheThreadBeforeTheMasterCloses) {
+    const int threadsBefore = terminalThreads();
+    PtyRun run;
+    run.start("/bin/sleep", {"1000"}, plainEnvironment());
+    run.pty->setHangUpGracePeriod(200ms);
+    // The thread names itself once it runs.
+    ASSERT_TRUE(test::waitUntil([&] { return terminalThreads() == threadsBefore + 1; }));
+    const int master = run.pty->masterFD();
+    run.pty->write(std::string(1 << 20, 'x'));
+    ASSERT_GT(run.pty->pendingWriteSize(), 0) << "a program that reads nothing leaves the paste waiting";
+
+    switch (GetParam().end) {
+    case PendingEnd::terminated:
+        run.pty->terminate();
+        break;
+    case PendingEnd::destroyed:
+        run.pty.reset();
+        break;
+    case PendingEnd::childKilled:
+        ::kill(run.pty->childPID(), SIGKILL);
+        ASSERT_TRUE(run.waitForExit());
+        EXPECT_EQ(*run.exitStatus, 128 + SIGKILL);
+        break;
+    }
+    EXPECT_EQ(terminalThreads(), threadsBefore) << "the terminal's thread must be joined";
+    if (run.pty) {
+        EXPECT_EQ(run.pty->pendingWriteSize(), 0);
+        EXPECT_LT(run.pty->masterFD(), 0);
+    }
+    int reused[2];
+    ASSERT_EQ(::pipe2(reused, O_NONBLOCK | O_CLOEXEC), 0);
+    EXPECT_TRUE(reused[0] == master || reused[1] == master) << "the master's number is free again";
+    char byte;
+    EXPECT_EQ(::read(reused[0], &byte, 1), -1) << "nothing may be written after the master closed";
+    ::close(reused[0]);
+    ::close(reused[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(PseudoTerminal, PseudoTerminalPendingEnd,
+                         ::testing::Values(PendingEndCase{"Terminated", PendingEnd::terminated},
+                                           PendingEndCase{"Destroyed", PendingEnd::destroyed},
+                                           PendingEndCase{"ChildKilled", PendingEnd::childKilled}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PseudoTerminal, WritesBeforeStartAndAfterCloseAreDropped) {
