@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
-#include <QDBusPendingCall>
 #include <QVariantMap>
 #include <deque>
 #include <functional>
