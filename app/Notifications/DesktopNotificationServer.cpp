@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QStringList>
+#include <utility>
 
 namespace kelvra {
 
@@ -39,40 +40,55 @@ void DesktopNotificationServer::notify(quint32 replacesId, const QString& summar
                                        std::function<void(quint32)> shown) {
     if (!m_bus.isConnected())
         return;
+    Request request{replacesId, summary, body, std::move(shown)};
     if (m_readsMarkup) {
-        send(replacesId, summary, body, std::move(shown));
+        send(std::move(request));
         return;
     }
-    // Whether the body is read as markup decides how it must be written: ask once, first.
+    m_waiting.push_back(std::move(request));
+    if (m_waiting.size() == 1)
+        askCapabilities();
+}
+
+void DesktopNotificationServer::askCapabilities() {
+    // Whether the body is read as markup decides how it must be written.
     const QDBusMessage capabilities =
         QDBusMessage::createMethodCall(service, path, kInterface, QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(capabilities), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, replacesId, summary, body, shown = std::move(shown)](QDBusPendingCallWatcher* w) mutable {
-                const QDBusPendingReply<QStringList> reply = *w;
-                if (!m_readsMarkup)
-                    m_readsMarkup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
-                send(replacesId, summary, body, std::move(shown));
-                w->deleteLater();
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<QStringList> reply = *w;
+        m_readsMarkup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+        for (Request& request : std::exchange(m_waiting, {}))
+            send(std::move(request));
+        w->deleteLater();
+    });
 }
 
-void DesktopNotificationServer::send(quint32 replacesId, const QString& summary, const QString& body,
-                                     std::function<void(quint32)> shown) {
+void DesktopNotificationServer::send(Request request) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
                             {QStringLiteral("desktop-entry"), QStringLiteral("kelvra-ide")}};
     // Agent messages are outside text: markup in them must show as typed.
-    const QString text = *m_readsMarkup ? body.toHtmlEscaped() : body;
-    call << QStringLiteral("KelvraIDE") << replacesId << QString() << summary << text
+    const QString text = *m_readsMarkup ? request.body.toHtmlEscaped() : request.body;
+    call << QStringLiteral("KelvraIDE") << request.replacesId << QString() << request.summary << text
          << QStringList{QString::fromLatin1(defaultAction), QStringLiteral("Show")} << hints << kDefaultTimeout;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [shown = std::move(shown)](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<quint32> reply = *w;
-        if (reply.isValid() && shown)
-            shown(reply.value());
+    const QDBusPendingCall pending = m_bus.asyncCall(call);
+    m_sent.push_back({pending, std::move(request.shown)});
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        deliverAnswered();
         w->deleteLater();
     });
+}
+
+void DesktopNotificationServer::deliverAnswered() {
+    while (!m_sent.empty() && m_sent.front().call.isFinished()) {
+        Sent answered = std::move(m_sent.front());
+        m_sent.pop_front();
+        const QDBusPendingReply<quint32> reply = answered.call;
+        if (reply.isValid() && answered.shown)
+            answered.shown(reply.value());
+    }
 }
 
 void DesktopNotificationServer::close(quint32 id) {
