@@ -1,6 +1,7 @@
 #include "Terminal/Ghostty/Libvterm/VtTerminal.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kelvra::ghosttyvt {
 
@@ -131,6 +132,13 @@ void VtTerminal::resize(int columns, int rows) {
         return;
     m_columns = columns;
     m_rows = rows;
+    // A resize ends the scroll region and side margins, as in other terminals. libvterm would keep
+    // them with only their far ends clamped: a region whose top row the new size cuts off then
+    // scrolls its line table by a negative length, corrupting the heap. Setting them homes the
+    // cursor, which goes back where it was.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &cursor);
+    writeToLibrary("\x1B[r\x1B[s\x1B[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H");
     vterm_set_size(m_vt, rows, columns);
 }
 
