@@ -324,6 +324,40 @@ TEST(VtScreen, ResizeEndsTheScrollRegionAndMarginsKeepingTheCursor) {
     }
 }
 
+// A resize between two pieces of one sequence leaves the sequence whole: nothing of it shows as
+// text. Inside a control string the region ends after the string, and a line feed on the last
+// row then scrolls the whole screen.
+TEST(VtScreen, ResizeBetweenPiecesOfASequenceKeepsItWhole) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"escape", "\x1b[10;20r\x1b", "[2CV", U"  V"},
+        {"control sequence", "\x1b[10;20r\x1b[3", "1mV", U"V"},
+        {"title", "\x1b[10;20r\x1b]0;ti", "tle\x07V", U"V"},
+        {"title ended by ESC \\", "\x1b[10;20r\x1b]0;ti\x1b", "\\V", U"V"},
+        {"device control string", "\x1b[10;20r\x1bP+q", "6b64\x1b\\V", U"V"},
+        {"title and a region in one piece", "\x1b]0;ti", "tle\x07\x1b[10;20r\x1b[HV", U"V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VtTerminal terminal(20, 24, kScrollback);
+        terminal.write(c.before);
+        terminal.resize(20, 5);
+        terminal.write(c.after);
+        VtRow row;
+        terminal.readViewportRow(0, row);
+        std::u32string shown;
+        for (const VtCell& cell : row.cells)
+            shown += cell.ch ? char32_t(cell.ch) : U' ';
+        EXPECT_EQ(shown, c.shown + std::u32string(20 - c.shown.size(), U' '));
+        terminal.write("\x1b[5;1H\n");
+        EXPECT_EQ(terminal.scrollbackRows(), 1u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, VtScreenMatchesLibvterm, ::testing::Range(1u, 41u));
 
 #endif
