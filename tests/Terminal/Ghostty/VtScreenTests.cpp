@@ -281,6 +281,83 @@ TEST(VtScreen, NarrowingKeepsTheCursorOnTheScreen) {
     EXPECT_EQ(row.cells[0].ch, U't');
 }
 
+// A resize ends the scroll region and side margins, as other terminals do, and leaves the cursor
+// where it was. libvterm clamps only their far ends to the new size, so a region whose top row the
+// resize cuts off stayed set, and its next scroll moved the line table by a negative length.
+// Afterwards an insert at the left edge shifts the whole line, and a line feed on the last row and
+// a scroll up each move the whole screen, one row into the scrollback.
+TEST(VtScreen, ResizeEndsTheScrollRegionAndMarginsKeepingTheCursor) {
+    struct Case {
+        const char* name;
+        std::string setUp; // ends with the cursor on row 3, column 4 (counted from 0)
+        int columns, rows;
+    };
+    const Case cases[] = {
+        {"region below the new last row", "\x1b[10;20r\x1b[4;5H", 30, 5},
+        {"region cut at the new last row", "\x1b[2;20r\x1b[4;5H", 30, 10},
+        {"region kept whole by a taller screen", "\x1b[3;6r\x1b[4;5H", 40, 30},
+        {"margins right of the new edge", "\x1b[?69h\x1b[30;60s\x1b[4;5H", 20, 24},
+        {"margins cut at the new edge", "\x1b[?69h\x1b[2;60s\x1b[4;5H", 20, 24},
+        {"region and margins in origin mode", "\x1b[?69h\x1b[2;60s\x1b[2;20r\x1b[?6h\x1b[3;4H", 20, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VtTerminal terminal(80, 24, kScrollback);
+        terminal.write(c.setUp);
+        ASSERT_EQ(terminal.cursorRow(), 3);
+        ASSERT_EQ(terminal.cursorCol(), 4);
+        terminal.resize(c.columns, c.rows);
+        EXPECT_EQ(terminal.cursorRow(), 3);
+        EXPECT_EQ(terminal.cursorCol(), 4);
+
+        VtRow row;
+        terminal.write("\x1b[1;1Habc\x1b[1;1H\x1b[@");
+        terminal.readViewportRow(0, row);
+        EXPECT_EQ(row.cells[0].ch, 0u);
+        EXPECT_EQ(row.cells[1].ch, U'a');
+
+        const std::size_t kept = terminal.scrollbackRows();
+        terminal.write("\x1b[" + std::to_string(c.rows) + ";1Hx\n\x1b[S\x1b[T\x1b[L\x1b[M\x1bM");
+        EXPECT_EQ(terminal.scrollbackRows(), kept + 2);
+        terminal.readViewportRow(c.rows - 2, row);
+        EXPECT_EQ(row.cells[0].ch, U'x');
+    }
+}
+
+// A resize between two pieces of one sequence leaves the sequence whole: nothing of it shows as
+// text. Inside a control string the region ends after the string, and a line feed on the last
+// row then scrolls the whole screen.
+TEST(VtScreen, ResizeBetweenPiecesOfASequenceKeepsItWhole) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        std::u32string shown;
+    };
+    const Case cases[] = {
+        {"escape", "\x1b[10;20r\x1b", "[2CV", U"  V"},
+        {"control sequence", "\x1b[10;20r\x1b[3", "1mV", U"V"},
+        {"title", "\x1b[10;20r\x1b]0;ti", "tle\x07V", U"V"},
+        {"title ended by ESC \\", "\x1b[10;20r\x1b]0;ti\x1b", "\\V", U"V"},
+        {"device control string", "\x1b[10;20r\x1bP+q", "6b64\x1b\\V", U"V"},
+        {"title and a region in one piece", "\x1b]0;ti", "tle\x07\x1b[10;20r\x1b[HV", U"V"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VtTerminal terminal(20, 24, kScrollback);
+        terminal.write(c.before);
+        terminal.resize(20, 5);
+        terminal.write(c.after);
+        VtRow row;
+        terminal.readViewportRow(0, row);
+        std::u32string shown;
+        for (const VtCell& cell : row.cells)
+            shown += cell.ch ? char32_t(cell.ch) : U' ';
+        EXPECT_EQ(shown, c.shown + std::u32string(20 - c.shown.size(), U' '));
+        terminal.write("\x1b[5;1H\n");
+        EXPECT_EQ(terminal.scrollbackRows(), 1u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, VtScreenMatchesLibvterm, ::testing::Range(1u, 41u));
 
 #endif

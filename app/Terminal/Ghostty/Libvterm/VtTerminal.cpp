@@ -1,6 +1,7 @@
 #include "Terminal/Ghostty/Libvterm/VtTerminal.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kelvra::ghosttyvt {
 
@@ -8,6 +9,65 @@ namespace {
 
 constexpr std::string_view kEraseScrollback = "\x1B[3J";
 constexpr std::string_view kFullReset = "\x1B" "c";
+constexpr std::size_t npos = std::string_view::npos;
+// Longer unfinished sequences go to libvterm as they come rather than grow without bound.
+constexpr std::size_t kMaxHeld = 256;
+
+// After ESC: a control string (OSC, DCS, APC, PM, SOS), which may run over many writes.
+bool opensString(char c) { return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X'; }
+
+// Just past the end, in `bytes`, of the control string open before them, or npos. BEL, CAN and
+// SUB end it; so does an ESC, the string terminator with the backslash after it or else as the
+// start of the next sequence.
+std::size_t stringEnd(std::string_view bytes) {
+    const std::size_t at = bytes.find_first_of("\x07\x18\x1A\x1B");
+    if (at == npos || bytes[at] != '\x1B')
+        return at == npos ? npos : at + 1;
+    if (at + 1 == bytes.size())
+        return npos;
+    return bytes[at + 1] == '\\' ? at + 2 : at;
+}
+
+// Whether a control string is open after `bytes`, given whether one was before them.
+bool endsInString(std::string_view bytes, bool open) {
+    std::size_t at = 0;
+    for (;;) {
+        if (open) {
+            const std::size_t end = stringEnd(bytes.substr(at));
+            if (end == npos)
+                return true;
+            at += end;
+        }
+        at = bytes.find('\x1B', at);
+        if (at == npos || at + 1 >= bytes.size())
+            return false;
+        open = opensString(bytes[at + 1]);
+        at += open ? 2 : 1;
+    }
+}
+
+// Where the escape sequence that `bytes` end in the middle of starts, or npos. Control strings
+// are not held: libvterm takes them in pieces.
+std::size_t unfinishedSequence(std::string_view bytes) {
+    const std::size_t at = bytes.rfind('\x1B');
+    if (at == npos || bytes.size() - at > kMaxHeld)
+        return npos;
+    std::string_view rest = bytes.substr(at + 1);
+    if (rest.empty())
+        return at;
+    if (opensString(rest.front()))
+        return npos;
+    // A CSI ends with a byte from @ to ~; another escape, after its intermediates (space to /),
+    // with one from 0 to ~. CAN and SUB cancel either.
+    const bool csi = rest.front() == '[';
+    if (csi)
+        rest.remove_prefix(1);
+    const char first = csi ? '\x40' : '\x30';
+    const bool ended = std::any_of(rest.begin(), rest.end(), [first](char c) {
+        return (c >= first && c <= '\x7E') || c == '\x18' || c == '\x1A';
+    });
+    return ended ? npos : at;
+}
 
 } // namespace
 
@@ -76,8 +136,8 @@ void VtTerminal::setTermProp(VTermProp prop, const VTermValue& value) {
 void VtTerminal::write(std::string_view bytes) {
     // Two sequences need the host: CSI 3 J erases the scrollback, which is ours, and a full
     // reset (ESC c) must also leave the alternate screen, which libvterm's reset does not. A
-    // chunk ending inside one is held back until the next write; libvterm would not act on
-    // the partial sequence either.
+    // chunk ending inside an escape sequence is held back until the next write (libvterm would
+    // not act on the partial sequence either), so that a resize never comes in the middle.
     std::string joined;
     if (!m_held.empty()) {
         joined = m_held + std::string(bytes);
@@ -98,15 +158,16 @@ void VtTerminal::write(std::string_view bytes) {
             written = at;
             leaveAlternateScreen();
             at += kFullReset.size();
-        } else if (kEraseScrollback.starts_with(rest) || kFullReset.starts_with(rest)) {
-            writeToLibrary(bytes.substr(written, at - written));
-            m_held = rest;
-            return;
         } else {
             ++at;
         }
     }
-    writeToLibrary(bytes.substr(written));
+    std::string_view tail = bytes.substr(written);
+    if (const std::size_t open = unfinishedSequence(tail); open != npos) {
+        m_held = tail.substr(open);
+        tail = tail.substr(0, open);
+    }
+    writeToLibrary(tail);
 }
 
 void VtTerminal::leaveAlternateScreen() {
@@ -115,8 +176,32 @@ void VtTerminal::leaveAlternateScreen() {
 }
 
 void VtTerminal::writeToLibrary(std::string_view bytes) {
+    if (m_regionResetDue) {
+        const std::size_t end = stringEnd(bytes);
+        if (end == npos) {
+            input(bytes);
+            return;
+        }
+        input(bytes.substr(0, end));
+        bytes.remove_prefix(end);
+        m_inString = false;
+        m_regionResetDue = false;
+        endRegionAndMargins();
+    }
+    m_inString = endsInString(bytes, m_inString);
+    input(bytes);
+}
+
+void VtTerminal::input(std::string_view bytes) {
     if (!bytes.empty())
         vterm_input_write(m_vt, bytes.data(), bytes.size());
+}
+
+void VtTerminal::endRegionAndMargins() {
+    // Setting them homes the cursor, which goes back where it was.
+    VTermPos cursor;
+    vterm_state_get_cursorpos(vterm_obtain_state(m_vt), &cursor);
+    input("\x1B[r\x1B[s\x1B[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H");
 }
 
 void VtTerminal::clearScrollback() {
@@ -131,6 +216,15 @@ void VtTerminal::resize(int columns, int rows) {
         return;
     m_columns = columns;
     m_rows = rows;
+    // A resize ends the scroll region and side margins, as in other terminals. libvterm would keep
+    // them with only their far ends clamped: a region whose top row the new size cuts off then
+    // scrolls its line table by a negative length, corrupting the heap. Inside a control string
+    // the sequences that end them would cut the string short; they wait for its end, and until
+    // then nothing can scroll.
+    if (m_inString)
+        m_regionResetDue = true;
+    else
+        endRegionAndMargins();
     vterm_set_size(m_vt, rows, columns);
 }
 
@@ -141,6 +235,7 @@ void VtTerminal::reset() {
     m_scrollback.clear();
     m_followBottom = true;
     m_held.clear();
+    m_regionResetDue = false;
 }
 
 int VtTerminal::cursorRow() const {

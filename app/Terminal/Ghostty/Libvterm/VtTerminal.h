@@ -64,6 +64,8 @@ private:
 
     std::uint64_t viewportTop() const;
     void writeToLibrary(std::string_view bytes);
+    void input(std::string_view bytes);
+    void endRegionAndMargins();
     void clearScrollback();
     void leaveAlternateScreen();
 
@@ -80,8 +82,12 @@ private:
     bool m_cursorBlinking = true;
     CursorShape m_cursorShape = CursorShape::block;
     bool m_alternate = false;
-    // The start of a sequence the host acts on (CSI 3 J, ESC c) that the last write ended with.
+    // The start of an escape sequence that the last write ended with.
     std::string m_held;
+    // libvterm's parser is inside a control string.
+    bool m_inString = false;
+    // A resize came inside a control string: the scroll region and margins end after it.
+    bool m_regionResetDue = false;
     // Last: its hooks reach the members above.
     VtScreen m_screen;
 };
