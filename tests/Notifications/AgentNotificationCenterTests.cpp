@@ -77,7 +77,10 @@ protected:
         QDBusConnection::sessionBus().call(
             QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                            "org.freedesktop.Notifications", "GetServerInformation"));
-        QCoreApplication::processEvents();
+        // A reply that came back before its watcher existed is reported through two queued
+        // events, and events posted while the queue is handled wait for the next pass.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
     }
 
     std::unique_ptr<AgentNotificationCenter> m_center;
