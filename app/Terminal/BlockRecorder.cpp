@@ -160,6 +160,10 @@ void BlockRecorder::clear(MutableLine& line) {
 }
 
 void BlockRecorder::lineFeed() {
+    // The line the cursor leaves is usually done: its styled form is built now, within the turn
+    // that parsed it, rather than with thousands of others in the publication that hands it out.
+    if (MutableLine& left = current(); !left.cached && !left.id)
+        left.cached = buildStyledLine(left);
     ++m_cursorRow;
     if (m_cursorRow == std::int64_t(m_lines.size())) {
         if (std::int64_t(m_lines.size()) >= m_maxLines) {
@@ -302,9 +306,10 @@ void BlockRecorder::updateSnapshot(std::deque<StyledLine>& lines) {
         MutableLine& line = m_lines[i];
         if (i < lines.size() && line.id && lines[i].id == *line.id)
             continue;
-        // A line no snapshot has asked for yet is built straight into the vector: the recorder
-        // keeps only its identifier, and builds it again with that one if asked later.
-        StyledLine current = line.cached ? *line.cached : buildStyledLine(line);
+        // The vector takes the line's styled form: the recorder keeps only its identifier, and
+        // builds it again with that one if asked later.
+        StyledLine current = line.cached ? std::move(*line.cached) : buildStyledLine(line);
+        line.cached.reset();
         if (i == lines.size())
             lines.push_back(std::move(current));
         else
