@@ -54,7 +54,9 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
     connect(&m_session, &TerminalSession::currentBlockChanged, this, &TerminalPaneView::sync);
     connect(&m_session, &TerminalSession::aiChatChanged, this, &TerminalPaneView::sync);
     connect(&m_app, &AppModel::agentStateGenerationChanged, this, &TerminalPaneView::sync);
+    markOpaqueIfThemeIs();
     connect(&m_app, &AppModel::themeChanged, this, [this] {
+        markOpaqueIfThemeIs();
         update();
         if (m_grid)
             m_grid->setTheme(m_app.theme());
@@ -447,6 +449,12 @@ void TerminalPaneView::placeFindBar() {
 void TerminalPaneView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFindBar();
+}
+
+void TerminalPaneView::markOpaqueIfThemeIs() {
+    // An opaque fill covers the pane: what lies under it (the window's backdrop, the card) is
+    // not repainted each time new output redraws the pane.
+    setAttribute(Qt::WA_OpaquePaintEvent, m_app.theme().background.toQColor().alpha() == 255);
 }
 
 void TerminalPaneView::paintEvent(QPaintEvent*) {

@@ -81,6 +81,7 @@ private:
     void syncComposer();
     void refocus();
     void placeFindBar();
+    void markOpaqueIfThemeIs();
     void watchTracker();
     std::optional<std::string> pendingInjection() const;
     void clearPendingInjection();
