@@ -144,23 +144,19 @@ TerminalBlockList::TerminalBlockList(AppModel& app, TerminalSession& session, co
     drops->onTargeted = [this](bool targeted) { setDropTargeted(targeted); };
     drops->onFileURLs = [this](const QList<QUrl>& urls) { m_host.onDroppedFiles(urls); };
 
-    connect(&m_session, &TerminalSession::blocksChanged, this, [this] {
-        rebuild();
-        scrollToBottom(true);
-    });
+    // The list follows a block that starts or ends on a turn of its own: the session's turn that
+    // saw it has the input bars to swap, and a finished block's view to make costs as much again.
+    connect(&m_session, &TerminalSession::blocksChanged, this, [this] { scheduleRebuild(true); });
     // A finished block leaves the running one first and is appended right after; the append
     // scrolls. A command that starts is followed like its output: not while find is open. The
     // running block changing in place (new output, its status) is brought up to date with the
     // output: rebuilding the list for it would lay the block out twice per publication.
     connect(&m_session, &TerminalSession::currentBlockChanged, this, [this] {
         const std::optional<Block>& current = m_session.currentBlock();
-        if (current && m_current && m_currentID == current->id) {
+        if (current && m_current && m_currentID == current->id)
             scheduleCurrentRefresh();
-            return;
-        }
-        rebuild();
-        if (current && !m_host.isFindOpen() && !m_selecting)
-            scrollToBottom(false);
+        else
+            scheduleRebuild(false);
     });
     // Streaming output arrives in many small chunks: the running block is brought up to date once
     // per turn of the event loop.
@@ -412,6 +408,20 @@ void TerminalBlockList::materializeVisible() {
         m_movingList = false;
     }
     m_materializing = false;
+}
+
+void TerminalBlockList::scheduleRebuild(bool appended) {
+    m_appendPending = m_appendPending || appended;
+    if (std::exchange(m_rebuildPending, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_rebuildPending = false;
+        rebuild();
+        if (std::exchange(m_appendPending, false))
+            scrollToBottom(true);
+        else if (m_session.currentBlock() && !m_host.isFindOpen() && !m_selecting)
+            scrollToBottom(false);
+    });
 }
 
 void TerminalBlockList::scheduleCurrentRefresh() {

@@ -83,6 +83,9 @@ private:
     // Makes the views of the stood-in blocks within a viewport's height of the one shown.
     void materializeVisible();
     void applyBlock(BlockView* view, const Block& block, bool live);
+    // The list rebuilt on a later turn, once for every block that started or ended meanwhile;
+    // `appended`: a finished block joined the list, which then glides to its end.
+    void scheduleRebuild(bool appended);
     // The running block brought up to date on a later turn, once for everything that changed it.
     void scheduleCurrentRefresh();
     void refreshCurrent();
@@ -125,6 +128,8 @@ private:
     double m_fontSize;
     bool m_selecting = false;
     bool m_outputPending = false;
+    bool m_rebuildPending = false;
+    bool m_appendPending = false;
     // The list was last brought to its end and nothing has moved it since.
     bool m_followingEnd = false;
     bool m_movingList = false;

@@ -354,15 +354,23 @@ TEST_F(PaneViewTest, NewBlocksGlideToTheEndEvenWithFindOpenAndOutputFollowsOnlyW
     // A new block glides to the end, with find open too.
     model->setTerminalFindPaneID(pane);
     bar->setValue(0);
+    // The list follows the finished block on a turn after the session's: the first glide that
+    // starts once it has been appended is the one that brings it into view.
+    bool appendedSeen = false;
     std::optional<bool> glidingToEnd;
-    const QMetaObject::Connection appended = QObject::connect(&shell, &TerminalSession::blocksChanged, [&] {
-        QPropertyAnimation* glide = view.blockList()->scrollAnimation();
-        glidingToEnd =
-            glide->state() == QAbstractAnimation::Running && bar->maximum() - glide->endValue().toInt() <= 4;
-    });
+    QPropertyAnimation* glide = view.blockList()->scrollAnimation();
+    const QMetaObject::Connection appended =
+        QObject::connect(&shell, &TerminalSession::blocksChanged, [&] { appendedSeen = true; });
+    const QMetaObject::Connection started =
+        QObject::connect(glide, &QAbstractAnimation::stateChanged, [&](QAbstractAnimation::State state) {
+            if (appendedSeen && !glidingToEnd && state == QAbstractAnimation::Running)
+                glidingToEnd = bar->maximum() - glide->endValue().toInt() <= 4;
+        });
     run(pane, "seq 1 30");
+    EXPECT_TRUE(waitUntil([&] { return glidingToEnd.has_value(); }));
     QObject::disconnect(appended);
-    ASSERT_TRUE(glidingToEnd.has_value());
+    QObject::disconnect(started);
+    ASSERT_TRUE(glidingToEnd.has_value()) << "a new block is brought into view with an animation";
     EXPECT_TRUE(*glidingToEnd) << "a new block is brought into view with an animation";
     ASSERT_TRUE(waitUntil(atEnd));
 
