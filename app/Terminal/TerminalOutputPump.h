@@ -33,10 +33,12 @@ namespace kelvra {
 // which gives it the parse, the publication, the turn request and the read pause.
 class TerminalOutputPump final {
 public:
-    static constexpr std::chrono::microseconds kDefaultTurnBudget{500};
+    // Every turn costs the event loop a wake-up and a poll of its own: turns of a couple of
+    // milliseconds keep that small beside the parsing and still far inside a frame.
+    static constexpr std::chrono::microseconds kDefaultTurnBudget{2000};
     // Parsed in slices this big between looks at the clock, and at most this much in one turn.
     static constexpr std::size_t kSliceBytes = 4096;
-    static constexpr std::size_t kTurnMaxBytes = 32768;
+    static constexpr std::size_t kTurnMaxBytes = 65536;
     // The terminal is read ahead of the parsing by at most about this much.
     static constexpr std::size_t kReadAheadLimit = 256 * 1024;
     // While output keeps waiting, publications are at least this far apart...

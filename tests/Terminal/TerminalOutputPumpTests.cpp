@@ -114,10 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SlicingRow{"NoBudgetParsesOneSliceATurn", {10000}, 0us, {{4096}, {4096}, {1808}}},
         SlicingRow{"SlicesNeverSpanTwoChunks", {100, 5000}, 0us, {{100}, {4096}, {904}}},
-        SlicingRow{"AmpleTimeStopsAtTheSizeCap", {40000}, 1h,
-                   {{4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096}, {4096, 3136}}},
-        SlicingRow{"TheSliceThatCrossesTheCapIsTheLast", std::vector<std::size_t>(20, 2000), 1h,
-                   {std::vector<std::size_t>(17, 2000), {2000, 2000, 2000}}}),
+        SlicingRow{"AmpleTimeStopsAtTheSizeCap", {80000}, 1h,
+                   {std::vector<std::size_t>(16, 4096), {4096, 4096, 4096, 2176}}},
+        SlicingRow{"TheSliceThatCrossesTheCapIsTheLast", std::vector<std::size_t>(40, 2000), 1h,
+                   {std::vector<std::size_t>(33, 2000), std::vector<std::size_t>(7, 2000)}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A flood publishes on its first turn, then once a display refresh has passed, and always on the
