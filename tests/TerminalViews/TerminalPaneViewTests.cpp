@@ -487,6 +487,8 @@ TEST_F(PaneViewTest, PicturesInBothThemes) {
         TerminalPaneView& view = show(pane);
         run(pane, "echo hello from a block; ls -la /");
         run(pane, "git --version");
+        // The list shows the finished block a turn after the session has it.
+        ASSERT_TRUE(waitUntil([&] { return view.blockList()->blockView(session(pane).blocks().back().id) != nullptr; }));
         EXPECT_EQ(model->theme().name, themeName);
         savePicture(view, std::string("terminal-pane-blocks-") + themeName);
         model->setTerminalFindPaneID(pane);
