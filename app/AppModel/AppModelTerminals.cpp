@@ -104,12 +104,12 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
         connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::flushPendingScrollbackSaves,
                 Qt::UniqueConnection);
 
-    const bool waitsForCaller = static_cast<bool>(prelaunch);
+    const bool waitsForCaller = prelaunch || launchCommand;
     TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
                           launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
-    // A shell with nothing to wait for starts now, so that at start-up it comes up while the
-    // window is built. A prelaunch step looks the pane up in its layout, which the caller fills
-    // after this returns, so that launch follows the caller.
+    // A bare shell starts now, so that at start-up it comes up while the window is built. A
+    // prelaunch step, and the hooks a launch command sets off, look the pane up in its layout,
+    // which the caller fills after this returns: such a launch follows the caller.
     if (!waitsForCaller)
         launchTerminal(std::move(launch));
     // The checkpoint note starts a git lookup: it follows the caller, which may be registering a
