@@ -463,9 +463,10 @@ public:
     static constexpr double defaultGridHeight = 1000;
 
     // Gives a terminal pane its session (an id of its own) and agent tracker, hooks both to the
-    // model and files them under the pane id, then returns; the shell starts afterwards, once the
-    // pane's scrollback is read (none for a native terminal) and `prelaunch` has run, and only if
-    // the pane still holds this session by then. A session the pane had before is ended first.
+    // model and files them under the pane id; the shell starts once the pane's scrollback is read
+    // (none for a native terminal) and `prelaunch` has run, and only if the pane still holds this
+    // session by then. A bare native shell (no prelaunch, no launch command) starts before the
+    // call returns; any other after it. A session the pane had before is ended first.
     void registerTerminal(const Uuid& pane, const std::optional<std::string>& workingDirectory,
                           const std::optional<std::string>& launchCommand, bool nativeTerminal,
                           const std::optional<IsolationSpec>& isolation, const AccountPins& accountPins,

@@ -104,14 +104,22 @@ void AppModel::registerTerminal(const Uuid& pane, const std::optional<std::strin
         connect(application, &QCoreApplication::aboutToQuit, this, &AppModel::flushPendingScrollbackSaves,
                 Qt::UniqueConnection);
 
+    const bool waitsForCaller = prelaunch || launchCommand;
     TerminalLaunch launch{this,      pane,          &session,           nativeTerminal, isolation.has_value(),
                           launchCommand, std::move(accountEnvironment), std::move(prelaunch), m_blockStore};
-    // The checkpoint note starts a git lookup: with the shell's start it follows the caller, which
-    // may be registering a whole preset's panes.
-    QTimer::singleShot(0, this, [this, pane, launch = std::move(launch)]() mutable {
-        if (launch.session && m_terminalSessions.find(pane) == launch.session)
-            noteCheckpointPane(pane);
+    // A bare shell starts now, so that at start-up it comes up while the window is built. A
+    // prelaunch step, and the hooks a launch command sets off, look the pane up in its layout,
+    // which the caller fills after this returns: such a launch follows the caller.
+    if (!waitsForCaller)
         launchTerminal(std::move(launch));
+    // The checkpoint note starts a git lookup: it follows the caller, which may be registering a
+    // whole preset's panes.
+    QTimer::singleShot(0, this, [this, pane, session = QPointer<TerminalSession>(&session),
+                                 launch = waitsForCaller ? std::optional(std::move(launch)) : std::nullopt]() mutable {
+        if (session && m_terminalSessions.find(pane) == session)
+            noteCheckpointPane(pane);
+        if (launch)
+            launchTerminal(std::move(*launch));
     });
     syncMCPConnectionsSoon();
     refreshSlashCommandsSoon();

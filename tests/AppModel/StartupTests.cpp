@@ -34,9 +34,10 @@ std::filesystem::path scrollbackOf(const Uuid& pane) {
     return DataPaths::sessionsDirectory() / ("blocks-" + pane.toString() + ".json");
 }
 
-// Something that stands in the sessions folder under the pane's name.
+// A readable scrollback file with no blocks under the pane's name: a restored pane's shell starts
+// with the launch and reads it then, and an unreadable one would be set aside.
 void leaveScrollback(const Uuid& pane) {
-    DataPaths::writeAtomically("{}", scrollbackOf(pane));
+    DataPaths::writeAtomically(R"({"version": 1, "blocks": []})", scrollbackOf(pane));
 }
 
 TEST_F(StartupTest, StepsRunInTheirOrder) {

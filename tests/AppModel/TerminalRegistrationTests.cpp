@@ -40,6 +40,32 @@ TEST_F(TerminalRegistration, ReturnsBeforeTheShellStartsWithBothEntriesFiled) {
     waitForShell(pane);
 }
 
+struct StartRow {
+    std::string name;
+    bool native;
+    std::optional<std::string> launchCommand;
+    bool runningOnReturn;
+};
+
+class ShellStart : public TerminalRegistration, public testing::WithParamInterface<StartRow> {};
+
+// A bare native shell is started by the call itself, so that a restored one comes up while the
+// window is built; a launch command waits for the caller to finish placing the pane.
+TEST_P(ShellStart, BeginsInTheCallOnlyForABareNativeShell) {
+    test::PaneOptions options;
+    options.nativeTerminal = GetParam().native;
+    options.launchCommand = GetParam().launchCommand;
+    const Uuid pane = openPane(std::move(options));
+    EXPECT_EQ(session(pane).isShellRunning(), GetParam().runningOnReturn);
+    waitForShell(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, ShellStart,
+                         testing::Values(StartRow{"BareNative", true, std::nullopt, true},
+                                         StartRow{"NativeWithCommand", true, "true", false},
+                                         StartRow{"BareIntegrated", false, std::nullopt, false}),
+                         [](const auto& row) { return test::rowName(row); });
+
 struct LaunchCommandRow {
     std::string name;
     std::optional<std::string> launchCommand;
