@@ -98,8 +98,7 @@ QImage paint(const GridRowView& value, int columns = 10) {
     QImage image(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    GridRowLayout(value).paint(painter, value);
+    GridRowLayout(value).paint(image, {0, 0}, value);
     return image;
 }
 
@@ -211,8 +210,10 @@ TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
     GridRowView blank = row({run("")}, theme);
     blank.cellSize = value.cellSize;
     canvas.setRows({blank, blank, value});
+    // The canvas paints its own background.
+    const QColor ground = theme.background.toQColor();
     QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
+    drawn.fill(ground);
     {
         QPainter p(&drawn);
         p.translate(inset);
@@ -220,7 +221,7 @@ TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
     }
 
     QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(Qt::transparent);
+    expected.fill(ground);
     {
         QPainter p(&expected);
         p.translate(inset + QPointF(0, value.cellSize.height * double(rowIndex)));
