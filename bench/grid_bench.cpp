@@ -1,6 +1,7 @@
 // The live grid. Painting: a full 250 × 70 frame of coloured text, a frame scrolled by three
-// rows, and a frame where one row changed, drawn by the grid canvas into an image, each beside
-// the same runs drawn with plain QPainter::drawText (no cached layout) into the same image. End
+// rows, and a frame where one row changed, drawn by the grid canvas into an image (the canvas
+// paints its own background), each beside the same runs drawn with plain QPainter::drawText (no
+// cached layout) into the same image cleared to the background first. End
 // to end: a native pane (session and grid view in a window of 250 × 70 cells on a private Xvfb
 // server) running `cat` of 50 MB until its program has ended and the last frame is painted, with
 // the longest time the main thread was busy in one go, beside xterm, alacritty and kitty running
@@ -139,7 +140,7 @@ void fullFrameGridCanvas(benchmark::State& state) {
         // Every row differs from the frame before: each is laid out and drawn anew.
         canvas.setRows(rowViews(flip ? f.b : f.a, f.theme));
         flip = !flip;
-        image.fill(f.theme->background.toQColor());
+        // The canvas paints its background itself: nothing clears the screen under it.
         QPainter painter(&image);
         canvas.render(painter, image.rect());
     }
@@ -191,7 +192,6 @@ void scrolledFrameGridCanvas(benchmark::State& state) {
     std::size_t top = 0;
     for (auto _ : state) {
         canvas.setRows(rowViews(scrolledFrame(top), f.theme));
-        image.fill(f.theme->background.toQColor());
         QPainter painter(&image);
         canvas.render(painter, image.rect());
     }
@@ -230,7 +230,6 @@ void oneChangedRowGridCanvas(benchmark::State& state) {
         QPainter painter(&image);
         for (const std::size_t row : changed) {
             const QRect area = QRectF(0, cell.height * double(row), image.width(), cell.height).toAlignedRect();
-            painter.fillRect(area, f.theme->background.toQColor());
             painter.setClipRect(area);
             canvas.render(painter, area);
         }

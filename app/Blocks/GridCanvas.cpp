@@ -3,6 +3,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace kelvra {
@@ -30,11 +32,14 @@ std::vector<std::size_t> GridCanvas::setRows(std::vector<GridRowView> rows) {
     std::vector<std::size_t> changed;
     const std::size_t common = std::min(rows.size(), m_rows.size());
     std::vector<std::optional<GridRowLayout>> layouts(rows.size());
+    std::vector<bool> composed(rows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i < common && rows[i] == m_rows[i])
+        if (i < common && rows[i] == m_rows[i]) {
             layouts[i] = std::move(m_layouts[i]);
-        else
+            composed[i] = m_composed[i];
+        } else {
             changed.push_back(i);
+        }
     }
     // A row that only moved (output scrolling the grid) keeps its layout: it draws the same
     // wherever it stands.
@@ -57,8 +62,12 @@ std::vector<std::size_t> GridCanvas::setRows(std::vector<GridRowView> rows) {
     // Rows that went away leave their area to repaint as background.
     for (std::size_t i = rows.size(); i < m_rows.size(); ++i)
         update(rowRect(i).toAlignedRect());
+    m_tailStale = m_tailStale || rows.size() < m_rows.size();
     m_layouts = std::move(layouts);
+    m_composed = std::move(composed);
     m_rows = std::move(rows);
+    const auto& theme = m_rows.empty() ? nullptr : m_rows.front().theme;
+    setAttribute(Qt::WA_OpaquePaintEvent, theme && theme->background.opacity >= 1);
     for (std::size_t i : changed)
         update(rowRect(i).toAlignedRect());
     return changed;
@@ -113,24 +122,59 @@ void GridCanvas::repaintLinks() {
                    .toAlignedRect());
 }
 
+void GridCanvas::prepareSurface(double ratio) {
+    const auto& theme = m_rows.front().theme;
+    const QColor background = theme ? theme->background.toQColor() : QColor(Qt::transparent);
+    // An opaque ground needs no alpha, and a picture without one copies onto a screen as is.
+    const bool opaque = background.alpha() == 255;
+    const QRgb ground = opaque ? background.rgba() : 0;
+    const QImage::Format format = opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const QSize size(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    if (m_surface.size() != size || m_surface.devicePixelRatio() != ratio || m_surface.format() != format ||
+        m_surfaceGround != ground) {
+        m_surface = QImage(size, format);
+        m_surface.setDevicePixelRatio(ratio);
+        m_surface.fill(ground);
+        m_surfaceGround = ground;
+        std::fill(m_composed.begin(), m_composed.end(), false);
+        m_tailStale = false;
+    }
+    if (m_tailStale) {
+        const QRect tail = gridRowBand(m_surface, rowRect(m_rows.size()).top(), height());
+        for (int y = tail.top(); y <= tail.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(m_surface.scanLine(y)), m_surface.width(), ground);
+        m_tailStale = false;
+    }
+}
+
+void GridCanvas::composeRow(std::size_t row) {
+    const double top = rowRect(row).top();
+    const QRect band = gridRowBand(m_surface, top, m_rows[row].cellSize.height);
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        std::fill_n(reinterpret_cast<QRgb*>(m_surface.scanLine(y)), m_surface.width(), m_surfaceGround);
+    if (!m_layouts[row]) {
+        m_layouts[row].emplace(m_rows[row], m_pens);
+        ++m_layoutsBuilt;
+    }
+    m_layouts[row]->paint(m_surface, {0, top}, m_rows[row]);
+    m_composed[row] = true;
+}
+
 void GridCanvas::render(QPainter& painter, const QRect& exposed) {
     if (m_rows.empty())
         return;
     const auto cell = m_rows.front().cellSize;
     if (cell.height <= 0)
         return;
-    const auto first = std::size_t(std::max(0.0, std::floor(exposed.top() / cell.height)));
-    const auto last = std::min(m_rows.size(), std::size_t(std::max(0.0, std::ceil((exposed.bottom() + 1) / cell.height))));
-    for (std::size_t i = first; i < last; ++i) {
-        if (!m_layouts[i]) {
-            m_layouts[i].emplace(m_rows[i], m_pens);
-            ++m_layoutsBuilt;
-        }
-        painter.save();
-        painter.translate(0, cell.height * double(i));
-        m_layouts[i]->paint(painter, m_rows[i]);
-        painter.restore();
-    }
+    const QRect area = exposed & rect();
+    const double ratio = painter.device()->devicePixelRatio();
+    prepareSurface(ratio);
+    const auto first = std::size_t(std::max(0.0, std::floor(area.top() / cell.height)));
+    const auto last = std::min(m_rows.size(), std::size_t(std::max(0.0, std::ceil((area.bottom() + 1) / cell.height))));
+    for (std::size_t i = first; i < last; ++i)
+        if (!m_composed[i])
+            composeRow(i);
+    painter.drawImage(QRectF(area), m_surface, QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
     if (const auto& id = m_cursor.identity())
         m_cursor.paint(painter, {cell.width * double(id->cursor.column), cell.height * double(id->cursor.row)}, cell,
                        m_cursorColor);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QWidget>
 
 #include "Blocks/GridRowView.h"
@@ -13,7 +14,10 @@ namespace kelvra {
 
 // The live grid's drawing surface: one widget paints every row, then the cursor, then the
 // underline of a hovered link. Rows are kept as values; a new frame repaints, and lays out again,
-// only the rows whose value changed. Owned by the grid view; takes no mouse or keyboard input.
+// only the rows whose value changed. Rows are drawn into a picture of the grid at the screen's
+// pixel ratio, each when it changed, and a paint copies the exposed part of it; the canvas paints
+// its own background, so with an opaque theme its parent is not painted beneath it. Owned by the
+// grid view; takes no mouse or keyboard input.
 class GridCanvas final : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +52,9 @@ protected:
 
 private:
     QRectF rowRect(std::size_t row) const;
+    // Makes the picture match the canvas's size, the pixel ratio and the theme's background.
+    void prepareSurface(double ratio);
+    void composeRow(std::size_t row);
     QRectF cursorRect() const;
     void repaintCursor();
     void repaintLinks();
@@ -56,6 +63,12 @@ private:
     std::vector<std::optional<GridRowLayout>> m_layouts;
     GridRowPens m_pens;
     std::size_t m_layoutsBuilt = 0;
+    QImage m_surface;
+    QRgb m_surfaceGround = 0;
+    // Per row: its band of the picture shows it.
+    std::vector<bool> m_composed;
+    // The picture below the last row may still show rows that went away.
+    bool m_tailStale = false;
     TerminalCursorView m_cursor;
     Color m_cursorColor;
     std::vector<LinkSegment> m_links;

@@ -1,15 +1,15 @@
 #include "Blocks/GridRowView.h"
 
-#include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
-#include <array>
-#include <map>
+#include <cmath>
 #include <memory>
-#include <tuple>
+#include <optional>
 
+#include "Blocks/AsciiGlyphs.h"
 #include "Terminal/Grapheme.h"
 #include "Terminal/StyledTextFormat.h"
 
@@ -36,93 +36,6 @@ namespace {
 bool allSpaces(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
-
-constexpr char firstTableCharacter = ' ';
-constexpr char lastTableCharacter = '~';
-constexpr std::size_t tableSize = std::size_t(lastTableCharacter - firstTableCharacter + 1);
-
-bool inGlyphTable(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= firstTableCharacter && c <= lastTableCharacter; });
-}
-
-// The glyphs of printable ASCII in one font, as laid out once: a run of such text becomes a glyph
-// run without shaping or a layout of its own, which is most of a full frame's cost. Taken from a
-// real layout, so the glyphs, their advances and the baseline are the ones QTextLayout would
-// give; a font that needs a fallback font or shapes ASCII into other than one glyph per
-// character has no table, and its text is laid out as usual.
-class AsciiGlyphs final {
-public:
-    static const AsciiGlyphs* forFont(const QFont& font) {
-        // Painting is on the main thread only; a grid uses a handful of fonts (sizes, bold, italic).
-        static std::map<std::tuple<QString, double, int, bool>, std::unique_ptr<AsciiGlyphs>> tables;
-        auto key = std::tuple{font.family(), font.pointSizeF(), int(font.weight()), font.italic()};
-        auto found = tables.find(key);
-        if (found == tables.end())
-            found = tables.emplace(std::move(key), make(font)).first;
-        return found->second.get();
-    }
-
-    // The run's glyphs, their first at x = 0. Spaces take their advance but draw nothing, so
-    // they are left out (the run carries no decoration that would span them).
-    QGlyphRun glyphRun(const std::string& text) const {
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-        indexes.reserve(qsizetype(text.size()));
-        positions.reserve(qsizetype(text.size()));
-        double x = 0;
-        for (const char c : text) {
-            const std::size_t slot = std::size_t(c - firstTableCharacter);
-            if (c != ' ') {
-                indexes.push_back(m_indexes[slot]);
-                positions.push_back({x, m_baseline});
-            }
-            x += m_advances[slot];
-        }
-        QGlyphRun run;
-        run.setRawFont(m_font);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        return run;
-    }
-
-private:
-    static std::unique_ptr<AsciiGlyphs> make(const QFont& font) {
-        QString all;
-        for (char c = firstTableCharacter; c <= lastTableCharacter; ++c)
-            all += QLatin1Char(c);
-        QTextLayout layout(all, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            return nullptr;
-        line.setPosition({0, 0});
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.size() != 1 || runs.front().glyphIndexes().size() != qsizetype(tableSize))
-            return nullptr;
-        const QGlyphRun& run = runs.front();
-        auto table = std::make_unique<AsciiGlyphs>();
-        table->m_font = run.rawFont();
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (std::size_t i = 0; i < tableSize; ++i) {
-            table->m_indexes[i] = indexes[qsizetype(i)];
-            const double next = i + 1 < tableSize ? positions[qsizetype(i + 1)].x() : line.naturalTextWidth();
-            table->m_advances[i] = next - positions[qsizetype(i)].x();
-        }
-        table->m_baseline = positions.front().y();
-        return table;
-    }
-
-    QRawFont m_font;
-    std::array<quint32, tableSize> m_indexes{};
-    std::array<double, tableSize> m_advances{};
-    double m_baseline = 0;
-};
 
 } // namespace
 
@@ -169,9 +82,12 @@ bool GridRowView::operator==(const GridRowView& other) const {
 
 struct GridRowLayout::Text {
     double x = 0;
-    // One of the two: a plain ASCII run as glyphs in its colour, or any other text laid out.
-    std::optional<QGlyphRun> glyphs;
-    QColor colour;
+    // One of the two: a plain ASCII run drawn from its font's glyph table in its colour, or any
+    // other text laid out.
+    const AsciiGlyphs* glyphs = nullptr;
+    std::string ascii;
+    QRgb colour = 0;
+    QRgb ground = 0;
     std::unique_ptr<QTextLayout> layout;
 };
 
@@ -179,7 +95,8 @@ struct GridRowPens::Pen {
     QTextCharFormat format;
     // Set when the style's font has a table of ASCII glyphs.
     const AsciiGlyphs* glyphs = nullptr;
-    QColor colour;
+    QRgb colour = 0; // premultiplied, as the raster engine fills with it
+    QRgb ground = 0; // the opaque pixel the style's text most likely lies on, else clear
     bool underline = false;
     bool strikeOut = false;
 };
@@ -203,7 +120,9 @@ const GridRowPens::Pen& GridRowPens::pen(const GridRowView& row, const StyledRun
     auto pen = std::make_unique<Pen>();
     pen->format = StyledTextFormat::attributed(run, *row.theme, row.fontSize, false);
     pen->glyphs = AsciiGlyphs::forFont(pen->format.font());
-    pen->colour = pen->format.foreground().color();
+    pen->colour = pen->format.foreground().color().rgba64().premultiplied().toArgb32();
+    const QColor ground = run.style.resolvedBackground(*row.theme).value_or(row.theme->background).toQColor();
+    pen->ground = ground.alpha() == 255 ? ground.rgba() : 0;
     pen->underline = pen->format.fontUnderline();
     pen->strikeOut = pen->format.fontStrikeOut();
     m_pens.emplace_back(run.style, std::move(pen));
@@ -221,10 +140,9 @@ GridRowLayout::GridRowLayout(const GridRowView& row, GridRowPens& pens) : m_back
     for (GridRowView::AnchoredRun& anchored : row.anchoredRuns()) {
         const GridRowPens::Pen& pen = pens.pen(row, anchored.run);
         const double x = row.cellSize.width * double(anchored.startColumn);
-        // Qt places a glyph run's underline and strikeout by the painter's transform twice (the
-        // canvas's offset and the row's): decorated runs are laid out, which places them right.
-        if (pen.glyphs && !pen.underline && !pen.strikeOut && inGlyphTable(anchored.run.text)) {
-            m_texts.push_back({x, pen.glyphs->glyphRun(anchored.run.text), pen.colour, nullptr});
+        // The glyph table draws glyphs only: decorated runs are laid out, which draws their lines.
+        if (pen.glyphs && !pen.underline && !pen.strikeOut && AsciiGlyphs::covers(anchored.run.text)) {
+            m_texts.push_back({x, pen.glyphs, anchored.run.text, pen.colour, pen.ground, nullptr});
             continue;
         }
         const QTextCharFormat& format = pen.format;
@@ -241,7 +159,7 @@ GridRowLayout::GridRowLayout(const GridRowView& row, GridRowPens& pens) : m_back
         if (textLine.isValid())
             textLine.setPosition({0, 0});
         layout->endLayout();
-        m_texts.push_back({x, std::nullopt, {}, std::move(layout)});
+        m_texts.push_back({x, nullptr, {}, 0, 0, std::move(layout)});
     }
 }
 
@@ -249,31 +167,68 @@ GridRowLayout::~GridRowLayout() = default;
 GridRowLayout::GridRowLayout(GridRowLayout&&) noexcept = default;
 GridRowLayout& GridRowLayout::operator=(GridRowLayout&&) noexcept = default;
 
-void GridRowLayout::paint(QPainter& painter, const GridRowView& row) const {
+namespace {
+
+// Qt's raster engine fills a rectangle between its edges rounded to whole pixels.
+int roundedEdge(double device) { return int(std::floor(device + 0.5)); }
+
+} // namespace
+
+QRect gridRowBand(const QImage& image, double top, double height) {
+    const double ratio = image.devicePixelRatio();
+    return QRect(QPoint(0, roundedEdge(top * ratio)), QPoint(image.width() - 1, roundedEdge((top + height) * ratio) - 1)) &
+           image.rect();
+}
+
+void GridRowLayout::paint(QImage& image, QPointF origin, const GridRowView& row) const {
+    const double ratio = image.devicePixelRatio();
     const double w = row.cellSize.width;
     const double h = row.cellSize.height;
-    for (const auto& span : m_backgrounds)
-        painter.fillRect(QRectF(w * double(span.startColumn), 0, w * double(span.cellCount), h),
-                         span.color.toQColor());
+    // The row's own band of pixels: a glyph reaching into a neighbour's is cut, as a repaint of
+    // this row alone would cut it.
+    const QRect band = gridRowBand(image, origin.y(), h);
+    if (band.isEmpty())
+        return;
+    std::optional<QPainter> painter;
+    const auto qtPainter = [&]() -> QPainter& {
+        if (!painter) {
+            painter.emplace(&image);
+            painter->setClipRect(QRectF(band.topLeft() / ratio, band.size() / ratio));
+            painter->translate(origin);
+        }
+        return *painter;
+    };
+    for (const auto& span : m_backgrounds) {
+        const QColor colour = span.color.toQColor();
+        const double left = origin.x() + w * double(span.startColumn);
+        if (colour.alpha() != 255) {
+            qtPainter().fillRect(QRectF(left - origin.x(), 0, w * double(span.cellCount), h), colour);
+            continue;
+        }
+        const QRect area = QRect(QPoint(roundedEdge(left * ratio), band.top()),
+                                 QPoint(roundedEdge((left + w * double(span.cellCount)) * ratio) - 1, band.bottom())) &
+                           band;
+        const QRgb pixel = colour.rgba();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left(), area.width(), pixel);
+    }
     if (!row.theme)
         return;
     if (row.selectionSpan) {
         const auto& s = *row.selectionSpan;
-        painter.fillRect(QRectF(w * double(s.lower), 0, w * double(s.upper - s.lower + 1), h),
-                         row.theme->accent.withOpacity(row.theme->accent.opacity * 0.3).toQColor());
+        qtPainter().fillRect(QRectF(w * double(s.lower), 0, w * double(s.upper - s.lower + 1), h),
+                             row.theme->accent.withOpacity(row.theme->accent.opacity * 0.3).toQColor());
     }
     for (const RowFindSpan& find : row.findSpans) {
         const Color yellow = row.theme->ansiNormal[3];
-        painter.fillRect(QRectF(w * double(find.span.first), 0, w * double(find.span.last - find.span.first + 1), h),
-                         yellow.withOpacity(yellow.opacity * (find.isCurrent ? 0.6 : 0.28)).toQColor());
+        qtPainter().fillRect(QRectF(w * double(find.span.first), 0, w * double(find.span.last - find.span.first + 1), h),
+                             yellow.withOpacity(yellow.opacity * (find.isCurrent ? 0.6 : 0.28)).toQColor());
     }
     for (const Text& text : m_texts) {
-        if (text.glyphs) {
-            painter.setPen(text.colour);
-            painter.drawGlyphRun({text.x, 0}, *text.glyphs);
-        } else {
-            text.layout->draw(&painter, {text.x, 0});
-        }
+        if (text.glyphs)
+            text.glyphs->draw(image, {origin.x() + text.x, origin.y()}, text.ascii, text.colour, text.ground, band);
+        else
+            text.layout->draw(&qtPainter(), {text.x, 0});
     }
 }
 

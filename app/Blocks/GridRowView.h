@@ -11,7 +11,9 @@
 #include "Terminal/TerminalFindModel.h"
 #include "Theme/Color.h"
 
-class QPainter;
+class QImage;
+class QPointF;
+class QRect;
 class QTextLayout;
 
 namespace kelvra {
@@ -54,6 +56,11 @@ struct GridRowView final {
 // User-perceived characters (grapheme clusters) of UTF-8 text: the grid's column unit.
 std::int64_t gridCharacterCount(std::string_view text);
 
+// The device pixels of `image` that a row from `top` to `top + height` (device-independent
+// pixels) owns: its edges rounded as the raster engine rounds a filled rectangle's, so that
+// neighbouring rows share no pixel and leave none between them.
+QRect gridRowBand(const QImage& image, double top, double height);
+
 // What the runs of one style are drawn with (font, colour, glyph table), kept across frames by a
 // view that draws many rows: resolving a style costs more than laying out its run. Holds the
 // pens of one theme and font size; rows of another start it afresh.
@@ -83,9 +90,10 @@ public:
     GridRowLayout(GridRowLayout&&) noexcept;
     GridRowLayout& operator=(GridRowLayout&&) noexcept;
 
-    // Paints the row with its top-leading corner at the painter's origin, back to front:
-    // backgrounds, selection, find matches, text.
-    void paint(QPainter& painter, const GridRowView& row) const;
+    // Paints the row into `image` (32 bits a pixel: RGB32 or premultiplied ARGB32) with its
+    // top-leading corner at `origin`, in device-independent pixels, back to front: backgrounds,
+    // selection, find matches, text. Nothing outside the row's band of the image is touched.
+    void paint(QImage& image, QPointF origin, const GridRowView& row) const;
 
 private:
     struct Text;

@@ -3,8 +3,10 @@
 
 #include "Terminal/StyledTextFormat.h"
 #include "support/ManualScheduler.h"
+#include "support/PictureCompare.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -98,8 +100,7 @@ QImage paint(const GridRowView& value, int columns = 10) {
     QImage image(int(std::ceil(value.cellSize.width)) * columns, int(value.cellSize.height),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    GridRowLayout(value).paint(painter, value);
+    GridRowLayout(value).paint(image, {0, 0}, value);
     return image;
 }
 
@@ -211,8 +212,10 @@ TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
     GridRowView blank = row({run("")}, theme);
     blank.cellSize = value.cellSize;
     canvas.setRows({blank, blank, value});
+    // The canvas paints its own background.
+    const QColor ground = theme.background.toQColor();
     QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
+    drawn.fill(ground);
     {
         QPainter p(&drawn);
         p.translate(inset);
@@ -220,7 +223,7 @@ TEST(GridCanvas, DecorationsStayOnTheirRunsAwayFromTheOrigin) {
     }
 
     QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(Qt::transparent);
+    expected.fill(ground);
     {
         QPainter p(&expected);
         p.translate(inset + QPointF(0, value.cellSize.height * double(rowIndex)));
@@ -442,6 +445,128 @@ INSTANTIATE_TEST_SUITE_P(
                         return frame;
                     }}),
     [](const testing::TestParamInfo<RepaintCase>& info) { return std::string(info.param.name); });
+
+// Rows drawn by the canvas from its glyph tables and its picture, beside the same rows drawn
+// plainly: the background, each run's background and its own layout, the selection, the cursor.
+struct PictureRow {
+    const char* name;
+    std::vector<StyledRun> runs;
+    std::optional<GridColumnRange> selection;
+    std::optional<TerminalGridFrame::Cursor> cursor;
+};
+
+void PrintTo(const PictureRow& c, std::ostream* os) { *os << c.name; }
+
+class GridCanvasPicture : public testing::TestWithParam<std::tuple<PictureRow, const char*>> {};
+
+TEST_P(GridCanvasPicture, DrawsAsPlainDrawingDoes) {
+    const auto& [picture, themeName] = GetParam();
+    const Theme& theme = Theme::named(themeName);
+    const auto shared = std::make_shared<const Theme>(theme);
+    const Cell cellSize = TerminalCellMetrics::cellSize(13);
+    const std::size_t rowIndex = 1; // away from the origin
+    GridRowView value{StyledLine(picture.runs), picture.selection, {}, cellSize, shared, 13};
+    GridRowView blank{StyledLine({run("")}), std::nullopt, {}, cellSize, shared, 13};
+    const QSize size(int(std::ceil(cellSize.width * 40)), int(std::ceil(cellSize.height * 3)));
+
+    auto scheduler = std::make_shared<test::ManualScheduler>();
+    GridCanvas canvas(scheduler);
+    canvas.resize(size);
+    canvas.setRows({blank, value, blank});
+    canvas.setCursor(picture.cursor, true, theme.accent);
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);
+    {
+        QPainter p(&drawn);
+        canvas.render(p, drawn.rect());
+    }
+
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(theme.background.toQColor());
+    {
+        QPainter p(&expected);
+        p.translate(0, cellSize.height * double(rowIndex));
+        for (const auto& span : value.backgroundSpans())
+            p.fillRect(QRectF(cellSize.width * double(span.startColumn), 0, cellSize.width * double(span.cellCount),
+                              cellSize.height),
+                       span.color.toQColor());
+        if (const auto& s = picture.selection)
+            p.fillRect(QRectF(cellSize.width * double(s->lower), 0, cellSize.width * double(s->upper - s->lower + 1),
+                              cellSize.height),
+                       theme.accent.withOpacity(theme.accent.opacity * 0.3).toQColor());
+        for (const auto& anchored : value.anchoredRuns())
+            drawAsLayout(p, anchored.run, theme, 13, {cellSize.width * double(anchored.startColumn), 0});
+        p.resetTransform();
+        if (picture.cursor) {
+            TerminalCursorView cursor(scheduler);
+            cursor.update(picture.cursor, true);
+            cursor.paint(p, {cellSize.width * double(picture.cursor->column), cellSize.height * double(rowIndex)},
+                         cellSize, theme.accent);
+        }
+    }
+
+    const QString dirName = QStringLiteral(KELVRA_TEST_ARTIFACTS);
+    QDir().mkpath(dirName);
+    QImage both(size.width(), size.height() * 2, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&both);
+        p.drawImage(0, 0, drawn);
+        p.drawImage(0, size.height(), expected);
+    }
+    both.scaled(both.size() * 2)
+        .save(dirName + "/grid-canvas-" + QString::fromUtf8(picture.name) + "-" + QString::fromUtf8(themeName) +
+              ".png");
+
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            differing += drawn.pixel(x, y) != expected.pixel(x, y);
+    // A glyph's edge may round a pixel or two apart per run; a glyph misplaced or in another
+    // colour differs by dozens, a wrong background by hundreds.
+    EXPECT_LE(differing, 2 * int(picture.runs.size())) << "largest difference " << test::largestDifference(drawn, expected);
+}
+
+TextStyle styled(const std::function<void(TextStyle&)>& set) {
+    TextStyle style;
+    set(style);
+    return style;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GridCanvasPicture,
+    testing::Combine(
+        testing::Values(
+            PictureRow{"Bold", {run("plain "), run("bold text", styled([](TextStyle& s) { s.bold = true; }))}, std::nullopt, std::nullopt},
+            PictureRow{"Italic", {run("an "), run("italic run", styled([](TextStyle& s) { s.italic = true; }))}, std::nullopt, std::nullopt},
+            PictureRow{"WideCJK", {run("ab "), run("漢字かな"), run(" cd")}, std::nullopt, std::nullopt},
+            PictureRow{"EmojiFallback", {run("ok "), run("🙂✨"), run(" done")}, std::nullopt, std::nullopt},
+            PictureRow{"Underline", {run("see "), run("under lined", styled([](TextStyle& s) { s.underline = true; }))}, std::nullopt, std::nullopt},
+            PictureRow{"Inverse",
+                       {run("x "), run("inverse", styled([](TextStyle& s) { s.inverse = true; })),
+                        run(" green on yellow", styled([](TextStyle& s) {
+                                s.foreground = TermColor::ansi(2);
+                                s.background = TermColor::ansi(3);
+                            }))},
+                       std::nullopt,
+                       std::nullopt},
+            PictureRow{"DimAndColours",
+                       {run("dim ", styled([](TextStyle& s) { s.dim = true; })),
+                        run("blue ", styled([](TextStyle& s) { s.foreground = TermColor::ansi(4); })),
+                        run("bold red", styled([](TextStyle& s) {
+                                s.bold = true;
+                                s.foreground = TermColor::ansi(1);
+                            }))},
+                       std::nullopt,
+                       std::nullopt},
+            PictureRow{"Selection", {run("selected words here")}, GridColumnRange{3, 12}, std::nullopt},
+            PictureRow{"Cursor",
+                       {run("$ make all")},
+                       std::nullopt,
+                       TerminalGridFrame::Cursor{1, 4, {TerminalCursorAppearance::Shape::block, false}}}),
+        testing::Values("Dark", "Light")),
+    [](const testing::TestParamInfo<GridCanvasPicture::ParamType>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param);
+    });
 
 TEST(TerminalCursorView, MarkByFocusAndShape) {
     using Shape = TerminalCursorAppearance::Shape;
