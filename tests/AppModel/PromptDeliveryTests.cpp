@@ -81,23 +81,25 @@ struct DeliveryRow {
 
 class PromptBytes : public RecordingPaneTest, public testing::WithParamInterface<DeliveryRow> {};
 
+// The cleaning as a byte-by-byte reading gives it, to hold the faster readings to.
+std::string byteByByte(std::string_view text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            plain += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n' || c == '\t' || c >= 0x20) {
+            plain += char(c);
+        }
+    }
+    return plain;
+}
+
 // The cleaning reads eight bytes at a time; every byte value at every place of a word, and a
 // CR LF across the edge of one, must come out as a byte-by-byte reading gives it.
 TEST(ProgramPasteText, WordAtATimeCleaningMatchesAByteByByteReading) {
-    const auto byteByByte = [](std::string_view text) {
-        std::string plain;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c == '\r') {
-                plain += '\n';
-                if (i + 1 < text.size() && text[i + 1] == '\n')
-                    ++i;
-            } else if (c == '\n' || c == '\t' || c >= 0x20) {
-                plain += char(c);
-            }
-        }
-        return plain;
-    };
     for (int value = 0; value < 256; ++value) {
         for (std::size_t at = 0; at < 17; ++at) {
             std::string text(19, 'x');
@@ -112,6 +114,37 @@ TEST(ProgramPasteText, WordAtATimeCleaningMatchesAByteByByteReading) {
     std::string buffer = kPasteStart;
     ProgramPaste::appendPlainText(buffer, kOutsideText);
     EXPECT_EQ(buffer, kPasteStart + "one\ntwo[201~x");
+}
+
+// Longer texts are cleaned sixteen bytes a step with one byte read ahead, and the last few bytes
+// a word or a byte at a time: every pair of telling bytes at every place across two steps and
+// the rest, and a long text dense with them, must come out as a byte-by-byte reading gives it.
+TEST(ProgramPasteText, BlockCleaningMatchesAByteByByteReading) {
+    const std::string telling("\r\n\x1b\t\x03\x7fx\xc3\xff\0", 10);
+    for (const char first : telling) {
+        for (const char second : telling) {
+            for (std::size_t at = 0; at < 40; ++at) {
+                std::string text(41, 'y');
+                text[at] = first;
+                text[at + 1] = second;
+                ASSERT_EQ(ProgramPaste::plainText(text), byteByByte(text))
+                    << testing::PrintToString(text) << " at " << at;
+            }
+        }
+    }
+    std::string dense;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 100000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        dense += (state >> 28) < 6 ? telling[(state >> 8) % telling.size()] : char('a' + (state >> 12) % 26);
+    }
+    EXPECT_EQ(ProgramPaste::plainText(dense), byteByByte(dense));
+    EXPECT_EQ(ProgramPaste::plainText(""), "");
+    // Cleaned after what the buffer holds, which stays as it is, and markers inside go too.
+    std::string buffer = kPasteStart;
+    const std::string inside = std::string(20, 'z') + kPasteEnd + "\r\n" + kPasteStart + std::string(20, 'z');
+    ProgramPaste::appendPlainText(buffer, inside);
+    EXPECT_EQ(buffer, kPasteStart + std::string(20, 'z') + "[201~\n[200~" + std::string(20, 'z'));
 }
 
 TEST_P(PromptBytes, ReachTheProgramInTheFormItExpects) {
