@@ -55,6 +55,7 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
     connect(&m_session, &TerminalSession::aiChatChanged, this, &TerminalPaneView::sync);
     connect(&m_app, &AppModel::agentStateGenerationChanged, this, &TerminalPaneView::sync);
     connect(&m_app, &AppModel::themeChanged, this, [this] {
+        followBackgroundOpacity();
         update();
         if (m_grid)
             m_grid->setTheme(m_app.theme());
@@ -105,6 +106,7 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
             m_findBar->setFocusToken(m_app.terminalFindFocusToken());
     });
 
+    followBackgroundOpacity();
     // A tap anywhere in the content gives the keyboard back to the pane.
     qApp->installEventFilter(this);
     sync();
@@ -447,6 +449,12 @@ void TerminalPaneView::placeFindBar() {
 void TerminalPaneView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFindBar();
+}
+
+// An opaque background hides everything behind the pane: streaming output then repaints the pane
+// alone, not the window's backdrop, card and rim under every changed line first.
+void TerminalPaneView::followBackgroundOpacity() {
+    setAttribute(Qt::WA_OpaquePaintEvent, m_app.theme().background.toQColor().alpha() == 255);
 }
 
 void TerminalPaneView::paintEvent(QPaintEvent*) {

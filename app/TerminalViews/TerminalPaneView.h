@@ -71,6 +71,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followBackgroundOpacity();
     void sync();
     void syncMode();
     void syncBar();
