@@ -1,5 +1,7 @@
 #include "DesignSystem/WrappedLabel.h"
 
+#include <algorithm>
+
 namespace kelvra {
 
 WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {
@@ -10,10 +12,16 @@ WrappedLabel::WrappedLabel(QWidget* parent) : QLabel(parent) {
 // Everything else the height depends on (margins, indent, alignment) is fixed by the owner
 // before the label is first measured.
 int WrappedLabel::heightForWidth(int width) const {
-    if (width != m_measured.width || text() != m_measured.text || textFormat() != m_measured.format ||
-        font() != m_measured.font)
-        m_measured = {width, text(), textFormat(), font(), QLabel::heightForWidth(width)};
-    return m_measured.height;
+    if (text() != m_measured.text || textFormat() != m_measured.format || font() != m_measured.font)
+        m_measured = {text(), textFormat(), font(), {}};
+    auto& heights = m_measured.heights;
+    const auto known = std::find_if(heights.begin(), heights.end(), [width](const auto& h) { return h.first == width; });
+    if (known != heights.end())
+        return known->second;
+    if (heights.size() >= rememberedWidths)
+        heights.erase(heights.begin());
+    heights.emplace_back(width, QLabel::heightForWidth(width));
+    return heights.back().second;
 }
 
 } // namespace kelvra

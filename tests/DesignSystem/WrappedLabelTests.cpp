@@ -47,8 +47,9 @@ TEST(WrappedLabel, MeasuresAsAWrappedLabelAcrossChanges) {
         SCOPED_TRACE(step.name);
         step.change(wrapped);
         step.change(reference);
-        // Each step is first measured at the width the step before it was last measured at.
-        for (int width : {120, 40, 400, 120})
+        // Each step is first measured at the width the step before it was last measured at, and
+        // at more widths than are remembered.
+        for (int width : {120, 40, 400, 120, 60, 70, 80, 90, 100, 110, 130, 140, 40})
             EXPECT_EQ(wrapped.heightForWidth(width), reference.heightForWidth(width)) << "width " << width;
     }
 }
