@@ -1,5 +1,6 @@
-// The frame pacer, on a scheduler whose time moves only when the test says so: requests sooner
-// than a refresh after a frame are held and gathered into one redelivered request.
+// The frame pacer, on a scheduler whose time moves only when the test says so: while frames come
+// in a run, requests sooner than a refresh after a frame are held and gathered into one
+// redelivered request.
 #include "App/FramePacer.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +53,17 @@ TEST_P(FramePacing, HoldsRequestsSoonerThanARefreshAndRedeliversThemOnce) {
 INSTANTIATE_TEST_SUITE_P(
     FramePacer, FramePacing,
     testing::Values(PacingRow{"TheFirstRequestIsDrawnAtOnce", {{0, true}}, {}},
-                    PacingRow{"RequestsARefreshApartAreEachDrawnAtOnce", {{0, true}, {16, true}, {40, true}}, {}},
-                    PacingRow{"AnEarlyRequestIsHeldUntilTheRefreshHasPassed", {{0, true}, {5, false}}, {16}},
-                    PacingRow{"RequestsWhileOneIsHeldJoinIt", {{0, true}, {3, false}, {9, false}, {15, false}}, {16}},
-                    PacingRow{"AfterTheRedeliveredFrameTheNextWaitsItsOwnRefresh",
-                              {{0, true}, {4, false}, {20, false}, {50, true}},
-                              {16, 32}}),
+                    PacingRow{"RequestsWellApartAreEachDrawnAtOnce", {{0, true}, {30, true}, {60, true}}, {}},
+                    PacingRow{"AFrameAfterALoneOneIsDrawnAtOnce", {{0, true}, {3, true}}, {}},
+                    PacingRow{"AnEarlyRequestInARunIsHeldUntilTheRefreshHasPassed", {{0, true}, {3, true}, {5, false}},
+                              {19}},
+                    PacingRow{"RequestsWhileOneIsHeldJoinIt", {{0, true}, {3, true}, {6, false}, {9, false}, {15, false}},
+                              {19}},
+                    PacingRow{"TwoFramesALittleMoreThanARefreshApartStillMakeARun", {{0, true}, {20, true}, {25, false}},
+                              {36}},
+                    PacingRow{"ARunKeepsItsFramesARefreshApartUntilItEnds",
+                              {{0, true}, {3, true}, {5, false}, {22, false}, {60, true}},
+                              {19, 35}}),
     [](const auto& row) { return row.param.name; });
 
 } // namespace
