@@ -404,13 +404,13 @@ bool CLIAgentSessionTracker::terminalTitleReceived(const QString& title) {
     return false;
 }
 
-void CLIAgentSessionTracker::outputReceived(const QString& text) {
+void CLIAgentSessionTracker::outputReceived(std::string_view text) {
     m_lastOutputAt = m_clock();
     if (!m_agent || m_isEventDriven || !m_hasUserInteracted || m_status.isSuccess())
         return;
     if (m_codexRunState && !isBusy(*m_codexRunState))
         return;
-    const QString lowered = text.toLower();
+    const QString lowered = QString::fromUtf8(text.data(), qsizetype(text.size())).toLower();
     for (const QString& phrase : permissionPhrases()) {
         if (lowered.contains(phrase)) {
             setStatus(CLIAgentSessionStatus::blocked());

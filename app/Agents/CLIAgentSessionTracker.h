@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "Agents/CLIAgent.h"
 #include "Agents/CLIAgentEvent.h"
@@ -83,7 +84,9 @@ public:
     void markCompletionSeen() { setHasUnseenCompletion(false); }
     // True exactly when a Codex turn has just finished.
     bool terminalTitleReceived(const QString& title);
-    void outputReceived(const QString& text);
+    // A run of the program's output text, as UTF-8. Called for every run the parser routes: the
+    // text is decoded only when it is looked at.
+    void outputReceived(std::string_view text);
 
     bool isWorking(Date at) const;
 

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include "App/FramePacer.h"
+
 namespace kelvra {
 
 class AppMenuBar;
@@ -34,6 +36,7 @@ private:
     RootView* m_root;
     AppMenuBar* m_menus;
     ModalSheet* m_sheet;
+    FramePacer m_framePacer;
 };
 
 } // namespace kelvra

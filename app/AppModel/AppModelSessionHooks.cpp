@@ -190,7 +190,7 @@ void AppModel::setTerminalHooks(const Uuid& pane, TerminalSession& session, CLIA
             return;
         if (CLIAgentSessionTracker* paneTracker = targets.tracker) {
             const bool workingBefore = paneTracker->isWorking(model->now());
-            paneTracker->outputReceived(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            paneTracker->outputReceived(text);
             if (paneTracker->isWorking(model->now()) != workingBefore)
                 model->bumpAgentStateSoon();
         }

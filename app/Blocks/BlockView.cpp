@@ -6,6 +6,7 @@
 #include "DesignSystem/ShadowCache.h"
 #include "DesignSystem/SpringValue.h"
 #include "DesignSystem/SymbolIcon.h"
+#include "DesignSystem/WrappedLabel.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontDatabase>
@@ -88,7 +89,7 @@ BlockView::BlockView(QWidget* parent)
     : QWidget(parent),
       m_hover(new SpringValue(DS::hover(), 0, this)),
       m_glyph(plainLabel(this)),
-      m_command(plainLabel(this)),
+      m_command(new WrappedLabel(this)),
       m_metadata(new QWidget(this)),
       m_branchIcon(new QLabel(m_metadata)),
       m_branch(plainLabel(m_metadata)),
@@ -106,7 +107,6 @@ BlockView::BlockView(QWidget* parent)
     m_glyph->setText(QStringLiteral(">"));
     m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_command->setContextMenuPolicy(Qt::NoContextMenu); // the block's menu
-    m_command->setWordWrap(true);
     m_command->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_cancelled->setText(QStringLiteral("cancelled"));
 

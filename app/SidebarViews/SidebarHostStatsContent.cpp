@@ -42,12 +42,17 @@ const QString kTitle = QStringLiteral("APP FOOTPRINT");
 
 SidebarHostStatsContent::SidebarHostStatsContent(Theme theme, QWidget* parent)
     : QWidget(parent), m_theme(std::move(theme)), m_cpuFill(DS::hover(), 0, this), m_ramFill(DS::hover(), 0, this) {
-    connect(&m_cpuFill, &SpringValue::changed, this, qOverload<>(&QWidget::update));
-    connect(&m_ramFill, &SpringValue::changed, this, qOverload<>(&QWidget::update));
+    for (SpringValue* fill : {&m_cpuFill, &m_ramFill}) {
+        connect(fill, &SpringValue::changed, this, &SidebarHostStatsContent::followFills);
+        connect(fill, &SpringValue::settled, this, &SidebarHostStatsContent::followFills);
+    }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void SidebarHostStatsContent::setFigures(HostStatsFigures figures) {
+    // The monitor announces each figure of a sample on its own: the same figures draw nothing.
+    if (figures == m_figures)
+        return;
     m_figures = std::move(figures);
     m_cpuFill.setTarget(Logic::cpuFillPercent(m_figures.cpuPercent));
     m_ramFill.setTarget(Logic::ramFillPercent(m_figures.footprintBytes, m_figures.physicalMemoryBytes));
@@ -117,6 +122,21 @@ QRectF SidebarHostStatsContent::ramFill(double width) const {
                                         bar.height()));
 }
 
+SidebarHostStatsContent::DrawnFills SidebarHostStatsContent::fillWidths() const {
+    const double w = width();
+    return {cpuFill(w).width(), ramFill(w).width()};
+}
+
+// A spring's tail moves the bars by fractions of a pixel for many frames: a step is drawn once a
+// bar has moved visibly since the last drawing, and the rest when both have come to rest.
+void SidebarHostStatsContent::followFills() {
+    const DrawnFills now = fillWidths();
+    const double moved = std::max(std::abs(now.cpu - m_drawnFills.cpu), std::abs(now.ram - m_drawnFills.ram));
+    const bool resting = !m_cpuFill.isMoving() && !m_ramFill.isMoving();
+    if (moved >= visibleFillStep || (resting && moved > 0))
+        update();
+}
+
 QSize SidebarHostStatsContent::sizeHint() const {
     return {240, int(std::ceil(layout(240).height))};
 }
@@ -166,6 +186,7 @@ void SidebarHostStatsContent::paintEvent(QPaintEvent*) {
     if (at.sparkline)
         CPUSparkline::paint(painter, *at.sparkline, m_figures.cpuHistory, m_theme);
 
+    m_drawnFills = fillWidths();
     paintRow(painter, at.cpu, QStringLiteral("CPU"), m_cpuFill.value(),
              Logic::color(Logic::cpuTint(m_figures.cpuPercent), m_theme), Logic::cpuText(m_figures.cpuPercent));
     paintRow(painter, at.ram, QStringLiteral("RAM"), m_ramFill.value(), m_theme.accent,

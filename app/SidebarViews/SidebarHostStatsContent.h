@@ -24,12 +24,15 @@ public:
     void setTheme(Theme theme);
     // Bars jump to their figures (first show, pictures in tests).
     void finishAnimations();
+    bool isMoving() const { return m_cpuFill.isMoving() || m_ramFill.isMoving(); }
 
     static constexpr double padding = 10;
     static constexpr double spacing = 8;
     static constexpr double labelWidth = 26;
     static constexpr double valueMinWidth = 46;
     static constexpr double barHeight = 4;
+    // The least move of a bar's fill, in points, that a moving spring draws.
+    static constexpr double visibleFillStep = 0.25;
 
     // Where everything sits for a card `width` points wide.
     struct StatRowLayout {
@@ -60,6 +63,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    struct DrawnFills {
+        double cpu = -1;
+        double ram = -1;
+    };
+    DrawnFills fillWidths() const;
+    void followFills();
     StatRowLayout rowLayout(double top, double width, const QString& value) const;
     void paintRow(QPainter& painter, const StatRowLayout& row, const QString& label, double fillPercent,
                   const Color& tint, const QString& value) const;
@@ -68,6 +77,8 @@ private:
     HostStatsFigures m_figures;
     SpringValue m_cpuFill;
     SpringValue m_ramFill;
+    // The fills' widths as last painted.
+    DrawnFills m_drawnFills;
 };
 
 } // namespace kelvra

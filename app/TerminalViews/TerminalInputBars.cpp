@@ -73,6 +73,7 @@ TerminalKeyBarPanel::TerminalKeyBarPanel(const Theme& theme, double fontSize, QW
       m_focus(new SpringValue(DS::hover(), 0, this)), m_keys(new RawKeyCapture({}, this)), m_row(new QWidget(this)), m_dot(new Dot(m_row)), m_label(new QLabel(m_row)),
       m_hint(new QLabel(m_row)) {
     m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    static_cast<Dot*>(m_dot)->tint = m_tint;
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(12, 7, 12, 7);
     layout->setSpacing(8);
@@ -105,7 +106,10 @@ void TerminalKeyBarPanel::setTexts(const QString& label, const QString& hint) {
 QString TerminalKeyBarPanel::labelText() const { return m_label->text(); }
 QString TerminalKeyBarPanel::hintText() const { return m_hint->text(); }
 
+// The bars are synced on every publication of the running block: an unchanged tint draws nothing.
 void TerminalKeyBarPanel::setTint(const Color& tint) {
+    if (tint == m_tint)
+        return;
     m_tint = tint;
     static_cast<Dot*>(m_dot)->tint = tint;
     m_dot->update();

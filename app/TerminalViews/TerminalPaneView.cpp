@@ -54,9 +54,8 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
     connect(&m_session, &TerminalSession::currentBlockChanged, this, &TerminalPaneView::sync);
     connect(&m_session, &TerminalSession::aiChatChanged, this, &TerminalPaneView::sync);
     connect(&m_app, &AppModel::agentStateGenerationChanged, this, &TerminalPaneView::sync);
-    markOpaqueIfThemeIs();
     connect(&m_app, &AppModel::themeChanged, this, [this] {
-        markOpaqueIfThemeIs();
+        followBackgroundOpacity();
         update();
         if (m_grid)
             m_grid->setTheme(m_app.theme());
@@ -107,6 +106,7 @@ TerminalPaneView::TerminalPaneView(AppModel& app, TerminalSession& session, cons
             m_findBar->setFocusToken(m_app.terminalFindFocusToken());
     });
 
+    followBackgroundOpacity();
     // A tap anywhere in the content gives the keyboard back to the pane.
     qApp->installEventFilter(this);
     sync();
@@ -451,9 +451,9 @@ void TerminalPaneView::resizeEvent(QResizeEvent* event) {
     placeFindBar();
 }
 
-void TerminalPaneView::markOpaqueIfThemeIs() {
-    // An opaque fill covers the pane: what lies under it (the window's backdrop, the card) is
-    // not repainted each time new output redraws the pane.
+// An opaque background hides everything behind the pane: streaming output then repaints the pane
+// alone, not the window's backdrop, card and rim under every changed line first.
+void TerminalPaneView::followBackgroundOpacity() {
     setAttribute(Qt::WA_OpaquePaintEvent, m_app.theme().background.toQColor().alpha() == 255);
 }
 

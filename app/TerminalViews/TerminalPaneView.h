@@ -71,6 +71,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followBackgroundOpacity();
     void sync();
     void syncMode();
     void syncBar();
@@ -81,7 +82,6 @@ private:
     void syncComposer();
     void refocus();
     void placeFindBar();
-    void markOpaqueIfThemeIs();
     void watchTracker();
     std::optional<std::string> pendingInjection() const;
     void clearPendingInjection();

@@ -33,7 +33,7 @@ Step type(const char* text) {
     return [text](CLIAgentSessionTracker& t) { t.keystroke(PromptKeystroke::typed(QString::fromUtf8(text)), true); };
 }
 Step output(const char* text) {
-    return [text](CLIAgentSessionTracker& t) { t.outputReceived(QString::fromUtf8(text)); };
+    return [text](CLIAgentSessionTracker& t) { t.outputReceived(text); };
 }
 Step title(const char* text) {
     return [text](CLIAgentSessionTracker& t) { t.terminalTitleReceived(QString::fromUtf8(text)); };
@@ -432,7 +432,7 @@ TEST_F(TrackerFixture, WorkingWindowOfOutputDrivenRun) {
     tracker.commandSubmitted(QStringLiteral("claude"));
     EXPECT_FALSE(tracker.isWorking(now)); // no prompt yet
     tracker.commandSubmitted(QStringLiteral("explain this"));
-    tracker.outputReceived(QStringLiteral("thinking…"));
+    tracker.outputReceived("thinking…");
     EXPECT_TRUE(tracker.isWorking(now + 2000ms));
     EXPECT_FALSE(tracker.isWorking(now + 2100ms));
 }

@@ -41,7 +41,7 @@ TEST_P(HasWorkingAgentTest, AnswersForTheAgentPanesAtTheGivenTime) {
 void promptedByOutput(CLIAgentSessionTracker& tracker) {
     tracker.commandSubmitted(QStringLiteral("claude"));
     tracker.commandSubmitted(QStringLiteral("explain this"));
-    tracker.outputReceived(QStringLiteral("thinking…"));
+    tracker.outputReceived("thinking…");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -450,7 +450,7 @@ TEST_P(RecycleWait, StagesAtTheExpectedMoment) {
     settle();
     ASSERT_TRUE(memory().recycleCutoff(agent.pane));
     if (row.outputAt)
-        scheduler->schedule(*row.outputAt, [&] { tracker(agent.pane).outputReceived(QStringLiteral("redraw")); });
+        scheduler->schedule(*row.outputAt, [&] { tracker(agent.pane).outputReceived("redraw"); });
     const std::string staged = "Context recycled \u2014 the briefing is staged, press \u23CE to send it";
     std::chrono::milliseconds at{0};
     while (!hasToast(staged) && at < 7s) {

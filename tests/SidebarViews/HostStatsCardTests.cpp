@@ -4,8 +4,11 @@
 #include "SidebarViews/SidebarHostStatsView.h"
 #include "Workspaces/HostStatsMonitor.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "support/ManualScheduler.h"
@@ -157,6 +160,91 @@ TEST_F(HostStatsCardPicture, YellowFromSeventyFive) {
     EXPECT_NEAR(drawn.red(), yellow.red(), 40);
     EXPECT_NEAR(drawn.green(), yellow.green(), 40);
     EXPECT_NEAR(drawn.blue(), yellow.blue(), 40);
+}
+
+// The card shown on screen, counting the paint events it gets.
+class HostStatsCardOnScreen : public testing::Test, public QObject {
+public:
+    HostStatsCardOnScreen() : content(Theme::named("Dark")) {
+        content.setFigures(settled);
+        content.finishAnimations();
+        content.resize(240, content.sizeHint().height());
+        content.installEventFilter(this);
+        content.show();
+        settle();
+        paints = 0;
+    }
+
+    // Runs the event loop until both bars rest and the last repaint they asked for is drawn.
+    void settle() {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && content.isMoving()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    // A paint draws the bars at the springs' values of that moment.
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            drawnCpuFill = content.cpuFill(content.width());
+            drawnRamFill = content.ramFill(content.width());
+        }
+        return false;
+    }
+
+    // The bars' fills at rest on `figures`.
+    static std::pair<QRectF, QRectF> restingFills(const HostStatsFigures& figures, int width) {
+        SidebarHostStatsContent jumped(Theme::named("Dark"));
+        jumped.setFigures(figures);
+        jumped.finishAnimations();
+        return {jumped.cpuFill(width), jumped.ramFill(width)};
+    }
+
+    const HostStatsFigures settled{40.0, {30, 40}, 1u << 30, 3, 16ull << 30};
+    SidebarHostStatsContent content;
+    int paints = 0;
+    QRectF drawnCpuFill;
+    QRectF drawnRamFill;
+};
+
+// The monitor announces each figure of a sample on its own, with the others unchanged.
+TEST_F(HostStatsCardOnScreen, TheSameFiguresDrawNothing) {
+    content.setFigures(settled);
+    settle();
+    EXPECT_EQ(paints, 0);
+}
+
+// A spring's tail moves a bar by fractions of a pixel over many frames: a move too small to see
+// draws the card once for the new figures and once at rest, whatever the number of frames.
+TEST_F(HostStatsCardOnScreen, AnInvisibleMoveDrawsAtMostTwice) {
+    HostStatsFigures nudged = settled;
+    nudged.cpuPercent = 40.1;
+    content.setFigures(nudged);
+    EXPECT_TRUE(content.isMoving());
+    settle();
+    EXPECT_LE(paints, 2);
+    EXPECT_GE(paints, 1);
+}
+
+// However the frames fall, the last one drawn shows the bars where they rest.
+TEST_F(HostStatsCardOnScreen, TheLastFrameShowsTheBarsAtRest) {
+    HostStatsFigures nudged = settled;
+    nudged.cpuPercent = 40.1;
+    HostStatsFigures busy = settled;
+    busy.cpuPercent = 90.0;
+    busy.footprintBytes = 6ull << 30;
+    for (const HostStatsFigures& figures : {nudged, busy}) {
+        content.setFigures(figures);
+        settle();
+        const auto [cpu, ram] = restingFills(figures, content.width());
+        EXPECT_EQ(drawnCpuFill, cpu);
+        EXPECT_EQ(drawnRamFill, ram);
+    }
 }
 
 TEST(SidebarHostStatsView, SamplesWhileShownAndKeepsItsFiguresWhenHidden) {

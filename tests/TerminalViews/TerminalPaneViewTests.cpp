@@ -32,8 +32,10 @@
 #include <QTextLayout>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 namespace kelvra {
@@ -111,6 +113,62 @@ TEST_F(PaneViewTest, ACommandBecomesABlockAndALongOneSwitchesToThePassthroughBar
     EXPECT_EQ(session(pane).blocks().back().command, "sleep 30");
     EXPECT_EQ(session(pane).blocks().back().status.kind(), BlockStatus::Kind::cancelled);
     EXPECT_EQ(view.passthroughBar(), nullptr);
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter final : public QObject {
+public:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    int of(QObject* widget) const { return m_paints.count(widget) ? m_paints.at(widget) : 0; }
+    void reset() { m_paints.clear(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++m_paints[watched];
+        return false;
+    }
+
+private:
+    std::map<QObject*, int> m_paints;
+};
+
+// Streaming output repaints the lines it changed, not what lies behind the pane's opaque
+// background, nor the bar under the list, which shows the same command all along.
+TEST_F(PaneViewTest, StreamingOutputRepaintsNeitherWhatLiesBehindThePaneNorItsBar) {
+    const Uuid pane = openPane();
+    waitForShell(pane);
+    QWidget backdrop;
+    auto* stack = new QVBoxLayout(&backdrop);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* view = new TerminalPaneView(*model, session(pane), pane, false, &backdrop);
+    stack->addWidget(view);
+    backdrop.resize(720, 420);
+    backdrop.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&backdrop));
+
+    session(pane).submit("sleep 0.5; for i in $(seq 1 40); do echo streamed line $i; sleep 0.05; done");
+    ASSERT_TRUE(waitUntil([&] { return view->passthroughBar() != nullptr; }));
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    PaintCounter paints;
+    paints.watch(&backdrop);
+    paints.watch(view->passthroughBar());
+    const auto streamed = [&](const std::string& line) {
+        const std::optional<Block>& running = session(pane).currentBlock();
+        return running && running->plainOutput().find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(waitUntil([&] { return streamed("streamed line 2\n"); }));
+    BlockView* running = view->blockList()->currentBlockView();
+    ASSERT_TRUE(running);
+    paints.watch(running->outputText());
+    ASSERT_TRUE(waitUntil([&] { return streamed("streamed line 30\n"); }));
+    for (int pass = 0; pass < 4; ++pass)
+        QApplication::processEvents();
+    EXPECT_GT(paints.of(running->outputText()), 0) << "the output was drawn as it came";
+    EXPECT_EQ(paints.of(&backdrop), 0);
+    EXPECT_EQ(paints.of(view->passthroughBar()), 0);
+    EXPECT_EQ(view->testAttribute(Qt::WA_OpaquePaintEvent), model->theme().background.toQColor().alpha() == 255);
 }
 
 // Keys typed right after Return, before the shell reports that the command started, land in the
