@@ -8,6 +8,7 @@
 
 #include "AgentAccounts/AgentAccountStore.h"
 #include "AppModel/AppModel.h"
+#include "MenuTexts.h"
 #include "PaneViews/PaneAccountChip.h"
 #include "Settings/SettingsStore.h"
 #include "support/ManualScheduler.h"
@@ -76,13 +77,6 @@ TEST_F(AccountChipTest, ARemovedAccountOffersEveryRemainingLogin) {
     EXPECT_EQ(content.toolTip, "Claude Code is signed in as Removed account \u2014 click to continue on another account");
     EXPECT_EQ(rowTitles(content),
               (std::vector<std::string>{"Continue on System account", "Continue on A", "Continue on B"}));
-}
-
-std::vector<std::string> menuTexts(const QMenu* menu) {
-    std::vector<std::string> texts;
-    for (const QAction* action : menu->actions())
-        texts.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    return texts;
 }
 
 TEST_F(AccountChipTest, TheMenuContinuesElsewhereOrOpensTheAccountsPage) {

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "MenuTexts.h"
 #include "DesignSystem/SymbolIcon.h"
 #include "PaneTabStripFixture.h"
 #include "PaneViews/NewTabButtonAnchor.h"
@@ -329,13 +330,6 @@ TEST_F(PaneTabStripTest, ARenameSurvivesRefreshesOfTheStrip) {
 }
 
 // --- Context menu ---
-
-std::vector<std::string> menuTexts(const QMenu* menu) {
-    std::vector<std::string> texts;
-    for (const QAction* action : menu->actions())
-        texts.push_back(action->isSeparator() ? "---" : action->text().toStdString());
-    return texts;
-}
 
 TEST_F(PaneTabStripTest, ContextMenuOffersTheTabActions) {
     show(1);

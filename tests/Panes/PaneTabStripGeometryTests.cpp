@@ -6,7 +6,7 @@
 namespace kelvra {
 namespace {
 
-struct WidthCase {
+struct StripWidthCase {
     std::string name;
     double stripWidth;
     int count;
@@ -14,22 +14,22 @@ struct WidthCase {
     double rowWidth;
 };
 
-class StripWidths : public testing::TestWithParam<WidthCase> {};
+class StripWidths : public testing::TestWithParam<StripWidthCase> {};
 
 TEST_P(StripWidths, ShareTheRowBetweenTheLimits) {
-    const WidthCase& row = GetParam();
+    const StripWidthCase& row = GetParam();
     EXPECT_DOUBLE_EQ(PaneTabStripGeometry::tabWidth(row.stripWidth, row.count), row.tabWidth);
     EXPECT_DOUBLE_EQ(PaneTabStripGeometry::rowWidth(row.stripWidth, row.count), row.rowWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StripWidths,
-                         testing::Values(WidthCase{"ThreeTabsShare600", 600, 3, 188, 564},
-                                         WidthCase{"TenTabsKeepTheMinimumAndScroll", 600, 10, 88, 564},
-                                         WidthCase{"OneTabAtTheCap", 2000, 1, 220, 220},
-                                         WidthCase{"NotMeasuredYet", 0, 3, 220, 88},
-                                         WidthCase{"NoTabsIsOneTabWide", 600, 0, 220, 220},
-                                         WidthCase{"NarrowerThanTheButton", 30, 2, 220, 88}),
-                         [](const testing::TestParamInfo<WidthCase>& row) { return row.param.name; });
+                         testing::Values(StripWidthCase{"ThreeTabsShare600", 600, 3, 188, 564},
+                                         StripWidthCase{"TenTabsKeepTheMinimumAndScroll", 600, 10, 88, 564},
+                                         StripWidthCase{"OneTabAtTheCap", 2000, 1, 220, 220},
+                                         StripWidthCase{"NotMeasuredYet", 0, 3, 220, 88},
+                                         StripWidthCase{"NoTabsIsOneTabWide", 600, 0, 220, 220},
+                                         StripWidthCase{"NarrowerThanTheButton", 30, 2, 220, 88}),
+                         [](const testing::TestParamInfo<StripWidthCase>& row) { return row.param.name; });
 
 struct FadeCase {
     std::string name;

@@ -43,23 +43,23 @@ public:
     TerminalModeTracker tracker{[this] { ++forcedReleases; }, scheduler};
 };
 
-struct Modes {
+struct TrackedModes {
     bool bracketedPaste = false;
     std::optional<int> mouseTracking = std::nullopt;
     bool sgrCoordinates = false;
     bool alternateScroll = true;
     bool applicationCursorKeys = false;
     bool declaredAlternateScreen = false;
-    bool operator==(const Modes&) const = default;
+    bool operator==(const TrackedModes&) const = default;
 };
 
-void PrintTo(const Modes& m, std::ostream* out) {
+void PrintTo(const TrackedModes& m, std::ostream* out) {
     *out << "{paste " << m.bracketedPaste << ", mouse " << m.mouseTracking.value_or(0) << ", sgr " << m.sgrCoordinates
          << ", altScroll " << m.alternateScroll << ", decckm " << m.applicationCursorKeys << ", altScreen "
          << m.declaredAlternateScreen << "}";
 }
 
-Modes modesOf(const TerminalModeTracker& t) {
+TrackedModes modesOf(const TerminalModeTracker& t) {
     return {t.bracketedPasteEnabled(), t.mouseTrackingMode(), t.mouseSGRCoordinates(),
             t.alternateScrollEnabled(), t.applicationCursorKeys(), t.declaredAlternateScreen()};
 }
@@ -67,7 +67,7 @@ Modes modesOf(const TerminalModeTracker& t) {
 struct ModesRow {
     const char* name;
     std::string stream;
-    Modes expected;
+    TrackedModes expected;
 };
 
 class ModeTrackerModes : public ModeTrackerTest, public ::testing::WithParamInterface<ModesRow> {};

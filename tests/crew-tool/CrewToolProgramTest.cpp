@@ -5,6 +5,7 @@
 #include "CrewTestApp.h"
 #include "crew-kit/CrewCLI.h"
 #include "crew-kit/CrewTransport.h"
+#include "support/HostileRequests.h"
 #include "support/PipedChild.h"
 #include "support/TempDir.h"
 
@@ -159,14 +160,10 @@ TEST_P(CrewToolHostileLine, IsAnsweredWithAnErrorAndServingGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, CrewToolHostileLine,
     ::testing::Values(
-        HostileLineRow{"Nested200000Deep",
-                       [] {
-                           return "{\"id\":1,\"params\":" + std::string(200000, '[') +
-                                  std::string(200000, ']') + "}";
-                       },
+        HostileLineRow{"Nested200000Deep", [] { return test::deeplyNestedRequest(200000); },
                        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
         HostileLineRow{
-            "Line64MiB", [] { return "{\"id\":1,\"params\":\"" + std::string(64 << 20, 'x') + "\"}"; },
+            "Line64MiB", [] { return test::oversizedRequest(64 << 20); },
             R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error: message longer than 4194304 bytes"}})"}),
     [](const auto& row) { return std::string(row.param.name); });
 

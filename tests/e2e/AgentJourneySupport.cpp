@@ -231,7 +231,9 @@ std::vector<std::optional<long long>> LauncherBadgeMonitor::counts() {
 
 namespace {
 
-bool isAccent(QRgb pixel) {
+// Thresholds of its own, tuned on the agent views' frame and buttons (pixels::isAccent serves the
+// pane journeys).
+bool isAgentViewAccent(QRgb pixel) {
     const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);
     return b > 140 && g > 100 && b - r > 100;
 }
@@ -251,7 +253,7 @@ std::optional<QRect> focusedPaneFrame(const QImage& window) {
     for (int x = 0; x < window.width(); ++x) {
         int best = 0, bestTop = 0, start = -1;
         for (int y = 0; y <= window.height(); ++y) {
-            const bool accent = y < window.height() && isAccent(window.pixel(x, y));
+            const bool accent = y < window.height() && isAgentViewAccent(window.pixel(x, y));
             if (accent && start < 0)
                 start = y;
             if (!accent && start >= 0) {
@@ -281,7 +283,7 @@ std::optional<QRect> focusedPaneFrame(const QImage& window) {
                 break;
             int accent = 0;
             for (int x = left->x + 16; x < right.x - 16; ++x)
-                accent += isAccent(window.pixel(x, y)) ? 1 : 0;
+                accent += isAgentViewAccent(window.pixel(x, y)) ? 1 : 0;
             if (accent > (right.x - left->x - 32) * 8 / 10)
                 return y;
         }
@@ -359,7 +361,7 @@ std::optional<QPoint> accentButtonRightOf(const QImage& window, QRect anchor) {
     const int y = anchor.center().y();
     int first = -1, last = -1;
     for (int x = anchor.right() + 1; x < window.width(); ++x) {
-        if (isAccent(window.pixel(x, y))) {
+        if (isAgentViewAccent(window.pixel(x, y))) {
             if (first < 0)
                 first = x;
             last = x;

@@ -1,3 +1,4 @@
+#include "support/HostileRequests.h"
 #include "support/PipedChild.h"
 #include "support/TempDir.h"
 
@@ -39,14 +40,10 @@ TEST_P(HostileLine, IsAnsweredWithAnErrorAndServingGoesOn) {
 INSTANTIATE_TEST_SUITE_P(
     MemoryToolProgram, HostileLine,
     ::testing::Values(
-        HostileLineCase{"Nested200000Deep",
-                        [] {
-                            return "{\"id\":1,\"params\":" + std::string(200000, '[') +
-                                   std::string(200000, ']') + "}";
-                        },
+        HostileLineCase{"Nested200000Deep", [] { return kelvra::test::deeplyNestedRequest(200000); },
                         R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
         HostileLineCase{
-            "Line64MiB", [] { return "{\"id\":1,\"params\":\"" + std::string(64 << 20, 'x') + "\"}"; },
+            "Line64MiB", [] { return kelvra::test::oversizedRequest(64 << 20); },
             R"({"error":{"code":-32700,"message":"Parse error: message longer than 4194304 bytes"},"id":null,"jsonrpc":"2.0"})"}),
     [](const auto& row) { return std::string(row.param.name); });
 
