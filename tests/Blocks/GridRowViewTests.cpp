@@ -1,5 +1,6 @@
 #include "Blocks/GridCanvas.h"
 #include "Blocks/GridRowView.h"
+#include "StyledWith.h"
 
 #include "Terminal/StyledTextFormat.h"
 #include "support/ManualScheduler.h"
@@ -21,6 +22,7 @@ namespace kelvra {
 namespace {
 
 using Cell = TerminalCellMetrics::CellSize;
+using test::styled;
 
 const Cell cell{8, 16};
 
@@ -524,12 +526,6 @@ TEST_P(GridCanvasPicture, DrawsAsPlainDrawingDoes) {
     // A glyph's edge may round a pixel or two apart per run; a glyph misplaced or in another
     // colour differs by dozens, a wrong background by hundreds.
     EXPECT_LE(differing, 2 * int(picture.runs.size())) << "largest difference " << test::largestDifference(drawn, expected);
-}
-
-TextStyle styled(const std::function<void(TextStyle&)>& set) {
-    TextStyle style;
-    set(style);
-    return style;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include "OutputTextHarness.h"
+#include "StyledWith.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@ namespace kelvra {
 namespace {
 
 using test::OutputTextHarness;
+using test::styled;
 
 // --- Converting a line ----------------------------------------------------------------------
 
@@ -20,12 +22,6 @@ struct ConversionRow {
     bool underline = false;
     bool strikethrough = false;
 };
-
-TextStyle styled(std::function<void(TextStyle&)> change) {
-    TextStyle style;
-    change(style);
-    return style;
-}
 
 const auto themeForeground = [](const Theme& palette) { return palette.foreground.toQColor(); };
 const auto noBackground = [](const Theme&) { return std::optional<QColor>(); };
