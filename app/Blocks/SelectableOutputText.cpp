@@ -143,18 +143,17 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
     if (kept.keep == 0) {
         showDeferred(inputs);
     } else {
-        std::vector<const std::vector<StyledRun>*> shown(m_shown.begin() + std::ptrdiff_t(kept.dropFront),
-                                                         m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep));
-        shown.reserve(inputs.lines.size());
+        // Edited in place: a busy pane publishes many times a second.
+        m_shown.erase(m_shown.begin() + std::ptrdiff_t(kept.dropFront + kept.keep), m_shown.end());
+        m_shown.erase(m_shown.begin(), m_shown.begin() + std::ptrdiff_t(kept.dropFront));
         std::vector<ConvertedLine> appended;
         appended.reserve(inputs.lines.size() - kept.keep);
         for (auto line = inputs.lines.begin() + std::ptrdiff_t(kept.keep); line != inputs.lines.end(); ++line) {
             const CachedLine& cached = cachedLine(*line);
-            shown.push_back(&cached.first);
+            m_shown.push_back({line->id, &cached.first});
             appended.push_back(cached.second);
         }
         spliceLines(int(kept.dropFront), int(kept.keep), std::move(appended));
-        m_shown = std::move(shown);
     }
     dropUnshownLines();
 
@@ -168,7 +167,7 @@ void SelectableOutputText::rebuildStorage(const Inputs& inputs, const Signature&
 
 std::size_t SelectableOutputText::keptFrom(std::size_t shift, const LineRange& lines) const {
     std::size_t keep = 0;
-    while (shift + keep < m_shown.size() && keep < lines.size() && *m_shown[shift + keep] == lines[keep].runs)
+    while (shift + keep < m_shown.size() && keep < lines.size() && m_shown[shift + keep].shows(lines[keep]))
         ++keep;
     return keep;
 }
@@ -201,10 +200,10 @@ void SelectableOutputText::showDeferred(const Inputs& inputs) {
         return;
     }
     std::vector<StyledLine> source(inputs.lines.begin(), inputs.lines.end());
-    std::vector<const std::vector<StyledRun>*> shown;
+    std::vector<ShownLine> shown;
     shown.reserve(source.size());
     for (const StyledLine& line : source)
-        shown.push_back(&line.runs);
+        shown.push_back({line.id, &line.runs});
     setLines(std::move(deferred),
              [this](int index) { return cachedLine(m_deferred[std::size_t(index)]).second; });
     m_deferred = std::move(source);
@@ -230,7 +229,9 @@ void SelectableOutputText::dropUnshownLines() {
     // per update.
     if (m_lineCache.size() <= 2 * m_shown.size() + maxShift)
         return;
-    const std::unordered_set<const std::vector<StyledRun>*> shown(m_shown.begin(), m_shown.end());
+    std::unordered_set<const std::vector<StyledRun>*> shown;
+    for (const ShownLine& line : m_shown)
+        shown.insert(line.runs);
     std::erase_if(m_lineCache, [&](const CachedLine& entry) { return !shown.contains(&entry.first); });
 }
 

@@ -105,6 +105,15 @@ private:
         std::size_t dropFront = 0;
         std::size_t keep = 0;
     };
+    // A shown line: the runs a live update continues from (the key of its m_lineCache entry or
+    // its copy in m_deferred) and the identifier it came with. The recorder gives a line a fresh
+    // identifier whenever its runs change, so a kept line is known by it without reading its text;
+    // lines with other identifiers (read back, copied) are compared by their runs.
+    struct ShownLine {
+        Uuid id;
+        const std::vector<StyledRun>* runs = nullptr;
+        bool shows(const StyledLine& line) const { return id == line.id || *runs == line.runs; }
+    };
 
     void rebuildStorage(const Inputs& inputs, const Signature& signature);
     // The fewest shown lines to drop at the front after which the shown lines continue into the
@@ -128,9 +137,8 @@ private:
     // Copies of the lines last shown afresh, for those not converted yet, unless they are read
     // from their owner.
     std::vector<StyledLine> m_deferred;
-    // The runs of each shown line, which a live update continues from: the key of its
-    // m_lineCache entry or its copy in m_deferred. None for lines read from their owner.
-    std::vector<const std::vector<StyledRun>*> m_shown;
+    // Each shown line, which a live update continues from. None for lines read from their owner.
+    std::vector<ShownLine> m_shown;
     std::int64_t m_firstLineNumber = 0;
     QColor m_findColor;
     QColor m_currentFindColor;

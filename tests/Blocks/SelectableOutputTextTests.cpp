@@ -1,5 +1,7 @@
 #include "OutputTextHarness.h"
 #include "StyledWith.h"
+#include "Terminal/BlockRecorder.h"
+#include "Terminal/TerminalFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,37 @@ TEST(SelectableOutputText, ALiveWindowThatMovedFarKeepsTheLinesItStillShows) {
         EXPECT_EQ(shown.lineText(199), QStringLiteral("line 349"));
         EXPECT_EQ(&shown.layout(0) == keptLayout, numbered);
     }
+}
+
+// Lines as the recorder hands them out: kept lines keep their identifiers, and a line redrawn
+// where it stands (a progress line, a line erased and written again, one coloured anew) shows
+// its new text and colour.
+TEST(SelectableOutputText, ALineRewrittenInPlaceShowsItsNewText) {
+    OutputTextHarness h;
+    BlockRecorder recorder;
+    const auto publish = [&](std::string_view bytes) {
+        test::feed(recorder, bytes);
+        recorder.updateSnapshot(h.lines);
+        ++h.generation;
+        h.applyInputs();
+    };
+    publish("build 1\nbuild 2\nprogress 10%");
+    h.window.show();
+    const LazyLineLayout& shown = h.view->lines();
+    const QTextLayout* keptLayout = &shown.layout(0);
+
+    publish("\rprogress 90%");
+    EXPECT_EQ(h.view->text(), QStringLiteral("build 1\nbuild 2\nprogress 90%"));
+    EXPECT_EQ(&shown.layout(0), keptLayout) << "lines before it are kept";
+
+    publish("\x1b[2K\r\x1b[31mprogress 90%\x1b[0m");
+    EXPECT_EQ(h.view->text(), QStringLiteral("build 1\nbuild 2\nprogress 90%"));
+    const QList<QTextLayout::FormatRange> recoloured = shown.layout(2).formats();
+    ASSERT_EQ(recoloured.size(), 1);
+    EXPECT_EQ(recoloured[0].format.foreground().color(), h.theme.ansiNormal[1].toQColor());
+
+    publish("\x1b[2A\rBUILD\x1b[2B\rdone        \n");
+    EXPECT_EQ(h.view->text(), QStringLiteral("BUILD 1\nbuild 2\ndone        "));
 }
 
 TEST(SelectableOutputText, ASelectionSurvivesARebuildAndIsClippedToAShorterText) {
