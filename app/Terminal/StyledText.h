@@ -89,6 +89,8 @@ struct StyledRun final {
 // One line of styled terminal text. The identifier is for views and is not stored: a line read
 // back from a file gets a fresh one.
 struct StyledLine final {
+    // Whoever changes a line's runs gives it a new id (the block recorder does on every write):
+    // views keep a line they already show when its id is unchanged, without reading its text.
     Uuid id = Uuid::random();
     std::vector<StyledRun> runs;
 
